@@ -1,0 +1,47 @@
+#pragma once
+// The program's error type and the texts that more than one command shows.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace velmaro {
+
+// An error that ends a command and reaches the application error box (or the command line's error line).
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+namespace texts {
+// Status line.
+inline constexpr const char* kMatrixReady = "Матрица готова.";
+inline constexpr const char* kPictureRestored = "Рисунок восстановлен.";
+inline constexpr const char* kPictureChanged = "Изображение изменено.";
+inline constexpr const char* kNoPictureSomeDisabled = "Вы не загрузили изображение и некоторые функции недоступны!";
+// Message boxes.
+inline constexpr const char* kNoPicture = "Вы не загрузили изображение.";
+inline constexpr const char* kNoMatrix = "Вы не загрузили матрицу.";
+inline constexpr const char* kStopped = "Прервано!";
+inline constexpr const char* kWarningCaption = "Warning";
+inline constexpr const char* kErrorCaption = "Error";
+// Errors raised inside commands.
+inline constexpr const char* kBitmapNotValid = "Bitmap image is not valid";
+inline constexpr const char* kStreamReadError = "Stream read error";
+inline constexpr const char* kStreamWriteError = "Stream write error";
+inline constexpr const char* kTextExceedsMemo = "Text exceeds memo capacity";
+inline constexpr const char* kOutOfMemory = "Out of memory";
+}  // namespace texts
+
+std::string JpegErrorText(int messageNumber);                                  // "JPEG error #%d"
+std::string CannotOpenFileText(const std::string& path, int errnoValue);     // absolute path, strerror
+std::string CannotCreateFileText(const std::string& path, int errnoValue);
+std::string NotValidIntegerText(const std::string& cell);                    // cell as Windows-1251 bytes
+std::string PictureTooLargeText(std::int64_t width, std::int64_t height);
+
+// The application error box's rule: a full stop is appended when the last character sorts after ".".
+std::string WithFinalStop(const std::string& utf8);
+
+// Windows-1251 bytes as UTF-8, for showing matrix bytes to a person.
+std::string Cp1251ToUtf8(const std::string& bytes);
+
+}  // namespace velmaro
