@@ -1,0 +1,38 @@
+#pragma once
+// Everything modal goes through this seam, so tests script it and never block on a dialog.
+#include <QString>
+#include <optional>
+
+class QDialog;
+class QFileDialog;
+class QWidget;
+
+namespace velmaro::ui {
+
+enum class MessageKind { Warning, Error };
+
+struct FileChoice {
+  QString path;
+  int filterIndex = 0;  // index of the chosen name filter, from 0
+};
+
+class DialogSeam {
+ public:
+  virtual ~DialogSeam() = default;
+  // Message box centred on the screen, caption "Warning" or "Error", matching icon, one "OK".
+  virtual void Message(MessageKind kind, const QString& text) = 0;
+  // The application error box: caption = the executable's file name, error icon, one "OK".
+  // `text` already carries its final full stop.
+  virtual void AppError(const QString& text) = 0;
+  // Shows a file dialog; nothing when cancelled.
+  virtual std::optional<FileChoice> RunFileDialog(QFileDialog& dialog) = 0;
+  // Shows a window modally and returns its result.
+  virtual int ExecModal(QDialog& window) = 0;
+  virtual void About(QWidget* owner) = 0;
+};
+
+DialogSeam& Dialogs();
+// Tests install a fake; nullptr brings back the real dialogs.
+void SetDialogs(DialogSeam* seam);
+
+}  // namespace velmaro::ui
