@@ -1,1 +1,3 @@
-int main(){return 0;}
+#include "cli/Batch.h"
+
+int main(int argc, char** argv) { return velmaro::cli::Main(argc, argv); }

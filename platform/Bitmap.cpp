@@ -140,11 +140,14 @@ void Bitmap::StoreValue(std::uint8_t* row, int x, std::uint32_t value) const {
 }
 
 std::uint32_t Bitmap::PackMasked(TColor color) const {
+  if (masks_ == ChannelMasks::Default32())
+    return static_cast<std::uint32_t>(BlueOf(color) | (GreenOf(color) << 8) | (RedOf(color) << 16));
   return Channel(masks_.red).Narrow(RedOf(color)) | Channel(masks_.green).Narrow(GreenOf(color)) |
          Channel(masks_.blue).Narrow(BlueOf(color));
 }
 
 TColor Bitmap::UnpackMasked(std::uint32_t value) const {
+  if (masks_ == ChannelMasks::Default32()) return MakeColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
   return MakeColor(Channel(masks_.red).Widen(value), Channel(masks_.green).Widen(value),
                    Channel(masks_.blue).Widen(value));
 }

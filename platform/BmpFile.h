@@ -8,10 +8,19 @@
 
 namespace velmaro {
 
-// Throws Error("Bitmap image is not valid") for a file that is no bitmap, "Stream read error" when the
-// pixel data ends early, and the too-large text for pictures above Bitmap::kMaxPixels.
+// Reads the 12-byte core header and info headers of 40 bytes or more (the fields past the first 40 are
+// ignored, the masks of a bit-field file excepted); 1, 4, 8, 16, 24 and 32 bits; uncompressed, bit-field,
+// RLE8 and RLE4 data. The picture keeps the file's pixel format, colour table and masks. 16 bits without
+// bit fields are 5-5-5, 32 bits 8-8-8. Masks must be non-zero, contiguous, disjoint and within the pixel.
+// Pixels that run-length codes skip take colour-table entry 0; the file's bytes stay with the picture
+// (SourceFile) until it changes.
+// Throws Error("Bitmap image is not valid") for a file that is no bitmap (also colour indexes past the
+// table and run-length codes past a row or the picture), "Stream read error" when the pixel data ends
+// early, and PictureTooLargeText for pictures above Bitmap::kMaxPixels, before any pixel is allocated.
 Bitmap ReadBmp(std::span<const std::uint8_t> file);
-// The file bytes of a picture; a run-length picture unchanged since it was read gives its file back.
+// The file bytes of a picture: a 40-byte info header, bottom-up rows, bit fields only for masks other than
+// the defaults. A run-length picture unchanged since it was read gives its file back; an empty picture
+// gives no bytes.
 std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap);
 
 }  // namespace velmaro

@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/Errors.h"
 
@@ -41,22 +39,75 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
   return bytes;
 }
 
+namespace {
+
+struct TempFile {
+  std::string path;
+  int fd = -1;
+  ~TempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
-  QSaveFile file(QString::fromStdString(path));
-  // Writing in place is never wanted: the old file must survive a failed write.
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) {
-    int err = errno ? errno : EACCES;
-    const QFileInfo info(QString::fromStdString(path));
-    if (info.isDir()) err = EISDIR;
-    else if (!info.absoluteDir().exists()) err = ENOENT;
-    throw Error(CannotCreateFileText(path, err));
+  std::string target = path;
+  struct stat st {};
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throw Error(CannotCreateFileText(path, EISDIR));
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or pipe (/dev/null, /dev/stdout) cannot be replaced: write into it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) throw Error(CannotCreateFileText(path, errno));
+    const bool ok = WriteAll(fd, bytes);
+    if (::close(fd) != 0 || !ok) throw Error(texts::kStreamWriteError);
+    return;
   }
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    file.cancelWriting();
-    throw Error(texts::kStreamWriteError);
+  if (exists) {
+    // Replace the file a link points to, not the link.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
   }
-  if (!file.commit()) throw Error(texts::kStreamWriteError);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  // The new bytes go to a temporary file beside the target, which replaces it only when complete.
+  TempFile temp;
+  std::string templ = folder + (folder == "." ? "/." : ".") + name + ".XXXXXX";
+  temp.fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (temp.fd < 0) throw Error(CannotCreateFileText(path, errno));
+  temp.path = templ;
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(temp.fd, mode);
+  const bool written = WriteAll(temp.fd, bytes);
+  const int closed = ::close(temp.fd);
+  temp.fd = -1;
+  if (!written || closed != 0) throw Error(texts::kStreamWriteError);
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) throw Error(CannotCreateFileText(path, errno));
+  temp.path.clear();
 }
 
 }  // namespace velmaro

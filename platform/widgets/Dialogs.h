@@ -1,6 +1,7 @@
 #pragma once
 // Everything modal goes through this seam, so tests script it and never block on a dialog.
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -34,5 +35,13 @@ class DialogSeam {
 DialogSeam& Dialogs();
 // Tests install a fake; nullptr brings back the real dialogs.
 void SetDialogs(DialogSeam* seam);
+
+// The About box the real seam shows: caption "Тарвелин", the owner's icon, two lines of text, one "OK".
+std::unique_ptr<QDialog> CreateAboutBox(QWidget* owner);
+// The caption of the application error box: the application's name, which start-up sets to the
+// executable's file name.
+QString AppErrorCaption();
+// The choice a file dialog holds after it was accepted.
+FileChoice ChoiceOf(const QFileDialog& dialog);
 
 }  // namespace velmaro::ui

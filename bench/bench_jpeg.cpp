@@ -1,0 +1,143 @@
+// Opening and saving the 4000 x 3000 benchmark photo as JPEG, beside plain libjpeg doing the same decode.
+//
+//   bench_jpeg [benchmark flags] [--photo=PATH]   Google Benchmark run
+//   bench_jpeg --open PATH [--few-colours]        opens one file and exits (for hyperfine, /usr/bin/time)
+//
+// The photo is bench/out/photo-4000x3000.jpg, made by make-photo.sh from the shared bench folder;
+// bench/jpeg_vs_djpeg.sh makes it and compares whole runs with djpeg.
+#include <benchmark/benchmark.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/JpegFile.h"
+#include "platform/PictureFiles.h"
+
+namespace {
+
+std::string photoPath =
+    (std::filesystem::path(__FILE__).parent_path() / "out" / "photo-4000x3000.jpg").string();
+
+const std::vector<std::uint8_t>& PhotoBytes() {
+  static const std::vector<std::uint8_t> bytes = velmaro::ReadWholeFile(photoPath);
+  return bytes;
+}
+
+void SetPixelCounters(benchmark::State& state, const velmaro::Bitmap& b) {
+  state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(b.Width()) * b.Height() / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// What djpeg does minus writing its output: the floor any libjpeg-based open can reach.
+void BM_LibjpegAlone(benchmark::State& state) {
+  const std::vector<std::uint8_t>& bytes = PhotoBytes();
+  std::vector<std::uint8_t> rows;
+  for (auto _ : state) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.dct_method = JDCT_FLOAT;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components;
+    rows.resize(stride * 4);
+    JSAMPROW pointers[4] = {rows.data(), rows.data() + stride, rows.data() + 2 * stride,
+                            rows.data() + 3 * stride};
+    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, pointers, 4);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeJpeg(benchmark::State& state) {
+  const std::vector<std::uint8_t>& bytes = PhotoBytes();
+  velmaro::Bitmap b;
+  for (auto _ : state) {
+    b = velmaro::DecodeJpeg(bytes, state.range(0) != 0);
+    benchmark::DoNotOptimize(b.ScanLine(0));
+  }
+  SetPixelCounters(state, b);
+}
+BENCHMARK(BM_DecodeJpeg)->ArgName("fewColours")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole "Open": reading the file and decoding it.
+void BM_OpenPictureFile(benchmark::State& state) {
+  velmaro::Bitmap b;
+  for (auto _ : state) {
+    b = velmaro::OpenPictureFile(photoPath, false);
+    benchmark::DoNotOptimize(b.ScanLine(0));
+  }
+  SetPixelCounters(state, b);
+}
+BENCHMARK(BM_OpenPictureFile)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeJpeg(benchmark::State& state) {
+  const velmaro::Bitmap b = velmaro::DecodeJpeg(PhotoBytes());
+  for (auto _ : state) benchmark::DoNotOptimize(velmaro::EncodeJpeg(b).data());
+  SetPixelCounters(state, b);
+}
+BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond);
+
+// The whole "Save" with the JPEG filter, into a temporary folder.
+void BM_SavePictureFile(benchmark::State& state) {
+  const velmaro::Bitmap b = velmaro::DecodeJpeg(PhotoBytes());
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velmaro-bench-jpeg";
+  std::filesystem::create_directories(dir);
+  const std::string target = (dir / "saved.jpg").string();
+  for (auto _ : state) velmaro::SavePictureFile(target, b, velmaro::PictureFileFormat::Jpeg);
+  std::filesystem::remove_all(dir);
+  SetPixelCounters(state, b);
+}
+BENCHMARK(BM_SavePictureFile)->Unit(benchmark::kMillisecond);
+
+int OpenOnce(const char* path, bool fewColours) {
+  try {
+    const velmaro::Bitmap b = velmaro::OpenPictureFile(path, fewColours);
+    std::printf("%d x %d, %d bits\n", b.Width(), b.Height(), velmaro::BitsPerPixel(b.Format()));
+    return 0;
+  } catch (const velmaro::Error& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--open") == 0)
+    return OpenOnce(argv[2], argc >= 4 && std::strcmp(argv[3], "--few-colours") == 0);
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--photo=", 8) == 0) {
+      photoPath = argv[i] + 8;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (!std::filesystem::exists(photoPath)) {
+    std::fprintf(stderr, "%s is missing: run make-photo.sh %s (from the shared bench folder) first\n",
+                 photoPath.c_str(), std::filesystem::path(photoPath).parent_path().c_str());
+    return 1;
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

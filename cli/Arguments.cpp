@@ -1,0 +1,282 @@
+#include "cli/Arguments.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+namespace velmaro::cli {
+
+namespace {
+
+struct SubcommandEntry {
+  const char* name;
+  Subcommand subcommand;
+};
+constexpr SubcommandEntry kSubcommands[] = {{"matrix", Subcommand::kMatrix},
+                                            {"decode", Subcommand::kDecode},
+                                            {"bw", Subcommand::kBw},
+                                            {"resize", Subcommand::kResize},
+                                            {"convert", Subcommand::kConvert}};
+
+enum class Key { kOutput, kThreshold, kFormat, kWidth, kHeight, kBlur, kJobs, kQuiet, kHelp, kVersion };
+
+struct OptionEntry {
+  Key key;
+  char shortName;  // 0: none
+  const char* longName;
+  bool takesValue;
+};
+constexpr OptionEntry kOptions[] = {
+    {Key::kOutput, 'o', "output", true}, {Key::kThreshold, 't', "threshold", true},
+    {Key::kFormat, 0, "format", true},   {Key::kWidth, 0, "width", true},
+    {Key::kHeight, 0, "height", true},   {Key::kBlur, 0, "blur", true},
+    {Key::kJobs, 'j', "jobs", true},     {Key::kQuiet, 'q', "quiet", false},
+    {Key::kHelp, 'h', "help", false},    {Key::kVersion, 0, "version", false},
+};
+
+bool Accepts(Subcommand subcommand, Key key) {
+  switch (key) {
+    case Key::kThreshold:
+      return subcommand == Subcommand::kMatrix || subcommand == Subcommand::kBw;
+    case Key::kFormat:
+      return subcommand != Subcommand::kMatrix;
+    case Key::kWidth:
+    case Key::kHeight:
+    case Key::kBlur:
+      return subcommand == Subcommand::kResize;
+    default:
+      return true;
+  }
+}
+
+// A whole decimal integer with an optional sign, nothing around it.
+std::optional<std::int64_t> ParseInteger(const std::string& text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
+  if (magnitude > kMax + (negative ? 1 : 0)) return std::nullopt;
+  if (negative)
+    return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min()
+                                 : -static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int64_t>(magnitude);
+}
+
+std::int64_t IntegerValue(const std::string& option, const std::string& value, std::int64_t min,
+                          std::int64_t max, const char* range) {
+  const std::optional<std::int64_t> number = ParseInteger(value);
+  if (!number) throw UsageError(option + " needs a whole number, not '" + value + "'");
+  if (*number < min || *number > max) throw UsageError(option + " must be " + range + ", not " + value);
+  return *number;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class Parser {
+ public:
+  Parser(const std::vector<std::string>& args, unsigned defaultJobs) : args_(args) {
+    result_.options.jobs = defaultJobs == 0 ? 1 : defaultJobs;
+  }
+
+  ParsedArguments Parse() {
+    bool optionsEnded = false;
+    for (index_ = 0; index_ < args_.size(); ++index_) {
+      const std::string& arg = args_[index_];
+      if (!optionsEnded && arg == "--") {
+        optionsEnded = true;
+      } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+        TakeOption(arg);
+        if (result_.action != Action::kRun) return result_;
+      } else if (!subcommand_) {
+        TakeSubcommand(arg);
+      } else {
+        result_.options.inputs.push_back(arg);
+      }
+    }
+    if (!subcommand_) throw UsageError("no command given");
+    if (result_.options.inputs.empty())
+      throw UsageError(std::string(SubcommandName(*subcommand_)) + ": no input given");
+    if (*subcommand_ == Subcommand::kResize && !result_.options.width && !result_.options.height)
+      throw UsageError("resize needs --width or --height");
+    return result_;
+  }
+
+ private:
+  void TakeSubcommand(const std::string& name) {
+    for (const SubcommandEntry& entry : kSubcommands) {
+      if (name == entry.name) {
+        subcommand_ = entry.subcommand;
+        result_.options.subcommand = entry.subcommand;
+        // Options seen before the subcommand are checked against it now.
+        for (const auto& [key, spelling] : early_) CheckAccepted(key, spelling);
+        return;
+      }
+    }
+    throw UsageError("unknown command '" + name + "'");
+  }
+
+  void TakeOption(const std::string& arg) {
+    const OptionEntry* entry = nullptr;
+    std::string spelling;
+    std::optional<std::string> value;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t equals = arg.find('=');
+      const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      for (const OptionEntry& e : kOptions)
+        if (name == e.longName) entry = &e;
+      spelling = "--" + name;
+      if (!entry) throw UsageError("unknown option '" + spelling + "'");
+      if (equals != std::string::npos) {
+        if (!entry->takesValue) throw UsageError(spelling + " takes no value");
+        value = arg.substr(equals + 1);
+      }
+    } else {
+      for (const OptionEntry& e : kOptions)
+        if (e.shortName != 0 && arg[1] == e.shortName) entry = &e;
+      spelling = arg.substr(0, 2);
+      if (!entry) throw UsageError("unknown option '" + spelling + "'");
+      if (arg.size() > 2) {
+        if (!entry->takesValue) throw UsageError("unknown option '" + arg + "'");
+        value = arg.substr(2);  // -t100, -j4
+      }
+    }
+    if (entry->takesValue && !value) {
+      if (index_ + 1 >= args_.size()) throw UsageError(spelling + " needs a value");
+      value = args_[++index_];
+    }
+    if (subcommand_)
+      CheckAccepted(entry->key, spelling);
+    else
+      early_.emplace_back(entry->key, spelling);
+    Apply(entry->key, spelling, value.value_or(""));
+  }
+
+  void CheckAccepted(Key key, const std::string& spelling) const {
+    if (!Accepts(*subcommand_, key))
+      throw UsageError(std::string(SubcommandName(*subcommand_)) + " takes no " + spelling + " option");
+  }
+
+  void Apply(Key key, const std::string& spelling, const std::string& value) {
+    Options& o = result_.options;
+    switch (key) {
+      case Key::kOutput:
+        if (value.empty()) throw UsageError(spelling + " needs a file or folder name");
+        o.output = value;
+        break;
+      case Key::kThreshold:
+        o.threshold = static_cast<int>(IntegerValue(spelling, value, 1, 255, "1 to 255"));
+        break;
+      case Key::kBlur:
+        o.blur = static_cast<int>(IntegerValue(spelling, value, 2, 4, "2, 3 or 4"));
+        break;
+      case Key::kWidth:
+      case Key::kHeight: {
+        // Any whole number, as a size field takes it; the range is applied like the field does.
+        const std::optional<std::int64_t> number = ParseInteger(value);
+        if (!number) throw UsageError(spelling + " needs a whole number, not '" + value + "'");
+        (key == Key::kWidth ? o.width : o.height) = *number;
+        break;
+      }
+      case Key::kJobs:
+        o.jobs = static_cast<unsigned>(IntegerValue(spelling, value, 1, 4096, "1 to 4096"));
+        break;
+      case Key::kFormat: {
+        const std::string format = Lower(value);
+        if (format == "bmp")
+          o.format = PictureFileFormat::Bmp;
+        else if (format == "jpeg" || format == "jpg")
+          o.format = PictureFileFormat::Jpeg;
+        else
+          throw UsageError(spelling + " must be bmp or jpeg, not '" + value + "'");
+        break;
+      }
+      case Key::kQuiet:
+        o.quiet = true;
+        break;
+      case Key::kHelp:
+        result_.action = Action::kHelp;
+        break;
+      case Key::kVersion:
+        result_.action = Action::kVersion;
+        break;
+    }
+  }
+
+  const std::vector<std::string>& args_;
+  std::size_t index_ = 0;
+  std::optional<Subcommand> subcommand_;
+  std::vector<std::pair<Key, std::string>> early_;
+  ParsedArguments result_;
+};
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs) {
+  return Parser(args, defaultJobs).Parse();
+}
+
+const char* SubcommandName(Subcommand subcommand) {
+  for (const SubcommandEntry& entry : kSubcommands)
+    if (entry.subcommand == subcommand) return entry.name;
+  return "";
+}
+
+const char* UsageText() {
+  return "Usage: velmaro-cli matrix  PICTURE... [-t N] [-o OUT]\n"
+         "       velmaro-cli decode  MATRIX...  -o OUT [--format bmp|jpeg]\n"
+         "       velmaro-cli bw      PICTURE... -o OUT [-t N] [--format bmp|jpeg]\n"
+         "       velmaro-cli resize  PICTURE... -o OUT [--width W] [--height H] [--blur 2|3|4] [--format "
+         "bmp|jpeg]\n"
+         "       velmaro-cli convert PICTURE... -o OUT [--format bmp|jpeg]\n"
+         "Try 'velmaro-cli --help' for more.\n";
+}
+
+const char* HelpText() {
+  return "velmaro-cli: the conversions of Velmaro from the command line.\n"
+         "\n"
+         "Commands:\n"
+         "  matrix  PICTURE... [-t N] [-o OUT]       picture -> matrix text (\"1\" dark, \"0\" light, CR "
+         "LF)\n"
+         "  decode  MATRIX...  -o OUT [--format F]   matrix text -> black-and-white picture\n"
+         "  bw      PICTURE... -o OUT [-t N] [--format F]\n"
+         "                                           picture -> pure black and white\n"
+         "  resize  PICTURE... -o OUT [--width W] [--height H] [--blur N] [--format F]\n"
+         "                                           new size: box blur when both sides shrink, else "
+         "enlarged\n"
+         "  convert PICTURE... -o OUT [--format F]   open and save\n"
+         "\n"
+         "Pictures are Windows bitmaps or JPEG files, recognised by their content.\n"
+         "\n"
+         "Options:\n"
+         "  -o, --output OUT    one input: the output file (\"-\" is standard output, matrix only;\n"
+         "                      a matrix without -o goes to standard output). Several inputs, or an\n"
+         "                      existing folder: the folder (made when missing), each result named\n"
+         "                      after its input with .txt, .bmp or .jpg\n"
+         "  -t, --threshold N   darkness threshold, 1 to 255 (default 127)\n"
+         "      --format F      bmp or jpeg (default: .jpg or .jpeg in OUT's name give jpeg, else bmp)\n"
+         "      --width W       new width, 1 to 16000; given alone, the height follows proportionally\n"
+         "      --height H      new height, 1 to 9000; given alone, the width follows proportionally\n"
+         "      --blur N        blur level when reducing, 2 to 4 (default 3)\n"
+         "  -j, --jobs N        inputs converted at once (default: all cores)\n"
+         "  -q, --quiet         no progress bar (it shows only on a terminal)\n"
+         "  -h, --help          this text\n"
+         "      --version       the version\n"
+         "\n"
+         "Each failing input prints one line \"velmaro-cli: NAME: TEXT\" to standard error; the others\n"
+         "go on. Exit status: 0 all inputs converted, 1 any input failed, 2 usage error.\n";
+}
+
+}  // namespace velmaro::cli

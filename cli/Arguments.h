@@ -1,0 +1,48 @@
+#pragma once
+// The command line of velmaro-cli: subcommand, inputs and options, checked before any work starts.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/PictureFiles.h"
+
+namespace velmaro::cli {
+
+enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert };
+
+struct Options {
+  Subcommand subcommand = Subcommand::kMatrix;
+  std::vector<std::string> inputs;
+  std::optional<std::string> output;  // -o; "-" is standard output
+  int threshold = 127;                // the settings window's defaults
+  int blur = 3;
+  std::optional<std::int64_t> width;  // as typed; the fields' ranges are applied later
+  std::optional<std::int64_t> height;
+  std::optional<PictureFileFormat> format;
+  unsigned jobs = 1;
+  bool quiet = false;
+};
+
+enum class Action { kRun, kHelp, kVersion };
+
+struct ParsedArguments {
+  Action action = Action::kRun;
+  Options options;
+};
+
+// A command line that cannot be run as given: exit status 2 with the short usage text.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `args` without the program name. `defaultJobs` is what -j means when not given.
+ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs);
+
+const char* SubcommandName(Subcommand subcommand);
+const char* UsageText();
+const char* HelpText();
+
+}  // namespace velmaro::cli

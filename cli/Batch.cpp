@@ -1,0 +1,262 @@
+#include "cli/Batch.h"
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "cli/Conversions.h"
+#include "cli/Progress.h"
+#include "platform/Errors.h"
+#include "platform/PictureFiles.h"
+
+namespace velmaro::cli {
+
+namespace {
+
+constexpr const char* kProgram = "velmaro-cli";
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int) { stopRequested.store(true); }
+
+// Ctrl-C lets every running input end at its next row, so no temporary file is left behind; a second one
+// ends the program at once.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A closed standard output is reported as a write error, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+struct Stopped {};
+
+class InputRows : public RowObserver {
+ public:
+  explicit InputRows(Progress& progress) : progress_(progress) {}
+  void Expect(std::int64_t rows) override { progress_.Expect(rows); }
+  void RowDone() override {
+    if (stopRequested.load(std::memory_order_relaxed)) throw Stopped{};
+    progress_.RowDone();
+  }
+
+ private:
+  Progress& progress_;
+};
+
+// The text the window's error box shows for the exception in flight, before its full-stop rule.
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    return e.what();
+  } catch (const std::bad_alloc&) {
+    return texts::kOutOfMemory;
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+// One line per input on a terminal: control bytes (a line break in a matrix cell, an escape sequence in
+// a file name) are shown as escapes.
+std::string Printable(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const unsigned char c : text) {
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c < 0x20 || c == 0x7F)
+      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+void PrintError(const std::string& name, const std::string& text) {
+  const std::string line = std::string(kProgram) + ": " + Printable(name) + ": " + Printable(text) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+Bitmap OpenPicture(const std::string& input, bool mustHoldPixels) {
+  Bitmap picture = OpenPictureByContent(input);
+  // The windows refuse these commands on an empty working picture.
+  if (mustHoldPixels && picture.IsEmpty()) throw Error(texts::kNoPicture);
+  return picture;
+}
+
+void CheckNotStopped() {
+  if (stopRequested.load()) throw Stopped{};
+}
+
+void ConvertOne(const Options& options, const std::string& input, const std::string& output,
+                PictureFileFormat format, unsigned rowThreads, RowObserver& rows) {
+  switch (options.subcommand) {
+    case Subcommand::kMatrix: {
+      if (IsDirectTarget(output)) {
+        // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
+        const Bitmap picture = OpenPicture(input, true);
+        DirectWriter writer(output);
+        StreamMatrix(picture, options.threshold, rows, rowThreads,
+                     [&](std::string_view bytes) { writer.Write(bytes); });
+        writer.Close();
+        return;
+      }
+      const MatrixText text = MakeMatrix(OpenPicture(input, true), options.threshold, rows, rowThreads);
+      CheckNotStopped();
+      WriteMatrixOutput(output, text);
+      return;
+    }
+    case Subcommand::kDecode: {
+      MatrixText text = ReadMatrixFile(input);
+      if (text.Empty()) throw Error(texts::kNoMatrix);
+      const Bitmap picture = DecodeMatrix(std::move(text), rows);
+      CheckNotStopped();
+      WritePictureOutput(output, picture, format);
+      return;
+    }
+    case Subcommand::kBw: {
+      Bitmap picture = OpenPicture(input, true);
+      MakeBlackWhite(picture, options.threshold, rows);
+      CheckNotStopped();
+      WritePictureOutput(output, picture, format);
+      return;
+    }
+    case Subcommand::kResize: {
+      const Bitmap picture = OpenPicture(input, true);
+      const ResizePlan plan = PlanResize(picture, options.width, options.height);
+      const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
+      CheckNotStopped();
+      WritePictureOutput(output, result, format);
+      return;
+    }
+    case Subcommand::kConvert: {
+      const Bitmap picture = OpenPicture(input, false);
+      CheckNotStopped();
+      WritePictureOutput(output, picture, format);
+      return;
+    }
+  }
+}
+
+enum class State { kPending, kDone, kFailed, kStopped };
+
+struct Outcome {
+  State state = State::kPending;
+  std::string error;
+};
+
+}  // namespace
+
+int RunBatch(const Options& options, const OutputPlan& outputs) {
+  const std::size_t count = options.inputs.size();
+  std::vector<Outcome> outcomes(count);
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+  Progress progress(count, !options.quiet);
+  // Cores that no input keeps busy help with the rows of the inputs that run.
+  const unsigned rowThreads =
+      std::max<unsigned>(1, options.jobs / static_cast<unsigned>(std::min<std::size_t>(count, options.jobs)));
+
+  auto worker = [&] {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= count) return;
+      Outcome outcome;
+      try {
+        CheckNotStopped();
+        InputRows rows(progress);
+        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows);
+        outcome.state = State::kDone;
+      } catch (const Stopped&) {
+        outcome.state = State::kStopped;
+      } catch (...) {
+        outcome.state = State::kFailed;
+        outcome.error = WithFinalStop(CurrentErrorText());
+      }
+      progress.InputDone();
+      {
+        const std::lock_guard lock(mutex);
+        outcomes[i] = std::move(outcome);
+      }
+      finished.notify_one();
+    }
+  };
+
+  const std::size_t workers = std::min<std::size_t>(options.jobs, count);
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
+
+  // Results are reported in input order as soon as every earlier input has finished.
+  bool anyFailed = false, anyStopped = false;
+  {
+    std::unique_lock lock(mutex);
+    for (std::size_t reported = 0; reported < count;) {
+      finished.wait_for(lock, std::chrono::milliseconds(50),
+                        [&] { return outcomes[reported].state != State::kPending; });
+      for (; reported < count && outcomes[reported].state != State::kPending; ++reported) {
+        const Outcome& outcome = outcomes[reported];
+        if (outcome.state == State::kFailed) {
+          anyFailed = true;
+          progress.Clear();
+          PrintError(options.inputs[reported], outcome.error);
+        } else if (outcome.state == State::kStopped) {
+          anyStopped = true;
+        }
+      }
+      progress.Update();
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  progress.Clear();
+
+  if (anyStopped || stopRequested.load()) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, WithFinalStop(texts::kStopped).c_str());
+    return kExitStopped;
+  }
+  return anyFailed ? kExitFailed : kExitOk;
+}
+
+int Main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParsedArguments parsed;
+  OutputPlan outputs;
+  try {
+    parsed = ParseArguments(args, std::thread::hardware_concurrency());
+    if (parsed.action == Action::kHelp) {
+      std::fputs(HelpText(), stdout);
+      return kExitOk;
+    }
+    if (parsed.action == Action::kVersion) {
+      std::printf("%s %s\n", kProgram, VELMARO_VERSION);
+      return kExitOk;
+    }
+    outputs = PlanOutputs(parsed.options);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(), UsageText());
+    return kExitUsage;
+  } catch (...) {
+    // The output folder could not be made: no input can succeed.
+    PrintError(parsed.options.output.value_or(""), WithFinalStop(CurrentErrorText()));
+    return kExitFailed;
+  }
+  CatchStopSignals();
+  return RunBatch(parsed.options, outputs);
+}
+
+}  // namespace velmaro::cli

@@ -1,0 +1,19 @@
+#pragma once
+// Running one subcommand over all its inputs: a pool of -j workers, one error line per failing input in
+// input order whatever the number of workers, and the exit status.
+#include "cli/Arguments.h"
+#include "cli/Outputs.h"
+
+namespace velmaro::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitStopped = 130;  // the shell's code for an interrupt
+
+int RunBatch(const Options& options, const OutputPlan& outputs);
+
+// The whole program: parses `argv`, runs, returns the exit status.
+int Main(int argc, char** argv);
+
+}  // namespace velmaro::cli

@@ -1,0 +1,59 @@
+#pragma once
+// Whole-picture conversions as the window commands run them, without the window: each is the command's
+// loop over the row functions of imaging/, in the same order, with no pump in between.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "platform/Bitmap.h"
+#include "platform/MatrixText.h"
+
+namespace velmaro::cli {
+
+// Told how many rows a conversion does, then of each row done; RowDone may throw to stop the work.
+class RowObserver {
+ public:
+  virtual ~RowObserver() = default;
+  virtual void Expect(std::int64_t rows) = 0;
+  virtual void RowDone() = 0;
+};
+
+// "Создать": one MatrixRow per picture row, appended as a line in row order. With `threads` above 1 the
+// lines of the rows ahead are computed by that many helpers while the caller appends; the text is the same.
+MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads = 1);
+// The same text handed to `write` in order, a band of whole lines at a time, for outputs that need not
+// hold it whole (standard output, a pipe).
+void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads,
+                  const std::function<void(std::string_view)>& write);
+
+// "Раскодить" into an empty working picture: a fresh white 24-bit picture of the computed size, each row
+// decoded from the first line of the text, which is then deleted. A cell that is not a digit throws
+// imaging::DecodeCellError.
+Bitmap DecodeMatrix(MatrixText text, RowObserver& rows);
+
+// "Сделать чёрно/белым", in place.
+void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows);
+
+// The size fields' ranges.
+inline constexpr int kMinSide = 1;
+inline constexpr int kMaxWidth = 16000;
+inline constexpr int kMaxHeight = 9000;
+
+struct ResizePlan {
+  int origWidth, origHeight;  // the picture's size brought into the fields' ranges
+  int width, height;          // the size asked for, in the same ranges
+  bool Unchanged() const { return width == origWidth && height == origHeight; }
+};
+
+// The fields as "Применить" finds them: opened on the picture's size, then the given sides typed in.
+// With one side given the other follows the proportional link from the picture's size; with none,
+// nothing changes.
+ResizePlan PlanResize(const Bitmap& picture, std::optional<std::int64_t> width,
+                      std::optional<std::int64_t> height);
+
+// "Применить" for a plan that changes the size: the destination is the picture at the new size in its own
+// pixel format, white, filled from a copy of the original by the reduction or the enlargement.
+Bitmap Resize(const Bitmap& picture, const ResizePlan& plan, int blur, RowObserver& rows);
+
+}  // namespace velmaro::cli

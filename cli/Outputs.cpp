@@ -1,0 +1,152 @@
+#include "cli/Outputs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string_view>
+
+#include "platform/BmpFile.h"
+#include "platform/Errors.h"
+#include "platform/JpegFile.h"
+
+namespace velmaro::cli {
+
+namespace {
+
+bool IsJpegName(const std::string& path) {
+  std::string extension = FileExtension(path);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension == ".jpg" || extension == ".jpeg";
+}
+
+// The input's file name without its extension; a name that is all extension (".hidden") stays whole.
+std::string BaseName(const std::string& input) {
+  const std::size_t slash = input.rfind('/');
+  const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  const std::string extension = FileExtension(name);
+  return extension.size() < name.size() ? name.substr(0, name.size() - extension.size()) : name;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string_view View(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+bool IsDirectTarget(const std::string& path) {
+  if (path == kStandardOutput) return true;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+DirectWriter::DirectWriter(const std::string& path)
+    : fd_(path == kStandardOutput ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)),
+      owned_(path != kStandardOutput) {
+  if (fd_ < 0) throw Error(CannotCreateFileText(path, errno));
+}
+
+DirectWriter::~DirectWriter() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+void DirectWriter::Write(std::string_view bytes) {
+  if (!WriteAll(fd_, bytes)) throw Error(texts::kStreamWriteError);
+}
+
+void DirectWriter::Close() {
+  if (!owned_ || fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw Error(texts::kStreamWriteError);
+}
+
+OutputPlan PlanOutputs(const Options& options) {
+  const bool matrix = options.subcommand == Subcommand::kMatrix;
+  const std::string command = SubcommandName(options.subcommand);
+  const std::vector<std::string>& inputs = options.inputs;
+  OutputPlan plan;
+  plan.format = options.format.value_or(PictureFileFormat::Bmp);
+
+  if (!options.output || *options.output == kStandardOutput) {
+    if (!matrix && options.output)
+      throw UsageError(command + ": -o - (standard output) is for matrix text only");
+    if (!matrix) throw UsageError(command + " needs -o OUT");
+    if (inputs.size() > 1) throw UsageError("several inputs need -o FOLDER");
+    plan.paths = {kStandardOutput};
+    return plan;
+  }
+
+  const std::string& out = *options.output;
+  struct stat st {};
+  const bool exists = ::stat(out.c_str(), &st) == 0;
+  const bool isFolder = exists && S_ISDIR(st.st_mode);
+  if (inputs.size() > 1 && exists && !isFolder)
+    throw UsageError("'" + out + "' is not a folder; with several inputs -o names a folder");
+
+  if (inputs.size() == 1 && !isFolder && out.back() != '/') {
+    if (!options.format && IsJpegName(out)) plan.format = PictureFileFormat::Jpeg;
+    plan.paths = {out};
+  } else {
+    const char* extension = matrix ? ".txt" : plan.format == PictureFileFormat::Jpeg ? ".jpg" : ".bmp";
+    std::map<std::string, std::size_t> taken;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      std::string path = InFolder(out, BaseName(inputs[i]) + extension);
+      const auto [at, fresh] = taken.emplace(path, i);
+      if (!fresh)
+        throw UsageError("'" + inputs[at->second] + "' and '" + inputs[i] + "' would both be written to '" +
+                         path + "'");
+      plan.paths.push_back(std::move(path));
+    }
+    if (!exists) {
+      std::error_code error;
+      std::filesystem::create_directories(out, error);
+      if (error) throw Error(CannotCreateFileText(out, error.value()));
+    }
+  }
+  return plan;
+}
+
+void WriteMatrixOutput(const std::string& path, const MatrixText& text) {
+  if (!IsDirectTarget(path)) {
+    WriteMatrixFile(path, text);
+    return;
+  }
+  DirectWriter writer(path);
+  writer.Write(text.Text());
+  writer.Close();
+}
+
+void WritePictureOutput(const std::string& path, const Bitmap& picture, PictureFileFormat format) {
+  if (!IsDirectTarget(path)) {
+    SavePictureFile(path, picture, format);
+    return;
+  }
+  const std::vector<std::uint8_t> bytes =
+      format == PictureFileFormat::Bmp ? WriteBmp(picture) : EncodeJpeg(picture);
+  DirectWriter writer(path);
+  writer.Write(View(bytes));
+  writer.Close();
+}
+
+}  // namespace velmaro::cli

@@ -1,0 +1,38 @@
+#pragma once
+// The progress bar on standard error: rows done across all inputs, shown only on a terminal and only once
+// the work has lasted about half a second.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace velmaro::cli {
+
+class Progress {
+ public:
+  Progress(std::size_t inputs, bool enabled);
+
+  // From the workers, at any time.
+  void Expect(std::int64_t rows);  // an input's row count became known
+  void RowDone() { rowsDone_.fetch_add(1, std::memory_order_relaxed); }
+  void InputDone() { inputsDone_.fetch_add(1, std::memory_order_relaxed); }
+
+  // From the reporting thread only.
+  void Update();  // draws the bar when it is due
+  void Clear();   // takes the bar off the screen before other text goes to standard error
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  std::size_t inputs_;
+  bool enabled_;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point lastDrawn_{};
+  bool shown_ = false;
+  std::atomic<std::int64_t> rowsDone_{0};
+  std::atomic<std::int64_t> rowsExpected_{0};
+  std::atomic<std::size_t> inputsSized_{0};
+  std::atomic<std::size_t> inputsDone_{0};
+};
+
+}  // namespace velmaro::cli

@@ -1,0 +1,42 @@
+// Reads arbitrary bytes as a bitmap; whatever reads must write and read back to the same picture.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "platform/BmpFile.h"
+#include "platform/Errors.h"
+
+namespace {
+
+bool SamePicture(const velmaro::Bitmap& a, const velmaro::Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format() ||
+      a.ColorTable() != b.ColorTable() || a.Masks() != b.Masks() || a.Stride() != b.Stride())
+    return false;
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), a.Stride()) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  velmaro::Bitmap first;
+  try {
+    first = velmaro::ReadBmp(std::span<const std::uint8_t>(data, size));
+  } catch (const velmaro::Error&) {
+    return 0;
+  }
+  const std::vector<std::uint8_t> written = velmaro::WriteBmp(first);
+  // A picture that read must write a file that reads again; any error here is a finding.
+  const velmaro::Bitmap second = velmaro::ReadBmp(written);
+  if (!SamePicture(first, second)) std::abort();
+
+  // Plain form as well, for run-length pictures that gave their own bytes back.
+  if (first.SourceFile()) {
+    velmaro::Bitmap plain = first;
+    plain.SetSourceFile(nullptr);
+    if (!SamePicture(first, velmaro::ReadBmp(velmaro::WriteBmp(plain)))) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,67 @@
+// Decodes arbitrary bytes as JPEG in both colour modes; whatever decodes must be a sound picture, and a
+// small one must encode and decode again to the same size.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "platform/Errors.h"
+#include "platform/JpegFile.h"
+
+namespace {
+
+// The frame size the header claims, found the way libjpeg walks markers; 0 when there is none.
+std::int64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
+  if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return 0;
+  std::size_t i = 2;
+  while (i < size) {
+    while (i < size && data[i] != 0xFF) ++i;  // libjpeg skips stray bytes with a warning
+    while (i < size && data[i] == 0xFF) ++i;
+    if (i >= size) return 0;
+    const std::uint8_t marker = data[i++];
+    if (marker == 0xD9 || marker == 0xDA) return 0;                      // end, or a scan before any frame
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
+    if (i + 2 > size) return 0;
+    const std::size_t length = (std::size_t{data[i]} << 8) | data[i + 1];
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (i + 7 > size) return 0;
+      const std::int64_t height = (data[i + 3] << 8) | data[i + 4];
+      const std::int64_t width = (data[i + 5] << 8) | data[i + 6];
+      return width * height;
+    }
+    i += length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Claims above our own cap are refused at once and stay in; big pictures below it only cost time.
+  const std::int64_t claimed = ClaimedPixels(data, size);
+  if (claimed > (std::int64_t{1} << 20) && claimed <= velmaro::Bitmap::kMaxPixels) return 0;
+
+  for (const bool fewColours : {false, true}) {
+    velmaro::Bitmap picture;
+    try {
+      picture = velmaro::DecodeJpeg(std::span<const std::uint8_t>(data, size), fewColours);
+    } catch (const velmaro::Error&) {
+      continue;
+    }
+    if (picture.IsEmpty()) std::abort();
+    if (picture.Format() == velmaro::PixelFormat::pf8bit) {
+      const std::size_t colours = picture.ColorTable().size();
+      if (colours == 0 || colours > 236) std::abort();
+      for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+          if (picture.ScanLine(y)[x] >= colours) std::abort();
+    } else if (picture.Format() != velmaro::PixelFormat::pf24bit || fewColours) {
+      std::abort();
+    }
+    if (std::int64_t{picture.Width()} * picture.Height() <= 4096) {
+      const velmaro::Bitmap again = velmaro::DecodeJpeg(velmaro::EncodeJpeg(picture));
+      if (again.Width() != picture.Width() || again.Height() != picture.Height()) std::abort();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Row functions of matrix creation, black-and-white conversion and matrix decoding.
+#include <string>
+
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "platform/MatrixText.h"
+
+namespace velmaro::imaging {
+
+// Line of '0'/'1' for row y of the picture (line is replaced), as matrix creation makes it.
+void MatrixRow(const Bitmap& picture, int y, int threshold, std::string& line);
+// Black-and-white conversion of row y in place (0 black, 0xFFFFFF white).
+void BlackWhiteRow(Bitmap& picture, int y, int threshold);
+
+struct DecodeSize {
+  int width;
+  int height;
+  bool operator==(const DecodeSize&) const = default;
+};
+DecodeSize ComputeDecodeSize(const MatrixText& text);  // the size computation of decoding, exactly
+
+// A matrix cell that is not a digit; the cells before it in its row are decoded already.
+class DecodeCellError : public Error {
+ public:
+  DecodeCellError(const std::string& cell, int column);
+  int column;
+};
+
+// Decodes picture row y from the current text (its first line, read by CharAt(x) for x = 0..W-1).
+// A cell that is not "0".."9" throws DecodeCellError (what() is "'%s' is not a valid integer value" with the
+// cell's character shown as Windows-1251, empty for a cell past the end) and carries .column; the cells
+// before it in that row are written already.
+void DecodeRow(const MatrixText& text, Bitmap& picture, int y);
+
+}  // namespace velmaro::imaging

@@ -1,0 +1,29 @@
+#pragma once
+// The arithmetic of reducing (box blur) and enlarging pictures, and the proportional width/height link.
+#include <cstdint>
+
+#include "platform/Bitmap.h"
+
+namespace velmaro::imaging {
+
+// Step a of a reduction: trunc(100 / ((newWidth * 100) / origWidth)), both divisions in extended precision.
+// Where origWidth is an exact multiple k of newWidth this can be k - 1 (42 -> 2 gives 20).
+int ReductionStep(int newWidth, int origWidth);
+// Scale h of an enlargement: newWidth / origWidth in extended precision, then rounded to double.
+double EnlargementScale(int newWidth, int origWidth);
+// Whether the new size takes the reduction: both sides shrink. Anything else takes the enlargement.
+bool IsReduction(int newWidth, int newHeight, int origWidth, int origHeight);
+
+// The proportional link: v*100 (64-bit, no overflow), / thisOrig, * otherOrig, / 100, each step extended
+// precision round-to-nearest-even, truncated toward zero. Not clamped: the caller's field clamps.
+std::int64_t ProportionalSide(std::int64_t typedValue, int thisOrig, int otherOrig);
+
+// One destination row y of the box-blur reduction (source = scratch picture, dest = working picture, already
+// W x H and white): n = blur level 2..4, samples outside the source count as 255, means round half to even.
+void ReduceRow(const Bitmap& source, Bitmap& dest, int y, int step, int blur);
+// The 4x4 blocks of source row y written into dest at X = trunc(x*h + i), Y = trunc(y*h + j) (extended);
+// a later block replaces an earlier one, so calling it for rows 0..SH-1 in order gives the picture that
+// writing every block pixel by pixel gives. Columns that no block covers keep what dest holds.
+void EnlargeRow(const Bitmap& source, Bitmap& dest, int y, double scale);
+
+}  // namespace velmaro::imaging

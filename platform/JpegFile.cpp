@@ -1,0 +1,204 @@
+#include "platform/JpegFile.h"
+
+// clang-format off
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "platform/Errors.h"
+
+namespace velmaro {
+
+namespace {
+
+// libjpeg reports errors through error_exit, which must not return: it jumps back to the setjmp of the
+// step that was running. Only plain C frames lie between, so nothing is skipped that needs destroying.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+void Silent(j_common_ptr) {}
+void SilentLevel(j_common_ptr, int) {}  // warnings (a file cut short, corrupt data) are ignored
+
+jpeg_error_mgr* Install(ErrorManager& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = JumpBack;
+  err.pub.output_message = Silent;
+  err.pub.emit_message = SilentLevel;
+  return &err.pub;
+}
+
+// Runs one group of libjpeg calls; false when libjpeg raised an error (its number is in err.pub.msg_code).
+// `step` must only call libjpeg and keep plain locals.
+template <typename Step>
+bool Guarded(ErrorManager& err, const Step& step) {
+  if (setjmp(err.jump) != 0) return false;
+  step();
+  return true;
+}
+
+// Rows handed to libjpeg per call; libjpeg returns at most its recommended height (up to 4) each time.
+constexpr int kRowBatch = 16;
+
+struct Decompressor {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err{};
+
+  Decompressor() {
+    cinfo.err = Install(err);
+    Run([&] { jpeg_create_decompress(&cinfo); });
+  }
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo); }  // a no-op once destroyed or never created
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+
+  template <typename Step>
+  void Run(const Step& step) {
+    if (!Guarded(err, step)) {
+      const int code = err.pub.msg_code;
+      jpeg_destroy_decompress(&cinfo);
+      throw Error(JpegErrorText(code));
+    }
+  }
+};
+
+struct Compressor {
+  jpeg_compress_struct cinfo{};
+  ErrorManager err{};
+  unsigned char* buffer = nullptr;  // grown by libjpeg with malloc; ours to free
+  unsigned long size = 0;
+
+  Compressor() {
+    cinfo.err = Install(err);
+    Run([&] { jpeg_create_compress(&cinfo); });
+  }
+  ~Compressor() {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+  }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+
+  template <typename Step>
+  void Run(const Step& step) {
+    if (!Guarded(err, step)) {
+      const int code = err.pub.msg_code;
+      jpeg_destroy_compress(&cinfo);
+      throw Error(JpegErrorText(code));
+    }
+  }
+};
+
+}  // namespace
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours) {
+  Decompressor d;
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  d.Run([&] {
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+  });
+  // The header alone can claim 65500 x 65500: refuse before libjpeg or we allocate or decode anything.
+  const std::int64_t width = cinfo.image_width, height = cinfo.image_height;
+  if (width * height > Bitmap::kMaxPixels) {
+    jpeg_destroy_decompress(&cinfo);
+    throw Error(PictureTooLargeText(width, height));
+  }
+
+  cinfo.dct_method = JDCT_FLOAT;
+  const bool greyscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  if (greyscale || fewColours) {
+    // libjpeg's own quantiser: evenly spaced levels for grey, a two-pass colour map otherwise, both
+    // with Floyd-Steinberg dithering (the library's defaults).
+    cinfo.out_color_space = greyscale ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.quantize_colors = TRUE;
+    cinfo.desired_number_of_colors = 236;
+  } else {
+    // Our 24-bit rows are blue, green, red: libjpeg-turbo writes them directly, same samples as RGB.
+    cinfo.out_color_space = JCS_EXT_BGR;
+  }
+  d.Run([&] { jpeg_start_decompress(&cinfo); });
+
+  Bitmap bitmap;
+  if (cinfo.quantize_colors) {
+    std::vector<TColor> table(static_cast<std::size_t>(cinfo.actual_number_of_colors));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const int r = cinfo.colormap[0][i];
+      table[i] = cinfo.out_color_components == 1 ? MakeColor(r, r, r)
+                                                 : MakeColor(r, cinfo.colormap[1][i], cinfo.colormap[2][i]);
+    }
+    bitmap = Bitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                    PixelFormat::pf8bit, std::move(table));
+  } else {
+    bitmap = Bitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+  }
+  if (bitmap.IsEmpty()) {
+    // libjpeg refuses zero sides in the header already; this keeps the row pointers below valid.
+    jpeg_destroy_decompress(&cinfo);
+    throw Error(JpegErrorText(JERR_EMPTY_IMAGE));
+  }
+
+  std::uint8_t* const first = bitmap.MutableScanLine(0);
+  const std::size_t stride = bitmap.Stride();
+  d.Run([&] {
+    JSAMPROW rows[kRowBatch];
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const JDIMENSION y = cinfo.output_scanline;
+      const int count = static_cast<int>(std::min<JDIMENSION>(kRowBatch, cinfo.output_height - y));
+      for (int i = 0; i < count; ++i) rows[i] = first + stride * (y + static_cast<JDIMENSION>(i));
+      if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0) break;
+    }
+    jpeg_finish_decompress(&cinfo);
+  });
+  return bitmap;
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap) {
+  Compressor c;
+  jpeg_compress_struct& cinfo = c.cinfo;
+  // Pixels of any format are taken row by row as 24-bit blue, green, red: the same data a 24-bit copy of
+  // the picture would give, without making that copy.
+  // libjpeg refuses wider pictures before it asks for a row; their scratch row is never needed.
+  std::vector<std::uint8_t> scratch;
+  try {
+    scratch.resize(static_cast<std::size_t>(std::min(bitmap.Width(), static_cast<int>(JPEG_MAX_DIMENSION))) *
+                   3);
+  } catch (const std::bad_alloc&) {
+    throw Error(texts::kOutOfMemory);
+  }
+  std::uint8_t* const scratchRow = scratch.data();
+  c.Run([&] {
+    jpeg_mem_dest(&cinfo, &c.buffer, &c.size);
+    cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
+    cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    cinfo.dct_method = JDCT_FLOAT;
+    jpeg_start_compress(&cinfo, TRUE);  // refuses an empty picture and sides over 65500
+    while (cinfo.next_scanline < cinfo.image_height) {
+      // libjpeg only reads the rows it is given.
+      JSAMPROW row = const_cast<JSAMPROW>(bitmap.RowBGR(static_cast<int>(cinfo.next_scanline), scratchRow));
+      jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+  });
+  try {
+    return std::vector<std::uint8_t>(c.buffer, c.buffer + c.size);
+  } catch (const std::bad_alloc&) {
+    throw Error(texts::kOutOfMemory);
+  }
+}
+
+}  // namespace velmaro

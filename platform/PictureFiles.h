@@ -1,0 +1,27 @@
+#pragma once
+// What opening and saving a picture do with files, for the main window and the command line alike.
+#include <string>
+
+#include "platform/Bitmap.h"
+
+namespace velmaro {
+
+// The part of the name from the last "." after the last "/", dot included; empty when there is none.
+std::string FileExtension(const std::string& path);
+
+// Exactly ".bmp" (byte for byte) reads the file as a bitmap; every other name, ".BMP" included, decodes
+// it as JPEG (a bitmap named .BMP thus fails with "JPEG error #53"). `fewColours`: see DecodeJpeg.
+Bitmap OpenPictureFile(const std::string& path, bool fewColours);
+// Chooses by the first bytes instead: "BM" reads as a bitmap, anything else decodes as JPEG.
+Bitmap OpenPictureByContent(const std::string& path);
+
+enum class PictureFileFormat { Bmp, Jpeg };
+
+// Writes the format asked for, whatever the name's extension. The file is replaced only once the new
+// data is complete: on any error an existing file stays as it was and nothing else is left behind.
+// JPEG is encoded in memory, with no intermediate file. A picture without pixels (the window refuses to
+// save one): JPEG cannot hold it, so libjpeg's empty-image error "JPEG error #32" comes before any file
+// is touched; as a bitmap it is written as WriteBmp gives it (an empty file).
+void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format);
+
+}  // namespace velmaro

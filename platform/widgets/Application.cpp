@@ -1,0 +1,26 @@
+#include "platform/widgets/Application.h"
+
+#include <QFont>
+
+#include "platform/widgets/ErrorGuard.h"
+
+namespace velmaro::ui {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  bool handled = false;
+  RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
+}
+
+void InstallApplicationFont() {
+  const QStringList sans = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
+  QFont::insertSubstitutions(QStringLiteral("Microsoft Sans Serif"), sans);
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(11);
+  QApplication::setFont(font);
+}
+
+}  // namespace velmaro::ui

@@ -1,0 +1,19 @@
+#pragma once
+// The program's QApplication: every event handler runs inside the error guard, so no exception crosses
+// Qt's event loop even from a paint or key handler.
+#include <QApplication>
+
+namespace velmaro::ui {
+
+class Application : public QApplication {
+  Q_OBJECT
+ public:
+  Application(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// "MS Sans Serif" (and the preview's "Microsoft Sans Serif") rendered by a Cyrillic-capable sans, pixel
+// size 11, as the application font.
+void InstallApplicationFont();
+
+}  // namespace velmaro::ui

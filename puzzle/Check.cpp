@@ -1,0 +1,289 @@
+#include "puzzle/Check.h"
+
+#include <algorithm>
+
+#include "platform/Errors.h"
+#include "puzzle/Deduction.h"
+#include "puzzle/SatSearch.h"
+
+namespace velmaro::puzzle {
+
+namespace {
+
+// Above these the check's own memory (cell states, the line solver's tables) would outgrow what one of
+// several parallel checks may take.
+constexpr std::int64_t kMaxCheckCells = std::int64_t{1} << 24;
+constexpr std::int64_t kMaxLineTable = std::int64_t{1} << 25;
+
+bool TooLargeToCheck(const Clues& clues) {
+  if (static_cast<std::int64_t>(clues.width) * clues.height > kMaxCheckCells) return true;
+  auto tooLong = [](const std::vector<Runs>& lines, int length) {
+    return std::any_of(lines.begin(), lines.end(), [&](const Runs& runs) {
+      return (static_cast<std::int64_t>(length) + 1) * (static_cast<std::int64_t>(runs.size()) + 1) > kMaxLineTable;
+    });
+  };
+  return tooLong(clues.rows, clues.width) || tooLong(clues.columns, clues.height);
+}
+
+Grid ToGrid(const States& cells, int width, int height) {
+  Grid grid(width, height);
+  for (std::size_t i = 0; i < cells.size(); ++i) grid.cells[i] = cells[i] == kFilled;
+  return grid;
+}
+
+States ToStates(const Grid& grid) {
+  States cells(grid.cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = grid.cells[i] ? kFilled : kEmpty;
+  return cells;
+}
+
+}  // namespace
+
+CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* goal) {
+  ValidateClues(clues);
+  if (goal && !Satisfies(*goal, clues)) throw Error("The grid does not solve the clues");
+  const auto started = std::chrono::steady_clock::now();
+  const Deadline deadline(options.timeout);
+  const int w = clues.width;
+  const int h = clues.height;
+  CheckResult result;
+  Counters counters;
+  if (goal) result.solution = *goal;
+  auto done = [&](Verdict verdict, UndecidedReason reason = UndecidedReason::kNone) {
+    result.verdict = verdict;
+    result.undecidedReason = reason;
+    result.difficulty = {counters.lineSolves, counters.probes, counters.searchNodes};
+    result.elapsed = std::chrono::steady_clock::now() - started;
+    return std::move(result);
+  };
+  if (TooLargeToCheck(clues)) return done(Verdict::kUndecided, UndecidedReason::kTooLarge);
+
+  States cells(static_cast<std::size_t>(w) * h, kUnknown);
+  Propagator propagator(clues, deadline, counters);
+  Outcome outcome = propagator.Propagate(cells);
+  if (outcome == Outcome::kTimeout) return done(Verdict::kUndecided, UndecidedReason::kTimeout);
+  if (outcome == Outcome::kContradiction) return done(Verdict::kNoSolution);
+  if (CountUnknown(cells) == 0) {
+    result.solution = ToGrid(cells, w, h);
+    result.givensFound = options.wantGivens;
+    return done(Verdict::kUniqueLineSolvable);
+  }
+
+  const States lineSolved = cells;
+  auto findGivens = [&](const Grid& target) {
+    if (FindGivens(propagator, lineSolved, target, deadline, result.givens) == Outcome::kOk) {
+      result.givensFound = true;
+    } else {
+      result.givens.clear();
+    }
+    return result.givensFound;
+  };
+  // With the goal known the givens need no search, so they come first: a search that runs out of time
+  // still leaves them.
+  if (goal && options.wantGivens && !findGivens(*goal)) {
+    return done(Verdict::kUndecided, UndecidedReason::kTimeout);
+  }
+
+  auto several = [&](const States& a, const States& b) {
+    Grid first = ToGrid(a, w, h);
+    Grid second = ToGrid(b, w, h);
+    if (goal) {
+      result.second = first == *goal ? std::move(second) : std::move(first);
+    } else {
+      result.solution = std::move(first);
+      result.second = std::move(second);
+    }
+    result.differences = DifferingCells(result.solution, result.second);
+  };
+
+  ProbeFindings findings;
+  outcome = Probe(propagator, cells, deadline, counters, findings);
+  if (outcome == Outcome::kTimeout) return done(Verdict::kUndecided, UndecidedReason::kTimeout);
+  if (outcome == Outcome::kContradiction) return done(Verdict::kNoSolution);
+
+  Verdict verdict = Verdict::kUniqueNeedsSearch;
+  if (findings.several) {
+    several(findings.first, findings.second);
+    verdict = Verdict::kSeveral;
+  } else if (CountUnknown(cells) == 0) {
+    result.solution = ToGrid(cells, w, h);
+  } else {
+    SatSearch search(clues, deadline, counters);
+    using Status = SatSearch::Status;
+    auto undecided = [&](Status status) {
+      return done(Verdict::kUndecided,
+                  status == Status::kTooLarge ? UndecidedReason::kTooLarge : UndecidedReason::kTimeout);
+    };
+    Status status = search.Encode(cells, propagator.Solver());
+    if (status == Status::kNone) return done(Verdict::kNoSolution);
+    if (status != Status::kFound) return undecided(status);
+    States known;
+    if (goal) {
+      known = ToStates(*goal);
+    } else if (findings.haveSolution) {
+      known = findings.solution;
+    } else {
+      status = search.Solve(known);
+      if (status == Status::kNone) return done(Verdict::kNoSolution);
+      if (status != Status::kFound) return undecided(status);
+    }
+    if (!goal) result.solution = ToGrid(known, w, h);
+    search.Exclude(known);
+    States other;
+    status = search.Solve(other);
+    if (status == Status::kFound) {
+      several(known, other);
+      verdict = Verdict::kSeveral;
+    } else if (status != Status::kNone) {
+      return undecided(status);
+    }
+  }
+  if (!goal && options.wantGivens) findGivens(result.solution);
+  return done(verdict);
+}
+
+LineSolveResult SolveByLines(const Clues& clues, std::span<const Given> givens,
+                             std::chrono::steady_clock::duration timeout) {
+  ValidateClues(clues);
+  LineSolveResult result;
+  if (TooLargeToCheck(clues)) throw Error("The puzzle is too large to solve");
+  const Deadline deadline(timeout);
+  Counters counters;
+  result.states.assign(static_cast<std::size_t>(clues.width) * clues.height, kUnknown);
+  Propagator propagator(clues, deadline, counters);
+  propagator.QueueAll();
+  for (const Given& given : givens) {
+    if (given.row < 0 || given.row >= clues.height || given.column < 0 || given.column >= clues.width) {
+      throw Error("A given lies outside the grid: row " + std::to_string(given.row + 1) + ", column " +
+                  std::to_string(given.column + 1));
+    }
+    const int cell = given.row * clues.width + given.column;
+    const std::uint8_t value = given.filled ? kFilled : kEmpty;
+    if (result.states[cell] != kUnknown && result.states[cell] != value) result.contradiction = true;
+    propagator.Assign(result.states, cell, value);
+  }
+  if (!result.contradiction) {
+    const Outcome outcome = propagator.Propagate(result.states);
+    result.contradiction = outcome == Outcome::kContradiction;
+    result.timedOut = outcome == Outcome::kTimeout;
+  } else {
+    propagator.ClearQueue();
+  }
+  result.complete = !result.contradiction && !result.timedOut && CountUnknown(result.states) == 0;
+  result.lineSolves = counters.lineSolves;
+  return result;
+}
+
+int ExitStatus(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kUniqueLineSolvable:
+      return 0;
+    case Verdict::kUniqueNeedsSearch:
+      return 3;
+    case Verdict::kSeveral:
+      return 4;
+    case Verdict::kUndecided:
+      return 5;
+    case Verdict::kNoSolution:
+      return 6;
+  }
+  return 5;
+}
+
+std::string_view VerdictText(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kUniqueLineSolvable:
+      return "unique, line-solvable";
+    case Verdict::kUniqueNeedsSearch:
+      return "unique, needs search";
+    case Verdict::kSeveral:
+      return "several solutions";
+    case Verdict::kNoSolution:
+      return "no solution";
+    case Verdict::kUndecided:
+      return "undecided within the timeout";
+  }
+  return "undecided within the timeout";
+}
+
+std::string VerdictLine(const CheckResult& result) {
+  if (result.verdict == Verdict::kUndecided && result.undecidedReason == UndecidedReason::kTooLarge) {
+    return "undecided: too large to search";
+  }
+  return std::string(VerdictText(result.verdict));
+}
+
+std::string FormatDifficulty(const Difficulty& difficulty) {
+  return "line solver runs: " + std::to_string(difficulty.lineSolves) +
+         ", probes: " + std::to_string(difficulty.probes) +
+         ", search nodes: " + std::to_string(difficulty.searchNodes);
+}
+
+std::string FormatMarkedGrid(const Grid& grid, const std::vector<std::pair<int, int>>& marked) {
+  std::vector<std::uint8_t> isMarked(grid.cells.size(), 0);
+  for (const auto& [row, column] : marked) {
+    if (row >= 0 && row < grid.height && column >= 0 && column < grid.width) {
+      isMarked[static_cast<std::size_t>(row) * grid.width + column] = 1;
+    }
+  }
+  std::string text;
+  text.reserve((static_cast<std::size_t>(grid.width) + 1) * grid.height);
+  for (int y = 0; y < grid.height; ++y) {
+    for (int x = 0; x < grid.width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * grid.width + x;
+      text += isMarked[i] ? (grid.cells[i] ? 'X' : 'o') : (grid.cells[i] ? '#' : '.');
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string FormatGivens(const std::vector<Given>& givens) {
+  std::string text;
+  for (const Given& given : givens) {
+    text += std::to_string(given.row + 1) + " " + std::to_string(given.column + 1) + " " +
+            (given.filled ? "1" : "0") + "\n";
+  }
+  return text;
+}
+
+std::vector<std::pair<int, int>> CellsOf(const std::vector<Given>& givens) {
+  std::vector<std::pair<int, int>> cells;
+  cells.reserve(givens.size());
+  for (const Given& given : givens) cells.emplace_back(given.row, given.column);
+  return cells;
+}
+
+std::vector<std::pair<int, int>> DifferingCells(const Grid& a, const Grid& b) {
+  std::vector<std::pair<int, int>> cells;
+  if (a.width != b.width || a.height != b.height) return cells;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (a.Filled(y, x) != b.Filled(y, x)) cells.emplace_back(y, x);
+    }
+  }
+  return cells;
+}
+
+std::string FormatCheckReport(const CheckResult& result, bool givens) {
+  std::string text = VerdictLine(result) + "\n" + FormatDifficulty(result.difficulty) + "\n";
+  if (result.verdict == Verdict::kSeveral) {
+    text += "second solution (# filled, . empty; X filled and o empty where it differs from the first, " +
+            std::to_string(result.differences.size()) + " cells):\n";
+    text += FormatMarkedGrid(result.second, result.differences);
+  }
+  if (!givens) return text;
+  if (result.verdict == Verdict::kUniqueLineSolvable) return text + "givens: none needed\n";
+  if (result.verdict == Verdict::kNoSolution) return text;
+  if (!result.givensFound) {
+    return text + (result.solution.cells.empty() ? "givens: none, no solution is known\n"
+                                                 : "givens: not found within the timeout\n");
+  }
+  text += "givens: " + std::to_string(result.givens.size()) + " (row, column, value; counted from 1)\n";
+  text += FormatGivens(result.givens);
+  text += "grid with the givens marked (# filled, . empty; X filled and o empty for a given):\n";
+  text += FormatMarkedGrid(result.solution, CellsOf(result.givens));
+  return text;
+}
+
+}  // namespace velmaro::puzzle

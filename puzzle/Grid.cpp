@@ -1,0 +1,148 @@
+#include "puzzle/Grid.h"
+
+#include <numeric>
+
+#include "platform/Errors.h"
+
+namespace velmaro::puzzle {
+
+Grid::Grid(int width, int height)
+    : width(width), height(height), cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
+
+Grid Grid::FromRows(const std::vector<std::string>& rows) {
+  if (rows.empty() || rows.front().empty()) throw Error("The matrix has no cells");
+  const std::size_t width = rows.front().size();
+  if (width > static_cast<std::size_t>(kMaxSide) || rows.size() > static_cast<std::size_t>(kMaxSide) ||
+      static_cast<std::int64_t>(width) * static_cast<std::int64_t>(rows.size()) > kMaxCells) {
+    throw Error("The matrix is too large for a puzzle: " + std::to_string(width) + " x " +
+                std::to_string(rows.size()) + " cells");
+  }
+  Grid grid(static_cast<int>(width), static_cast<int>(rows.size()));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    const std::string& row = rows[y];
+    if (row.size() != width) {
+      throw Error("Matrix line " + std::to_string(y + 1) + " has " + std::to_string(row.size()) +
+                  " cells, the first line has " + std::to_string(width));
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+      const char c = row[x];
+      if (c < '0' || c > '9') {
+        throw Error("Matrix line " + std::to_string(y + 1) + ", cell " + std::to_string(x + 1) +
+                    " is not a digit");
+      }
+      grid.cells[y * width + x] = c != '0';
+    }
+  }
+  return grid;
+}
+
+std::vector<std::string> Grid::Rows() const {
+  std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '0'));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (Filled(y, x)) rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '1';
+    }
+  }
+  return rows;
+}
+
+double Grid::FilledShare() const {
+  if (cells.empty()) return 0.0;
+  const std::size_t filled = std::accumulate(cells.begin(), cells.end(), std::size_t{0});
+  return static_cast<double>(filled) / static_cast<double>(cells.size());
+}
+
+Runs RunsOf(const std::uint8_t* cells, int length, int stride) {
+  Runs runs;
+  int run = 0;
+  for (int i = 0; i < length; ++i) {
+    if (cells[static_cast<std::size_t>(i) * stride]) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  if (run > 0) runs.push_back(run);
+  return runs;
+}
+
+Clues CluesOf(const Grid& grid) {
+  Clues clues;
+  clues.width = grid.width;
+  clues.height = grid.height;
+  clues.rows.reserve(static_cast<std::size_t>(grid.height));
+  clues.columns.reserve(static_cast<std::size_t>(grid.width));
+  for (int y = 0; y < grid.height; ++y) {
+    clues.rows.push_back(RunsOf(grid.cells.data() + static_cast<std::size_t>(y) * grid.width, grid.width, 1));
+  }
+  for (int x = 0; x < grid.width; ++x) clues.columns.push_back(RunsOf(grid.cells.data() + x, grid.height, grid.width));
+  return clues;
+}
+
+namespace {
+
+std::int64_t CheckLines(const std::vector<Runs>& lines, int length, const char* kind) {
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::int64_t needed = 0;
+    for (const int run : lines[i]) {
+      if (run < 1) throw Error(std::string("The clue of ") + kind + " " + std::to_string(i + 1) + " holds a run of " + std::to_string(run));
+      needed += run;
+      total += run;
+    }
+    if (!lines[i].empty()) needed += static_cast<std::int64_t>(lines[i].size()) - 1;
+    if (needed > length) {
+      throw Error(std::string("The clue of ") + kind + " " + std::to_string(i + 1) + " (" +
+                  FormatRuns(lines[i], ",") + ") needs " + std::to_string(needed) + " cells, the " + kind +
+                  " has " + std::to_string(length));
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+void ValidateClues(const Clues& clues) {
+  if (clues.width < 1 || clues.height < 1 || clues.width > kMaxSide || clues.height > kMaxSide ||
+      static_cast<std::int64_t>(clues.width) * clues.height > kMaxCells) {
+    throw Error("A puzzle of " + std::to_string(clues.width) + " x " + std::to_string(clues.height) +
+                " cells is not supported");
+  }
+  if (clues.rows.size() != static_cast<std::size_t>(clues.height) ||
+      clues.columns.size() != static_cast<std::size_t>(clues.width)) {
+    throw Error("The puzzle has " + std::to_string(clues.rows.size()) + " row clues and " +
+                std::to_string(clues.columns.size()) + " column clues for " + std::to_string(clues.width) +
+                " x " + std::to_string(clues.height) + " cells");
+  }
+  const std::int64_t byRows = CheckLines(clues.rows, clues.width, "row");
+  const std::int64_t byColumns = CheckLines(clues.columns, clues.height, "column");
+  if (byRows != byColumns) {
+    throw Error("The row clues fill " + std::to_string(byRows) + " cells and the column clues " +
+                std::to_string(byColumns) + ": the puzzle has no solution");
+  }
+}
+
+bool Satisfies(const Grid& grid, const Clues& clues) {
+  return grid.width == clues.width && grid.height == clues.height && CluesOf(grid) == clues;
+}
+
+std::string FormatRuns(const Runs& runs, std::string_view separator) {
+  if (runs.empty()) return "0";
+  std::string text;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) text += separator;
+    text += std::to_string(runs[i]);
+  }
+  return text;
+}
+
+std::string FormatCluesText(const Clues& clues) {
+  std::string text;
+  for (const Runs& runs : clues.rows) text += FormatRuns(runs, " ") + "\n";
+  text += "--\n";
+  for (const Runs& runs : clues.columns) text += FormatRuns(runs, " ") + "\n";
+  return text;
+}
+
+}  // namespace velmaro::puzzle

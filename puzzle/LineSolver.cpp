@@ -1,0 +1,247 @@
+#include "puzzle/LineSolver.h"
+
+#include <algorithm>
+
+namespace velmaro::puzzle {
+
+namespace {
+
+constexpr int kShortLine = 63;  // positions 0..n fit in one 64-bit word
+
+// Positions reachable from a seed by moving right across cells that may be empty: bit i of `pass`
+// lets a prefix of length i grow to i + 1. The carry of the addition runs through each block of
+// passable cells; seeds inside a block are restored by the final or.
+std::uint64_t FillRight(std::uint64_t seeds, std::uint64_t pass) { return (((seeds & pass) + pass) ^ pass) | seeds; }
+
+// Bit s set when bits s .. s + length - 1 of `mask` are all set.
+std::uint64_t AllSetFrom(std::uint64_t mask, int length) {
+  int span = 1;
+  for (; span * 2 <= length; span *= 2) mask &= mask >> span;
+  if (length > span) mask &= mask >> (length - span);
+  return mask;
+}
+
+// Bits s .. s + length - 1 for every bit s of `starts`.
+std::uint64_t Smear(std::uint64_t starts, int length) {
+  int span = 1;
+  for (; span * 2 <= length; span *= 2) starts |= starts << span;
+  if (length > span) starts |= starts << (length - span);
+  return starts;
+}
+
+std::uint64_t Reverse(std::uint64_t x) {
+  x = ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
+  x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
+  return __builtin_bswap64(x);
+}
+
+// after[j], bit i: cells [0, i) can hold exactly the first j runs. Runs are read from the end when
+// `reversed`. False when the whole line cannot hold them.
+bool Prefixes(std::span<const int> runs, bool reversed, std::uint64_t canEmpty, std::uint64_t canFill, int n,
+              std::uint64_t* after, std::uint64_t* placed) {
+  const int k = static_cast<int>(runs.size());
+  after[0] = FillRight(1, canEmpty);
+  for (int j = 0; j < k; ++j) {
+    const int r = runs[reversed ? k - 1 - j : j];
+    const std::uint64_t starts = ((after[j] & canEmpty) << 1) | (j == 0 ? 1 : 0);
+    placed[j] = starts & AllSetFrom(canFill, r);
+    after[j + 1] = FillRight(placed[j] << r, canEmpty);
+  }
+  return (after[k] >> n) & 1;
+}
+
+}  // namespace
+
+bool LineSolver::SolveShort(std::span<const int> runs, std::span<std::uint8_t> cells) {
+  const int n = static_cast<int>(cells.size());
+  const int k = static_cast<int>(runs.size());
+  std::uint64_t canEmpty = 0, canFill = 0, canEmptyReversed = 0, canFillReversed = 0;
+  for (int p = 0; p < n; ++p) {
+    if (cells[p] & kEmpty) {
+      canEmpty |= std::uint64_t{1} << p;
+      canEmptyReversed |= std::uint64_t{1} << (n - 1 - p);
+    }
+    if (cells[p] & kFilled) {
+      canFill |= std::uint64_t{1} << p;
+      canFillReversed |= std::uint64_t{1} << (n - 1 - p);
+    }
+  }
+  masks_.resize(4 * (static_cast<std::size_t>(k) + 1));
+  std::uint64_t* after = masks_.data();
+  std::uint64_t* placed = after + (k + 1);
+  std::uint64_t* before = placed + (k + 1);  // the same from the right end, reversed
+  std::uint64_t* unused = before + (k + 1);
+  if (!Prefixes(runs, false, canEmpty, canFill, n, after, placed)) return false;
+  Prefixes(runs, true, canEmptyReversed, canFillReversed, n, before, unused);
+  // rest[j], bit i: cells [i, n) can hold exactly runs j .. k - 1.
+  auto rest = [&](int j) { return Reverse(before[k - j]) >> (63 - n); };
+
+  std::uint64_t empty = 0, filled = 0;
+  std::uint64_t restHere = rest(0);
+  for (int j = 0; j <= k; ++j) {
+    empty |= after[j] & canEmpty & (restHere >> 1);
+    if (j == k) break;
+    const std::uint64_t restNext = rest(j + 1);
+    const int r = runs[j];
+    const std::uint64_t ends = (canEmpty & (restNext >> 1)) | (j == k - 1 ? std::uint64_t{1} << n : 0);
+    filled |= Smear(placed[j] & (ends >> r), r);
+    restHere = restNext;
+  }
+  for (int p = 0; p < n; ++p) {
+    cells[p] = static_cast<std::uint8_t>((((empty >> p) & 1) ? kEmpty : 0) | (((filled >> p) & 1) ? kFilled : 0));
+  }
+  return true;
+}
+
+// Only entries inside each run's slack window are computed: the clue alone rules out the others, and
+// they stay zero. That makes a solve O(runs x slack + length).
+bool LineSolver::Tables(std::span<const int> runs, std::span<const std::uint8_t> cells) {
+  runs_ = runs;
+  cells_ = cells;
+  const int n = static_cast<int>(cells.size());
+  const int k = static_cast<int>(runs.size());
+  length_ = n;
+  const std::size_t stride = static_cast<std::size_t>(n) + 1;
+
+  minStart_.resize(static_cast<std::size_t>(k) + 1);
+  maxStart_.resize(static_cast<std::size_t>(k) + 1);
+  int position = 0;
+  for (int j = 0; j < k; ++j) {
+    minStart_[j] = position;
+    position += runs[j] + 1;
+  }
+  minStart_[k] = position;  // one past the end of the packed runs and their gap
+  position = n + 1;
+  maxStart_[k] = n;
+  for (int j = k - 1; j >= 0; --j) {
+    position -= runs[j] + 1;
+    maxStart_[j] = position;
+  }
+  if (k > 0 && maxStart_[0] < 0) return false;
+
+  forward_.assign((static_cast<std::size_t>(k) + 1) * stride, 0);
+  backward_.assign((static_cast<std::size_t>(k) + 1) * stride, 0);
+  blocked_.resize(stride);
+  blocked_[0] = 0;
+  for (int i = 0; i < n; ++i) blocked_[i + 1] = blocked_[i] + ((cells[i] & kFilled) ? 0 : 1);
+
+  const std::uint8_t* c = cells.data();
+  const int* blocked = blocked_.data();
+  // fw[j][i]: cells [0, i) hold exactly runs [0, j); needed for i in [minStart[j] - 1, maxStart[j] - 1]
+  // (up to n for j = k).
+  {
+    std::uint8_t* fw = forward_.data();
+    fw[0] = 1;
+    const int hi = k == 0 ? n : maxStart_[0] - 1;
+    for (int i = 1; i <= hi; ++i) fw[i] = fw[i - 1] && (c[i - 1] & kEmpty);
+  }
+  for (int j = 1; j <= k; ++j) {
+    std::uint8_t* fw = forward_.data() + static_cast<std::size_t>(j) * stride;
+    const std::uint8_t* previous = fw - stride;
+    const int r = runs[j - 1];
+    const int lo = minStart_[j] - 1;
+    const int hi = j == k ? n : maxStart_[j] - 1;
+    for (int i = std::max(lo, 1); i <= hi; ++i) {
+      bool ok = fw[i - 1] && (c[i - 1] & kEmpty);
+      if (!ok) {
+        const int start = i - r;
+        if (blocked[i] == blocked[start]) {
+          ok = start == 0 ? j == 1 : ((c[start - 1] & kEmpty) && previous[start - 1]);
+        }
+      }
+      fw[i] = ok;
+    }
+  }
+  if (!forward_[static_cast<std::size_t>(k) * stride + n]) return false;
+
+  // bw[j][i]: cells [i, n) hold exactly runs [j, k); needed for i in [minStart[j], maxStart[j]].
+  {
+    std::uint8_t* bw = backward_.data() + static_cast<std::size_t>(k) * stride;
+    bw[n] = 1;
+    const int lo = k == 0 ? 0 : minStart_[k] - 1;
+    for (int i = n - 1; i >= lo; --i) bw[i] = bw[i + 1] && (c[i] & kEmpty);
+  }
+  for (int j = k - 1; j >= 0; --j) {
+    std::uint8_t* bw = backward_.data() + static_cast<std::size_t>(j) * stride;
+    const std::uint8_t* next = bw + stride;
+    const int r = runs[j];
+    for (int i = maxStart_[j]; i >= minStart_[j]; --i) {
+      bool ok = bw[i + 1] && (c[i] & kEmpty);
+      if (!ok) {
+        const int end = i + r;
+        if (blocked[end] == blocked[i]) ok = end == n ? j == k - 1 : ((c[end] & kEmpty) && next[end + 1]);
+      }
+      bw[i] = ok;
+    }
+  }
+  return true;
+}
+
+bool LineSolver::Fits(int j, int start) const {
+  const int n = length_;
+  const int k = static_cast<int>(runs_.size());
+  const std::size_t stride = static_cast<std::size_t>(n) + 1;
+  const int end = start + runs_[j];
+  if (blocked_[end] != blocked_[start]) return false;
+  if (start == 0) {
+    if (j != 0) return false;
+  } else if (!(cells_[start - 1] & kEmpty) || !forward_[static_cast<std::size_t>(j) * stride + start - 1]) {
+    return false;
+  }
+  if (end == n) return j == k - 1;
+  return (cells_[end] & kEmpty) && backward_[static_cast<std::size_t>(j + 1) * stride + end + 1];
+}
+
+bool LineSolver::Solve(std::span<const int> runs, std::span<std::uint8_t> cells) {
+  if (cells.size() <= static_cast<std::size_t>(kShortLine)) return SolveShort(runs, cells);
+  if (!Tables(runs, cells)) return false;
+  const int n = static_cast<int>(cells.size());
+  const int k = static_cast<int>(runs.size());
+  const std::size_t stride = static_cast<std::size_t>(n) + 1;
+  cover_.assign(stride, 0);
+  canEmpty_.assign(static_cast<std::size_t>(n), 0);
+  for (int j = 0; j <= k; ++j) {
+    // Cell p empty between runs j - 1 and j.
+    const std::uint8_t* fw = forward_.data() + static_cast<std::size_t>(j) * stride;
+    const std::uint8_t* bw = backward_.data() + static_cast<std::size_t>(j) * stride;
+    const int lo = std::max(j == 0 ? 0 : minStart_[j] - 1, 0);
+    const int hi = j == k ? n - 1 : maxStart_[j] - 1;
+    for (int p = lo; p <= hi; ++p) {
+      if (fw[p] && bw[p + 1] && (cells[p] & kEmpty)) canEmpty_[p] = 1;
+    }
+    if (j == k) break;
+    for (int s = minStart_[j]; s <= maxStart_[j]; ++s) {
+      if (Fits(j, s)) {
+        ++cover_[s];
+        --cover_[s + runs[j]];
+      }
+    }
+  }
+  int covered = 0;
+  for (int p = 0; p < n; ++p) {
+    covered += cover_[p];
+    cells[p] = static_cast<std::uint8_t>((covered > 0 ? kFilled : 0) | (canEmpty_[p] ? kEmpty : 0));
+  }
+  return true;
+}
+
+bool LineSolver::StartRanges(std::span<const int> runs, std::span<const std::uint8_t> cells,
+                             std::vector<int>& first, std::vector<int>& last) {
+  if (!Tables(runs, cells)) return false;
+  const int n = static_cast<int>(cells.size());
+  const int k = static_cast<int>(runs.size());
+  first.assign(static_cast<std::size_t>(k), n);
+  last.assign(static_cast<std::size_t>(k), -1);
+  for (int j = 0; j < k; ++j) {
+    for (int s = minStart_[j]; s <= maxStart_[j]; ++s) {
+      if (Fits(j, s)) {
+        first[j] = std::min(first[j], s);
+        last[j] = s;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace velmaro::puzzle

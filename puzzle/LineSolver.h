@@ -1,0 +1,45 @@
+#pragma once
+// The exact line solver: what every placement of a line's runs that fits its known cells agrees on.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velmaro::puzzle {
+
+// A cell's state is the set of values it may still take.
+inline constexpr std::uint8_t kEmpty = 1;
+inline constexpr std::uint8_t kFilled = 2;
+inline constexpr std::uint8_t kUnknown = kEmpty | kFilled;
+
+// Dynamic programming over positions and runs, O(length x runs) time and memory; the tables are kept
+// between calls so a solver is cheap to reuse. Lines of up to 63 cells run the same recurrences on bit
+// masks, one machine word per run. Not thread-safe: one per thread.
+class LineSolver {
+ public:
+  // Narrows every cell to the values some fitting placement gives it. Returns false, leaving cells
+  // unchanged, when no placement fits.
+  bool Solve(std::span<const int> runs, std::span<std::uint8_t> cells);
+  // The first and last start of each run over all fitting placements. False when none fits.
+  bool StartRanges(std::span<const int> runs, std::span<const std::uint8_t> cells, std::vector<int>& first,
+                   std::vector<int>& last);
+
+ private:
+  bool SolveShort(std::span<const int> runs, std::span<std::uint8_t> cells);
+  bool Tables(std::span<const int> runs, std::span<const std::uint8_t> cells);
+  bool Fits(int run, int start) const;  // run `run` placed at `start`, tables filled
+
+  std::span<const int> runs_;
+  std::span<const std::uint8_t> cells_;
+  int length_ = 0;
+  std::vector<std::uint8_t> forward_;   // [j][i]: cells [0, i) hold exactly runs [0, j)
+  std::vector<std::uint8_t> backward_;  // [j][i]: cells [i, n) hold exactly runs [j, k)
+  std::vector<int> blocked_;            // prefix count of cells that cannot be filled
+  std::vector<int> cover_;
+  std::vector<std::uint8_t> canEmpty_;
+  // Run j starts in [minStart_[j], maxStart_[j]] by the clue alone; entry k is the end of the line.
+  std::vector<int> minStart_;
+  std::vector<int> maxStart_;
+  std::vector<std::uint64_t> masks_;
+};
+
+}  // namespace velmaro::puzzle

@@ -1,0 +1,179 @@
+#include "puzzle/SatSearch.h"
+
+#include <cadical.hpp>
+#include <limits>
+
+namespace velmaro::puzzle {
+
+namespace {
+
+// Constant literals; negation swaps them, and they never reach the solver.
+constexpr int kTrue = std::numeric_limits<int>::max();
+constexpr int kFalse = -kTrue;
+// How many terminate() polls pass between two looks at the clock.
+constexpr unsigned kPollInterval = 16;
+
+}  // namespace
+
+// Ends the solver's search at the deadline and counts its conflicts (one learned clause each).
+struct SatSearch::Watch : CaDiCaL::Terminator, CaDiCaL::Learner {
+  Watch(const Deadline& deadline, Counters& counters) : deadline(deadline), counters(counters) {}
+  bool terminate() override {
+    if (stopped) return true;
+    if (++polls % kPollInterval == 0) stopped = deadline.Passed();
+    return stopped;
+  }
+  bool learning(int) override {
+    ++counters.searchNodes;
+    return false;
+  }
+  void learn(int) override {}
+
+  const Deadline& deadline;
+  Counters& counters;
+  unsigned polls = 0;
+  bool stopped = false;
+};
+
+SatSearch::SatSearch(const Clues& clues, const Deadline& deadline, Counters& counters)
+    : clues_(clues), deadline_(deadline), counters_(counters) {}
+
+SatSearch::~SatSearch() {
+  if (solver_) {
+    solver_->disconnect_terminator();
+    solver_->disconnect_learner();
+  }
+}
+
+void SatSearch::AddClause(std::initializer_list<int> literals) {
+  if (contradictory_ || tooLarge_) return;
+  int kept = 0;
+  for (const int lit : literals) {
+    if (lit == kTrue) return;
+    if (lit != kFalse) ++kept;
+  }
+  if (kept == 0) {
+    contradictory_ = true;
+    return;
+  }
+  literals_ += kept;
+  if (literals_ > kMaxSearchLiterals) {
+    tooLarge_ = true;
+    return;
+  }
+  for (const int lit : literals) {
+    if (lit != kFalse) solver_->add(lit);
+  }
+  solver_->add(0);
+}
+
+SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver) {
+  open_ = cells;
+  solver_ = std::make_unique<CaDiCaL::Solver>();
+  // Tuned for finding solutions: on random grids with several solutions it is many times faster, and
+  // on the hard unique puzzles no slower.
+  solver_->configure("sat");
+  watch_ = std::make_unique<Watch>(deadline_, counters_);
+  solver_->connect_terminator(watch_.get());
+  solver_->connect_learner(watch_.get());
+
+  const int w = clues_.width;
+  const int h = clues_.height;
+  // Variables 1..w*h are the cells; each run's start positions follow.
+  std::int64_t nextVar = static_cast<std::int64_t>(w) * h + 1;
+  std::vector<std::uint8_t> line;
+  std::vector<int> first, last, base;
+  for (int index = 0; index < h + w; ++index) {
+    if (deadline_.Passed()) return Status::kTimeout;
+    const bool isRow = index < h;
+    const int n = isRow ? w : h;
+    const Runs& runs = isRow ? clues_.rows[index] : clues_.columns[index - h];
+    const int k = static_cast<int>(runs.size());
+    auto cellOf = [&](int p) { return isRow ? index * w + p : p * w + (index - h); };
+    line.resize(static_cast<std::size_t>(n));
+    for (int p = 0; p < n; ++p) line[p] = cells[cellOf(p)];
+    auto x = [&](int p) {
+      const int cell = cellOf(p);
+      if (cells[cell] == kFilled) return kTrue;
+      if (cells[cell] == kEmpty) return kFalse;
+      return cell + 1;
+    };
+    if (k == 0) {
+      for (int p = 0; p < n; ++p) AddClause({-x(p)});
+      continue;
+    }
+    if (!lineSolver.StartRanges(runs, line, first, last)) return Status::kNone;
+    base.resize(static_cast<std::size_t>(k));
+    for (int j = 0; j < k; ++j) {
+      base[j] = static_cast<int>(nextVar);
+      nextVar += last[j] - first[j];
+      if (nextVar >= kTrue) return Status::kTooLarge;
+    }
+    // g(j, s): run j starts at s or before.
+    auto g = [&](int j, int s) {
+      if (s < first[j]) return kFalse;
+      if (s >= last[j]) return kTrue;
+      return base[j] + (s - first[j]);
+    };
+    for (int j = 0; j < k; ++j) {
+      const int r = runs[j];
+      for (int s = first[j]; s + 1 < last[j]; ++s) AddClause({-g(j, s), g(j, s + 1)});
+      if (j + 1 < k) {
+        // The next run starts at least one cell after this one ends.
+        for (int s = first[j + 1]; s <= last[j + 1]; ++s) AddClause({-g(j + 1, s), g(j, s - r - 1)});
+      }
+      // A cell inside the run is filled.
+      for (int p = first[j]; p < last[j] + r; ++p) AddClause({-g(j, p), g(j, p - r), x(p)});
+    }
+    // A filled cell lies in the first run that has not ended before it.
+    int lowest = 0;
+    for (int p = 0; p < n; ++p) {
+      const int xp = x(p);
+      if (xp == kFalse) continue;
+      while (lowest < k && last[lowest] + runs[lowest] <= p) ++lowest;
+      for (int j = lowest; j < k; ++j) {
+        if (j > 0 && first[j - 1] + runs[j - 1] > p) break;
+        const int endedBefore = j == 0 ? kTrue : g(j - 1, p - runs[j - 1]);
+        AddClause({-xp, -endedBefore, g(j, p - runs[j]), g(j, p)});
+      }
+      if (first[k - 1] + runs[k - 1] <= p) AddClause({-xp, -g(k - 1, p - runs[k - 1])});
+    }
+    if (contradictory_) return Status::kNone;
+    if (tooLarge_) return Status::kTooLarge;
+  }
+  // Every cell gets a valid variable, also one whose clauses all turned out constant.
+  solver_->reserve(static_cast<int>(nextVar - 1));
+  return Status::kFound;
+}
+
+void SatSearch::Exclude(const States& solution) {
+  std::vector<int> clause;
+  for (std::size_t cell = 0; cell < open_.size(); ++cell) {
+    if (open_[cell] != kUnknown) continue;
+    const int var = static_cast<int>(cell) + 1;
+    clause.push_back(solution[cell] == kFilled ? -var : var);
+  }
+  if (clause.empty()) {
+    contradictory_ = true;
+    return;
+  }
+  for (const int lit : clause) solver_->add(lit);
+  solver_->add(0);
+  // Another solution usually differs in a few cells only: start the search from this one.
+  for (const int lit : clause) solver_->phase(-lit);
+}
+
+SatSearch::Status SatSearch::Solve(States& out) {
+  if (contradictory_) return Status::kNone;
+  if (deadline_.Passed()) return Status::kTimeout;
+  const int answer = solver_->solve();
+  if (answer == 20) return Status::kNone;
+  if (answer != 10) return Status::kTimeout;
+  out = open_;
+  for (std::size_t cell = 0; cell < out.size(); ++cell) {
+    if (out[cell] == kUnknown) out[cell] = solver_->val(static_cast<int>(cell) + 1) > 0 ? kFilled : kEmpty;
+  }
+  return Status::kFound;
+}
+
+}  // namespace velmaro::puzzle

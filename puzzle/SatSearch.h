@@ -1,0 +1,46 @@
+#pragma once
+// Search by a CDCL SAT solver: the clues encoded exactly over the cells still open.
+#include <memory>
+
+#include "puzzle/Propagation.h"
+
+namespace CaDiCaL {
+class Solver;
+}
+
+namespace velmaro::puzzle {
+
+// Clause literals above this are not encoded: the solver's memory stays bounded.
+inline constexpr std::int64_t kMaxSearchLiterals = std::int64_t{1} << 24;
+
+class SatSearch {
+ public:
+  enum class Status { kFound, kNone, kTimeout, kTooLarge };
+
+  SatSearch(const Clues& clues, const Deadline& deadline, Counters& counters);
+  ~SatSearch();
+
+  // Encodes the clues given what `cells` settles already (sound deductions only: no solution is lost).
+  // kNone: the encoding itself is contradictory.
+  Status Encode(const States& cells, LineSolver& solver);
+  // Excludes this solution: afterwards only solutions differing on some open cell remain.
+  void Exclude(const States& solution);
+  // A complete solution into `out` (states kEmpty/kFilled).
+  Status Solve(States& out);
+
+ private:
+  struct Watch;
+  void AddClause(std::initializer_list<int> literals);
+
+  const Clues& clues_;
+  const Deadline& deadline_;
+  Counters& counters_;
+  States open_;  // cells as settled when encoding
+  std::unique_ptr<CaDiCaL::Solver> solver_;
+  std::unique_ptr<Watch> watch_;
+  std::int64_t literals_ = 0;
+  bool contradictory_ = false;
+  bool tooLarge_ = false;
+};
+
+}  // namespace velmaro::puzzle

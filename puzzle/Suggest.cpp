@@ -1,0 +1,163 @@
+#include "puzzle/Suggest.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include "platform/Errors.h"
+
+namespace velmaro::puzzle {
+
+namespace {
+
+// Grids are told apart by two independent 64-bit hashes and their size, so that no grid has to be kept
+// while the others are made: a picture's 255 matrices may not fit in memory together.
+struct GridKey {
+  int width = 0;
+  int height = 0;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  auto operator<=>(const GridKey&) const = default;
+};
+
+std::uint64_t Mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  return x;
+}
+
+GridKey KeyOf(const Grid& grid) {
+  GridKey key{grid.width, grid.height, 0x9e3779b97f4a7c15ULL, 0x6a09e667f3bcc909ULL};
+  const std::size_t n = grid.cells.size();
+  for (std::size_t i = 0; i < n; i += 8) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, grid.cells.data() + i, std::min<std::size_t>(8, n - i));
+    key.a = Mix(key.a ^ chunk) + i;
+    key.b = Mix(key.b + chunk * 0xff51afd7ed558ccdULL) ^ (i * 0xc4ceb9fe1a85ec53ULL);
+  }
+  return key;
+}
+
+// Runs work(i) for i in [0, count) on the given number of threads; the first exception by index wins.
+template <typename Work>
+void ParallelFor(std::size_t count, unsigned threads, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::size_t failedAt = count;
+  std::exception_ptr failure;
+  auto run = [&] {
+    for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) {
+      try {
+        work(i);
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (i < failedAt) {
+          failedAt = i;
+          failure = std::current_exception();
+        }
+        failed = true;
+      }
+    }
+  };
+  const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(threads, count)) - 1;
+  std::vector<std::thread> pool;
+  pool.reserve(helpers);
+  for (unsigned t = 0; t < helpers; ++t) pool.emplace_back(run);
+  run();
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool IsPicture(const SuggestRow& row) { return row.filledShare > 0.0 && row.filledShare < 1.0; }
+
+int Distance(const SuggestRow& row) { return std::abs(row.threshold - kPreferredThreshold); }
+
+}  // namespace
+
+Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
+  if (options.from > options.to) {
+    throw Error("The threshold range " + std::to_string(options.from) + " to " + std::to_string(options.to) +
+                " is empty");
+  }
+  const std::size_t count = static_cast<std::size_t>(options.to - options.from) + 1;
+  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+  threads = std::max(threads, 1u);
+
+  Suggestion suggestion;
+  suggestion.rows.resize(count);
+  std::vector<GridKey> keys(count);
+  ParallelFor(count, threads, [&](std::size_t i) {
+    const int threshold = options.from + static_cast<int>(i);
+    const Grid grid = makeGrid(threshold);
+    keys[i] = KeyOf(grid);
+    suggestion.rows[i].threshold = threshold;
+    suggestion.rows[i].filledShare = grid.FilledShare();
+  });
+
+  std::map<GridKey, std::size_t> firstWithKey;
+  std::vector<std::size_t> representative(count);
+  std::vector<std::size_t> distinct;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [it, inserted] = firstWithKey.emplace(keys[i], i);
+    if (inserted) distinct.push_back(i);
+    representative[i] = it->second;
+  }
+
+  const CheckOptions checkOptions{options.timeout, true};
+  ParallelFor(distinct.size(), threads, [&](std::size_t d) {
+    SuggestRow& row = suggestion.rows[distinct[d]];
+    const CheckResult result = Check(makeGrid(row.threshold), checkOptions);
+    row.verdict = result.verdict;
+    row.undecidedReason = result.undecidedReason;
+    row.givens = result.givensFound ? static_cast<int>(result.givens.size()) : -1;
+  });
+
+  for (std::size_t i = 0; i < count; ++i) {
+    SuggestRow& row = suggestion.rows[i];
+    const SuggestRow& shared = suggestion.rows[representative[i]];
+    row.sameAs = shared.threshold;
+    row.verdict = shared.verdict;
+    row.undecidedReason = shared.undecidedReason;
+    row.givens = shared.givens;
+  }
+
+  const SuggestRow* best = nullptr;
+  for (const SuggestRow& row : suggestion.rows) {
+    if (!IsPicture(row) || row.verdict != Verdict::kUniqueLineSolvable) continue;
+    if (!best || Distance(row) < Distance(*best)) best = &row;
+  }
+  if (!best) {
+    for (const SuggestRow& row : suggestion.rows) {
+      if (!IsPicture(row) || row.givens < 0) continue;
+      if (!best || std::tuple(row.givens, Distance(row)) < std::tuple(best->givens, Distance(*best))) best = &row;
+    }
+  }
+  if (best) suggestion.chosen = best->threshold;
+  return suggestion;
+}
+
+std::string FormatSuggestTable(const Suggestion& suggestion) {
+  std::string text = "threshold  filled  verdict                       givens\n";
+  char line[128];
+  for (const SuggestRow& row : suggestion.rows) {
+    const std::string verdict(VerdictText(row.verdict));
+    const std::string givens = row.givens < 0 ? "?" : std::to_string(row.givens);
+    std::snprintf(line, sizeof line, "%9d  %5.1f%%  %-28s  %6s\n", row.threshold, 100.0 * row.filledShare,
+                  verdict.c_str(), givens.c_str());
+    text += line;
+  }
+  text += "suggested threshold: " + (suggestion.chosen ? std::to_string(suggestion.chosen) : std::string("none")) + "\n";
+  return text;
+}
+
+}  // namespace velmaro::puzzle

@@ -1,0 +1,54 @@
+#pragma once
+// Which thresholds turn a picture into a good puzzle: every threshold's matrix checked, in parallel.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "puzzle/Check.h"
+
+namespace velmaro::puzzle {
+
+// The settings window's default threshold: the suggestion stays as near to it as it can.
+inline constexpr int kPreferredThreshold = 127;
+
+struct SuggestOptions {
+  int from = 1;
+  int to = 255;
+  // For each threshold's check, givens included.
+  std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);
+  unsigned threads = 0;  // 0: one per core
+};
+
+struct SuggestRow {
+  int threshold = 0;
+  double filledShare = 0.0;  // 0..1
+  Verdict verdict = Verdict::kUndecided;
+  UndecidedReason undecidedReason = UndecidedReason::kNone;
+  int givens = -1;  // givens needed: 0 for a good puzzle, -1 when not found in time
+  int sameAs = 0;   // the lowest threshold with the same matrix, whose check this row shares
+};
+
+struct Suggestion {
+  std::vector<SuggestRow> rows;  // one per threshold, in order
+  // The unique and line-solvable threshold nearest kPreferredThreshold (the lower one of two as near);
+  // if there is none, the one needing the fewest givens (then the nearest, then the lower). Blank and
+  // all-filled matrices are never chosen: they are no picture. 0 when nothing qualifies.
+  int chosen = 0;
+};
+
+// The matrix of the picture at a threshold. Called from several threads at once, and more than once
+// for a threshold: it must be safe for that and give the same grid every time.
+using GridMaker = std::function<Grid(int threshold)>;
+
+// Every threshold from options.from to options.to is line-solved and, when that leaves cells open, fully
+// checked and its givens found (Check with wantGivens). Thresholds whose matrices are identical share
+// one check. The rows are the same whatever the number of threads, except where a check runs out of
+// time. An exception from makeGrid or a check ends the whole run and is passed on.
+Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options = {});
+
+// A table with a header line, one line per threshold (threshold, filled share in percent, verdict,
+// givens or "?"), then "suggested threshold: T" (or "suggested threshold: none").
+std::string FormatSuggestTable(const Suggestion& suggestion);
+
+}  // namespace velmaro::puzzle

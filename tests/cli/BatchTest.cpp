@@ -1,0 +1,188 @@
+// velmaro-cli batches: error lines, exit statuses, usage errors, output naming and -j.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "tests/cli/CliRunner.h"
+#include "tests/support/TestSupport.h"
+
+namespace velmaro::test {
+namespace {
+
+class CliBatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBmpFile(dir + "/a.bmp", Picture({{kBlack, kWhite}}));
+    WriteBmpFile(dir + "/b.bmp", Picture({{kWhite}, {kBlack}}));
+  }
+  std::string Abs(const std::string& name) const { return dir + "/" + name; }
+  std::string dir = TempDir();
+};
+
+TEST_F(CliBatch, EachFailingInputGivesOneLineAndTheOthersGoOn) {
+  WriteText(Abs("text.jpg"), "not a picture");
+  WriteText(Abs("empty.jpg"), "");
+  WriteText(Abs("broken.bmp"), "BM this is no bitmap");
+  QDir().mkpath(QString::fromStdString(Abs("out")));
+  WriteText(Abs("out/empty.txt"), "keep me");
+  const CliResult r = RunCli(
+      {"matrix", "missing.bmp", "a.bmp", "text.jpg", "empty.jpg", "broken.bmp", "b.bmp", "-o", "out"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const QByteArray expected = "velmaro-cli: missing.bmp: Cannot open file \"" +
+                              QByteArray::fromStdString(Abs("missing.bmp")) +
+                              "\". No such file or directory.\n"
+                              "velmaro-cli: text.jpg: JPEG error #53.\n"
+                              "velmaro-cli: empty.jpg: JPEG error #42.\n"
+                              "velmaro-cli: broken.bmp: Bitmap image is not valid.\n";
+  EXPECT_EQ(r.err, expected);
+  EXPECT_EQ(ReadText(Abs("out/a.txt")), "10\r\n");
+  EXPECT_EQ(ReadText(Abs("out/b.txt")), "0\r\n1\r\n");
+  EXPECT_FALSE(Exists(Abs("out/missing.txt")));
+  EXPECT_FALSE(Exists(Abs("out/text.txt")));
+  EXPECT_EQ(ReadText(Abs("out/empty.txt")), "keep me");  // an existing output survives a failed input
+  // Nothing but the results is left in the folder (no temporary files).
+  EXPECT_EQ(QDir(QString::fromStdString(Abs("out"))).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(CliBatch, UsageErrorsExitWithTwoAndWriteNothing) {
+  WriteText(Abs("file.txt"), "x");
+  QDir().mkpath(QString::fromStdString(Abs("sub")));
+  WriteBmpFile(Abs("sub/a.bmp"), Picture({{kWhite}}));
+  const QStringList cases[] = {
+      {},
+      {"frobnicate", "a.bmp"},
+      {"matrix"},
+      {"matrix", "a.bmp", "-x"},
+      {"matrix", "a.bmp", "--bogus"},
+      {"matrix", "a.bmp", "-o"},
+      {"matrix", "a.bmp", "b.bmp"},  // several matrices need a folder
+      {"matrix", "a.bmp", "b.bmp", "-o", "-"},
+      {"matrix", "a.bmp", "b.bmp", "-o", "file.txt"},
+      {"matrix", "a.bmp", "sub/a.bmp", "-o", "outdir"},  // one result would replace the other
+      {"bw", "a.bmp", "a.jpg", "-o", "outdir"},
+      {"matrix", "a.bmp", "-t", "0"},
+      {"matrix", "a.bmp", "-t", "256"},
+      {"matrix", "a.bmp", "-t", "dark"},
+      {"matrix", "a.bmp", "--width", "3"},
+      {"matrix", "a.bmp", "--format", "bmp"},
+      {"matrix", "a.bmp", "-j", "0"},
+      {"matrix", "a.bmp", "-j", "many"},
+      {"bw", "a.bmp"},
+      {"bw", "a.bmp", "-o", "-"},
+      {"bw", "a.bmp", "-o", "x.bmp", "--format", "gif"},
+      {"decode", "m.txt", "-o", "x.bmp", "-t", "100"},
+      {"resize", "a.bmp", "-o", "x.bmp"},
+      {"resize", "a.bmp", "-o", "x.bmp", "--width", "ten"},
+      {"resize", "a.bmp", "-o", "x.bmp", "--width", "3.5"},
+      {"resize", "a.bmp", "-o", "x.bmp", "--width", "3", "--blur", "5"},
+      {"resize", "a.bmp", "-o", "x.bmp", "--width", "3", "--blur", "1"},
+      {"convert", "a.bmp", "-o", "x.bmp", "-q=1"},
+  };
+  for (const QStringList& args : cases) {
+    const CliResult r = RunCli(args, dir);
+    EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.startsWith("velmaro-cli: ")) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains("Usage: velmaro-cli")) << args.join(' ').toStdString();
+    EXPECT_EQ(r.out, "") << args.join(' ').toStdString();
+  }
+  EXPECT_FALSE(Exists(Abs("x.bmp")));
+  EXPECT_FALSE(Exists(Abs("outdir")));
+  EXPECT_EQ(ReadText(Abs("file.txt")), "x");
+}
+
+TEST_F(CliBatch, HelpAndVersion) {
+  const CliResult help = RunCli({"--help"}, dir);
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"matrix", "decode", "bw", "resize", "convert", "--threshold", "-j", "Exit status"})
+    EXPECT_TRUE(help.out.contains(word)) << word;
+  EXPECT_EQ(RunCli({"resize", "a.bmp", "-h"}, dir).status, 0);
+  const CliResult version = RunCli({"--version"}, dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.startsWith("velmaro-cli 1.")) << version.out.toStdString();
+}
+
+TEST_F(CliBatch, ResultsAndErrorsAreTheSameWhateverTheNumberOfJobs) {
+  QStringList inputs;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "in" + std::to_string(i) + (i % 2 ? ".jpg" : ".bmp");
+    if (i % 5 == 3)
+      WriteText(Abs(name), "junk " + std::to_string(i));
+    else if (i % 2)
+      WriteJpegFile(Abs(name), Solid(24 + i, 20 + i, MakeColor(10 * i, 255 - 10 * i, 100)));
+    else
+      WriteBmpFile(Abs(name), Solid(30 + i, 10 + i, MakeColor(5 * i, 100, 255 - 9 * i)));
+    inputs << QString::fromStdString(name);
+  }
+  inputs << "missing.bmp";
+  for (const char* command : {"matrix", "bw"}) {
+    const CliResult one = RunCli(QStringList{command, "-j", "1", "-o", "one"} + inputs, dir);
+    const CliResult four = RunCli(QStringList{command, "-j4", "-o", "four"} + inputs, dir);
+    const CliResult all = RunCli(QStringList{command, "-o", "all"} + inputs, dir);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(four.status, 1);
+    EXPECT_EQ(one.err.count('\n'), 6) << one.err.toStdString();
+    const QString oneDir = QString::fromStdString(Abs("one"));
+    const QStringList files = QDir(oneDir).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 19);
+    for (const CliResult* other : {&four, &all}) {
+      EXPECT_EQ(other->err, one.err) << command;
+      const QString otherDir = QString::fromStdString(Abs(other == &four ? "four" : "all"));
+      EXPECT_EQ(QDir(otherDir).entryList(QDir::Files), files) << command;
+      for (const QString& file : files)
+        EXPECT_EQ(ReadBytes((otherDir + "/" + file).toStdString()),
+                  ReadBytes((oneDir + "/" + file).toStdString()))
+            << command << " " << file.toStdString();
+    }
+    QDir(QString::fromStdString(Abs("one"))).removeRecursively();
+    QDir(QString::fromStdString(Abs("four"))).removeRecursively();
+    QDir(QString::fromStdString(Abs("all"))).removeRecursively();
+  }
+}
+
+TEST_F(CliBatch, BigPictureGivesTheSameMatrixWithHelperThreads) {
+  // Tall enough for the rows of one picture to be shared among the jobs.
+  Bitmap p(123, 1000);
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0; x < p.Width(); ++x)
+      p.SetPixel(x, y, MakeColor((x * 7 + y) % 256, (x * y) % 256, (y * 3) % 256));
+  WriteBmpFile(Abs("tall.bmp"), p);
+  const CliResult one = RunCli({"matrix", "tall.bmp", "-j", "1"}, dir);
+  const CliResult many = RunCli({"matrix", "tall.bmp", "-j", "7"}, dir);
+  ASSERT_EQ(one.status, 0);
+  EXPECT_EQ(one.out.size(), 125 * 1000);
+  EXPECT_EQ(many.out, one.out);
+}
+
+TEST_F(CliBatch, WritesStraightIntoDevicesAndKeepsFilesWhole) {
+  for (const QStringList& args :
+       {QStringList{"matrix", "a.bmp", "-o", "/dev/null"}, QStringList{"bw", "a.bmp", "-o", "/dev/null"},
+        QStringList{"convert", "a.bmp", "-o", "/dev/null", "--format", "jpeg"}}) {
+    const CliResult r = RunCli(args, dir);
+    EXPECT_EQ(r.status, 0) << args.join(' ').toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.err, "");
+  }
+  // A result replaces an existing file only when complete; a folder that cannot be written keeps its file.
+  WriteText(Abs("m.txt"), "old");
+  EXPECT_EQ(RunCli({"matrix", "b.bmp", "-o", "m.txt"}, dir).status, 0);
+  EXPECT_EQ(ReadText(Abs("m.txt")), "0\r\n1\r\n");
+
+  QDir().mkpath(QString::fromStdString(Abs("locked")));
+  WriteText(Abs("locked/m.txt"), "old");
+  QFile::setPermissions(QString::fromStdString(Abs("locked")),
+                        QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const CliResult locked = RunCli({"matrix", "a.bmp", "-o", "locked/m.txt"}, dir);
+  QFile::setPermissions(QString::fromStdString(Abs("locked")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (::geteuid() != 0) {  // root writes anywhere
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_TRUE(locked.err.startsWith("velmaro-cli: a.bmp: Cannot create file \""))
+        << locked.err.toStdString();
+    EXPECT_EQ(ReadText(Abs("locked/m.txt")), "old");
+  }
+}
+
+}  // namespace
+}  // namespace velmaro::test

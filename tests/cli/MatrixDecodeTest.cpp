@@ -1,0 +1,166 @@
+// velmaro-cli matrix and decode.
+#include <gtest/gtest.h>
+
+#include "tests/cli/CliRunner.h"
+#include "tests/support/TestSupport.h"
+
+namespace velmaro::test {
+namespace {
+
+constexpr TColor kGrey127 = MakeColor(127, 127, 127);
+constexpr TColor kGrey128 = MakeColor(128, 128, 128);
+
+class CliMatrix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBmpFile(dir + "/pic.bmp", Picture({{kBlack, kWhite, kBlack}, {kWhite, kWhite, kWhite}}));
+  }
+  std::string dir = TempDir();
+};
+
+TEST_F(CliMatrix, WritesRowsWithCrLfToStandardOutputOrAFile) {
+  const CliResult toStdout = RunCli({"matrix", "pic.bmp"}, dir);
+  EXPECT_EQ(toStdout.status, 0);
+  EXPECT_EQ(toStdout.out, "101\r\n000\r\n");
+  EXPECT_EQ(toStdout.err, "");  // no progress bar on a pipe
+
+  EXPECT_EQ(RunCli({"matrix", "pic.bmp", "-o", "-"}, dir).out, "101\r\n000\r\n");
+
+  const CliResult toFile = RunCli({"matrix", "pic.bmp", "-o", "m.txt"}, dir);
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(ReadText(dir + "/m.txt"), "101\r\n000\r\n");
+}
+
+TEST_F(CliMatrix, ThresholdDecidesAtTheGreyLevel) {
+  WriteBmpFile(dir + "/grey.bmp",
+               Picture({{kGrey127, kGrey128, MakeColor(255, 0, 0), MakeColor(0, 255, 0)}}));
+  struct Case {
+    QStringList threshold;
+    QByteArray matrix;
+  };
+  for (const Case& c :
+       {Case{{}, "1010\r\n"}, Case{{"-t", "128"}, "1110\r\n"}, Case{{"--threshold=126"}, "0010\r\n"},
+        Case{{"-t255"}, "1111\r\n"}, Case{{"-t", "1"}, "0000\r\n"}}) {
+    const CliResult r = RunCli(QStringList{"matrix", "grey.bmp"} + c.threshold, dir);
+    EXPECT_EQ(r.status, 0) << c.threshold.join(' ').toStdString();
+    EXPECT_EQ(r.out, c.matrix) << c.threshold.join(' ').toStdString();
+  }
+}
+
+TEST_F(CliMatrix, RecognisesPicturesByContentNotByName) {
+  // The window would send a bitmap named .BMP to the JPEG decoder; the command line looks at the bytes.
+  WriteBmpFile(dir + "/upper.BMP", Picture({{kBlack, kWhite}}));
+  WriteJpegFile(dir + "/photo.bmp", Solid(8, 8, kBlack));
+  WriteJpegFile(dir + "/noext", Solid(8, 1, kWhite));
+  EXPECT_EQ(RunCli({"matrix", "upper.BMP"}, dir).out, "10\r\n");
+  EXPECT_EQ(RunCli({"matrix", "photo.bmp"}, dir).out, QByteArray("11111111\r\n").repeated(8));
+  EXPECT_EQ(RunCli({"matrix", "noext"}, dir).out, "00000000\r\n");
+}
+
+TEST_F(CliMatrix, SeveralInputsGoIntoAFolderUnderTheirBaseNames) {
+  WriteBmpFile(dir + "/scan.v2.bmp", Picture({{kWhite}}));
+  const CliResult r = RunCli({"matrix", "pic.bmp", "scan.v2.bmp", "-o", "out/nested"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(ReadText(dir + "/out/nested/pic.txt"), "101\r\n000\r\n");
+  EXPECT_EQ(ReadText(dir + "/out/nested/scan.v2.txt"), "0\r\n");
+
+  // One input into an existing folder is named the same way.
+  EXPECT_EQ(RunCli({"matrix", "pic.bmp", "-o", "out"}, dir).status, 0);
+  EXPECT_EQ(ReadText(dir + "/out/pic.txt"), "101\r\n000\r\n");
+}
+
+class CliDecode : public ::testing::Test {
+ protected:
+  std::string dir = TempDir();
+};
+
+TEST_F(CliDecode, PaintsZeroWhiteAndOtherDigitsBlack) {
+  // The same picture with and without the final break, with LF alone, and with digits past 1.
+  for (const std::string text :
+       {"01\r\n10\r\n11\r\n", "01\r\n10\r\n11", "01\n10\n11\n", "05\r\n90\r\n23\r\n"}) {
+    WriteText(dir + "/m.txt", text);
+    const CliResult r = RunCli({"decode", "m.txt", "-o", "p.bmp"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const Bitmap p = ReadBmpFile(dir + "/p.bmp");
+    ASSERT_EQ(p.Width(), 2);
+    ASSERT_EQ(p.Height(), 3);
+    EXPECT_EQ(p.Format(), PixelFormat::pf24bit);
+    const TColor expected[3][2] = {{kWhite, kBlack}, {kBlack, kWhite}, {kBlack, kBlack}};
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 2; ++x) EXPECT_EQ(p.Pixel(x, y), expected[y][x]) << text << " at " << x << "," << y;
+  }
+}
+
+TEST_F(CliDecode, RoundTripsTheMatrixOfAPicture) {
+  WriteBmpFile(dir + "/pic.bmp", Picture({{kBlack, kWhite, kGrey127}, {kGrey128, kBlack, kWhite}}));
+  ASSERT_EQ(RunCli({"matrix", "pic.bmp", "-o", "m.txt"}, dir).status, 0);
+  ASSERT_EQ(RunCli({"decode", "m.txt", "-o", "back.bmp"}, dir).status, 0);
+  ASSERT_EQ(RunCli({"matrix", "back.bmp", "-o", "again.txt"}, dir).status, 0);
+  EXPECT_EQ(ReadText(dir + "/again.txt"), "101\r\n010\r\n");
+  EXPECT_EQ(ReadText(dir + "/again.txt"), ReadText(dir + "/m.txt"));
+}
+
+TEST_F(CliDecode, EdgeSizesOfTheText) {
+  // A first line past 4096 characters is cut there; an empty first line gives width 0 and ends normally.
+  WriteText(dir + "/wide.txt", std::string(5000, '1') + "\r\n" + std::string(4096, '0') + "\r\n");
+  ASSERT_EQ(RunCli({"decode", "wide.txt", "-o", "wide.bmp"}, dir).status, 0);
+  const Bitmap wide = ReadBmpFile(dir + "/wide.bmp");
+  EXPECT_EQ(wide.Width(), 4096);
+  EXPECT_EQ(wide.Height(), 2);
+  EXPECT_EQ(wide.Pixel(4095, 0), kBlack);
+  EXPECT_EQ(wide.Pixel(4095, 1), kWhite);
+
+  WriteText(dir + "/empty-first.txt", "\r\n01\r\n11");
+  const CliResult r = RunCli({"decode", "empty-first.txt", "-o", "zero.bmp"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(Exists(dir + "/zero.bmp"));
+}
+
+TEST_F(CliDecode, ACellThatIsNoDigitFailsWithTheWindowsText) {
+  struct Case {
+    std::string text;
+    QByteArray error;
+  };
+  const Case cases[] = {
+      {"01\r\n0a\r\n", "velmaro-cli: m.txt: 'a' is not a valid integer value.\n"},
+      {"01\r\n- \r\n", "velmaro-cli: m.txt: '-' is not a valid integer value.\n"},
+      // A short line fails at its line break; the error stays on one line.
+      {"01\r\n0\r\n", "velmaro-cli: m.txt: '\\r' is not a valid integer value.\n"},
+      // Past the end of the text the cell is empty.
+      {"01\r\n0", "velmaro-cli: m.txt: '' is not a valid integer value.\n"},
+      {"01\r\n\r\n\r\n11\r\n10", "velmaro-cli: m.txt: '\\r' is not a valid integer value.\n"},
+      {"", "velmaro-cli: m.txt: Вы не загрузили матрицу.\n"},
+  };
+  for (const Case& c : cases) {
+    WriteText(dir + "/m.txt", c.text);
+    WriteText(dir + "/p.bmp", "old");
+    const CliResult r = RunCli({"decode", "m.txt", "-o", "p.bmp"}, dir);
+    EXPECT_EQ(r.status, 1) << c.text;
+    EXPECT_EQ(r.err, c.error) << c.text;
+    EXPECT_EQ(ReadText(dir + "/p.bmp"), "old") << c.text;  // nothing written for a failed input
+  }
+}
+
+TEST_F(CliDecode, OutputFormatFromOptionElseExtension) {
+  WriteText(dir + "/m.txt", "10\r\n");
+  struct Case {
+    QStringList args;
+    const char* file;
+    QByteArray magic;
+  };
+  const Case cases[] = {{{"-o", "a.bmp"}, "a.bmp", "BM"},
+                        {{"-o", "b.JPEG"}, "b.JPEG", "\xFF\xD8"},
+                        {{"-o", "c.Jpg"}, "c.Jpg", "\xFF\xD8"},
+                        {{"-o", "d.png"}, "d.png", "BM"},
+                        {{"-o", "e.jpg", "--format", "bmp"}, "e.jpg", "BM"},
+                        {{"-o", "f.bmp", "--format=JPEG"}, "f.bmp", "\xFF\xD8"}};
+  for (const Case& c : cases) {
+    const CliResult r = RunCli(QStringList{"decode", "m.txt"} + c.args, dir);
+    ASSERT_EQ(r.status, 0) << c.file << r.err.toStdString();
+    EXPECT_TRUE(QByteArray::fromStdString(ReadText(dir + "/" + c.file)).startsWith(c.magic)) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace velmaro::test

@@ -1,0 +1,327 @@
+// Our JPEG decoder and encoder against libjpeg's own djpeg and cjpeg, run on the same files.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "platform/JpegFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace velmaro {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::TestData;
+using test::WriteBytes;
+
+// Runs one of libjpeg's tools; its exit status (2 means warnings only).
+int RunTool(const char* tool, const QStringList& args) {
+  const QString program = QStandardPaths::findExecutable(tool);
+  if (program.isEmpty()) ADD_FAILURE() << tool << " not found (package libjpeg-turbo-progs)";
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.start(program, args);
+  if (!process.waitForFinished(60000)) return -1;
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+struct Pnm {
+  int width = 0, height = 0, channels = 0;
+  std::vector<std::uint8_t> samples;
+  TColor At(int x, int y) const {
+    const std::uint8_t* p = samples.data() + (static_cast<std::size_t>(y) * width + x) * channels;
+    return channels == 1 ? MakeColor(p[0], p[0], p[0]) : MakeColor(p[0], p[1], p[2]);
+  }
+};
+
+// Binary P5/P6 with maxval 255, as djpeg writes them.
+Pnm ReadPnm(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  std::size_t pos = 0;
+  auto token = [&] {
+    while (pos < bytes.size() && std::isspace(bytes[pos])) ++pos;
+    std::string t;
+    while (pos < bytes.size() && !std::isspace(bytes[pos])) t += static_cast<char>(bytes[pos++]);
+    return t;
+  };
+  Pnm pnm;
+  const std::string magic = token();
+  pnm.channels = magic == "P5" ? 1 : magic == "P6" ? 3 : 0;
+  pnm.width = std::stoi(token());
+  pnm.height = std::stoi(token());
+  EXPECT_EQ(token(), "255");
+  ++pos;
+  pnm.samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());
+  EXPECT_EQ(pnm.samples.size(), static_cast<std::size_t>(pnm.width) * pnm.height * pnm.channels) << path;
+  return pnm;
+}
+
+void WritePpm(const std::string& path, const Bitmap& bitmap) {
+  const std::string header =
+      "P6\n" + std::to_string(bitmap.Width()) + " " + std::to_string(bitmap.Height()) + "\n255\n";
+  std::vector<std::uint8_t> bytes(header.begin(), header.end());
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const TColor c = bitmap.Pixel(x, y);
+      bytes.insert(bytes.end(), {static_cast<std::uint8_t>(RedOf(c)), static_cast<std::uint8_t>(GreenOf(c)),
+                                 static_cast<std::uint8_t>(BlueOf(c))});
+    }
+  WriteBytes(path, bytes);
+}
+
+// Smooth gradients with noise and hard edges, an odd size that fills no whole MCU: every stage of the
+// codec (subsampling, edge blocks, the quantisers' dithering) has something to do.
+Bitmap Synthetic(int width, int height) {
+  Bitmap b(width, height);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245 + 12345;
+      const int noise = static_cast<int>((seed >> 16) % 41) - 20;
+      auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+      const bool edge = (x / 9 + y / 7) % 3 == 0;
+      b.SetPixel(x, y,
+                 MakeColor(clamp(x * 255 / width + noise), clamp(y * 255 / height - noise),
+                           edge ? 255 : clamp((x + y) * 2 + noise)));
+    }
+  return b;
+}
+
+// The folder of generated inputs, made once with cjpeg from our synthetic picture.
+const std::string& Inputs() {
+  static const std::string dir = [] {
+    const std::string d = TempDir();
+    WritePpm(d + "/synthetic.ppm", Synthetic(61, 37));
+    const std::vector<std::pair<const char*, QStringList>> variants = {
+        {"s420.jpg", {}},
+        {"s444.jpg", {"-sample", "1x1"}},
+        {"s422.jpg", {"-sample", "2x1"}},
+        {"progressive.jpg", {"-progressive"}},
+        {"arithmetic.jpg", {"-arithmetic"}},
+        {"restart.jpg", {"-restart", "1", "-quality", "50"}},
+        {"rgb.jpg", {"-rgb"}},
+        {"grey.jpg", {"-grayscale"}},
+        {"grey-progressive.jpg", {"-grayscale", "-progressive"}},
+    };
+    for (const auto& [name, options] : variants) {
+      QStringList args = options;
+      args << "-outfile" << Q(d + "/" + name) << Q(d + "/synthetic.ppm");
+      EXPECT_EQ(RunTool("cjpeg", args), 0) << name;
+    }
+    return d;
+  }();
+  return dir;
+}
+
+std::string InputPath(const std::string& name) {
+  return name.rfind("testdata:", 0) == 0 ? TestData("jpeg/" + name.substr(9)) : Inputs() + "/" + name;
+}
+
+// djpeg's decoding of `jpeg` with the options that match DecodeJpeg(…, fewColours).
+Pnm Djpeg(const std::string& jpeg, bool quantised) {
+  const std::string out = TempDir() + "/djpeg.pnm";
+  QStringList args{"-dct", "float"};
+  if (quantised)
+    args << "-colors"
+         << "236"
+         << "-dither"
+         << "fs";
+  args << "-pnm"
+       << "-outfile" << Q(out) << Q(jpeg);
+  const int status = RunTool("djpeg", args);
+  EXPECT_TRUE(status == 0 || status == 2) << "djpeg exit " << status;
+  return ReadPnm(out);
+}
+
+void ExpectSamePixels(const Bitmap& ours, const Pnm& reference) {
+  ASSERT_EQ(ours.Width(), reference.width);
+  ASSERT_EQ(ours.Height(), reference.height);
+  int mismatches = 0;
+  for (int y = 0; y < ours.Height(); ++y)
+    for (int x = 0; x < ours.Width(); ++x)
+      if (ours.Pixel(x, y) != reference.At(x, y) && ++mismatches <= 5) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << ours.Pixel(x, y) << " vs "
+                      << reference.At(x, y);
+      }
+  EXPECT_EQ(mismatches, 0);
+}
+
+struct DecodeCase {
+  const char* file;
+  bool grey;
+};
+
+class JpegDecodeMatchesDjpeg : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(JpegDecodeMatchesDjpeg, InBothModes) {
+  const std::string path = InputPath(GetParam().file);
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  for (const bool fewColours : {false, true}) {
+    SCOPED_TRACE(fewColours ? "few colours" : "full colour");
+    const Bitmap ours = DecodeJpeg(bytes, fewColours);
+    const bool quantised = GetParam().grey || fewColours;
+    EXPECT_EQ(ours.Format(), quantised ? PixelFormat::pf8bit : PixelFormat::pf24bit);
+    if (quantised) {
+      EXPECT_LE(ours.ColorTable().size(), 236u);
+    }
+    if (GetParam().grey) {
+      // libjpeg's evenly spaced grey levels, all of them.
+      ASSERT_EQ(ours.ColorTable().size(), 236u);
+      for (int i = 0; i < 236; ++i) {
+        const int v = (i * 255 + 117) / 235;
+        EXPECT_EQ(ours.ColorTable()[i], MakeColor(v, v, v)) << i;
+      }
+    }
+    ExpectSamePixels(ours, Djpeg(path, quantised));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, JpegDecodeMatchesDjpeg,
+    ::testing::Values(DecodeCase{"testdata:testimgint.jpg", false},
+                      DecodeCase{"testdata:testorig.jpg", false}, DecodeCase{"s420.jpg", false},
+                      DecodeCase{"s444.jpg", false}, DecodeCase{"s422.jpg", false},
+                      DecodeCase{"progressive.jpg", false}, DecodeCase{"arithmetic.jpg", false},
+                      DecodeCase{"restart.jpg", false}, DecodeCase{"rgb.jpg", false},
+                      DecodeCase{"grey.jpg", true}, DecodeCase{"grey-progressive.jpg", true}));
+
+TEST(JpegDecode, FileCutShortDecodesLikeDjpeg) {
+  const std::vector<std::uint8_t> whole = ReadBytes(TestData("jpeg/testimgint.jpg"));
+  for (const std::size_t keep : {whole.size() * 6 / 10, whole.size() - 2}) {
+    SCOPED_TRACE(keep);
+    const std::string cut = TempDir() + "/cut.jpg";
+    WriteBytes(cut,
+               std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
+    const Bitmap ours = DecodeJpeg(ReadBytes(cut));
+    EXPECT_EQ(ours.Width(), 227);
+    ExpectSamePixels(ours, Djpeg(cut, false));
+  }
+}
+
+// A small real file whose frame header claims another size.
+std::vector<std::uint8_t> WithClaimedSize(int width, int height, const char* file = "s420.jpg") {
+  std::vector<std::uint8_t> bytes = ReadBytes(InputPath(file));
+  for (std::size_t i = 2; i + 8 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      bytes[i + 6] = static_cast<std::uint8_t>(height);
+      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      bytes[i + 8] = static_cast<std::uint8_t>(width);
+      return bytes;
+    }
+  ADD_FAILURE() << "no frame header";
+  return bytes;
+}
+
+// A progressive file that breaks after its first scan (a second frame header). libjpeg reads every scan
+// before the first row comes out: over the pixel cap, only a refusal straight after the header gives the
+// size error instead of libjpeg's, and spares the time and memory of the scans.
+std::vector<std::uint8_t> BrokenAfterFirstScan(int width, int height) {
+  std::vector<std::uint8_t> bytes = WithClaimedSize(width, height, "progressive.jpg");
+  int scans = 0;
+  for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA && ++scans == 2) {
+      bytes.resize(i);
+      bytes.insert(bytes.end(), {0xFF, 0xC2, 0, 11, 8, 0, 16, 0, 16, 1, 1, 0x11, 0, 0xFF, 0xD9});
+      return bytes;
+    }
+  ADD_FAILURE() << "no second scan";
+  return bytes;
+}
+
+TEST(JpegDecode, BadDataGivesLibjpegMessageNumber) {
+  const std::vector<std::uint8_t> good = ReadBytes(InputPath("s420.jpg"));
+  const std::vector<std::uint8_t> headerOnly(good.begin(), good.begin() + 20);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, "JPEG error #42"},
+      {"bitmap bytes", {'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}, "JPEG error #53"},
+      {"one byte", {0xFF}, "JPEG error #53"},
+      {"ends inside the headers", headerOnly, "JPEG error #51"},  // no image in the data
+      {"sides over libjpeg's limit", WithClaimedSize(65535, 8), "JPEG error #41"},
+      {"zero width", WithClaimedSize(0, 8), "JPEG error #32"},
+      {"too many pixels", WithClaimedSize(65500, 65500), PictureTooLargeText(65500, 65500)},
+      {"one row above the cap", WithClaimedSize(16384, 16385), PictureTooLargeText(16384, 16385)},
+      {"within the cap, broken later", BrokenAfterFirstScan(61, 37), "JPEG error #58"},
+      {"above the cap, broken later", BrokenAfterFirstScan(16384, 16385), PictureTooLargeText(16384, 16385)},
+  };
+  for (const Case& c : cases)
+    for (const bool fewColours : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fewColours ? ", few colours" : ""));
+      try {
+        DecodeJpeg(c.bytes, fewColours);
+        ADD_FAILURE() << "decoded";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.what(), c.message);
+      }
+    }
+}
+
+TEST(JpegDecode, ClaimedSizeWithinTheCapDecodes) {
+  // The data runs out long before the claimed rows: libjpeg fills them in and warns.
+  const Bitmap b = DecodeJpeg(WithClaimedSize(61, 200));
+  EXPECT_EQ(b.Width(), 61);
+  EXPECT_EQ(b.Height(), 200);
+}
+
+TEST(JpegEncode, MatchesCjpegBytes) {
+  Bitmap grey8 = DecodeJpeg(ReadBytes(InputPath("grey.jpg")));  // 8 bits with a table
+  Bitmap rgb16(23, 9, PixelFormat::pf16bit, {}, ChannelMasks{0xF800, 0x07E0, 0x001F});
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 23; ++x) rgb16.SetPixel(x, y, MakeColor(x * 11, y * 28, 255 - x * 11));
+  Bitmap one(1, 1);
+  one.SetPixel(0, 0, MakeColor(10, 200, 30));
+  const std::vector<std::pair<const char*, Bitmap>> pictures = {
+      {"synthetic", Synthetic(61, 37)},
+      {"photo", DecodeJpeg(ReadBytes(TestData("jpeg/testimgint.jpg")))},
+      {"grey 8-bit", grey8},
+      {"16-bit 5-6-5", rgb16},
+      {"1 x 1", one},
+      {"white 16 x 16", Bitmap(16, 16)},
+  };
+  for (const auto& [what, picture] : pictures) {
+    SCOPED_TRACE(what);
+    const std::string dir = TempDir();
+    WritePpm(dir + "/in.ppm", picture);
+    ASSERT_EQ(RunTool("cjpeg", {"-quality", "100", "-baseline", "-dct", "float", "-outfile",
+                                Q(dir + "/ref.jpg"), Q(dir + "/in.ppm")}),
+              0);
+    EXPECT_TRUE(EncodeJpeg(picture) == ReadBytes(dir + "/ref.jpg"));
+  }
+}
+
+TEST(JpegEncode, PicturesJpegCannotHoldAreRefused) {
+  struct Case {
+    int width, height;
+    const char* message;
+  };
+  for (const Case& c : {Case{0, 0, "JPEG error #32"}, Case{0, 5, "JPEG error #32"},
+                        Case{5, 0, "JPEG error #32"}, Case{65501, 1, "JPEG error #41"}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    try {
+      EncodeJpeg(Bitmap(c.width, c.height));
+      ADD_FAILURE() << "encoded";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmaro

@@ -1,0 +1,78 @@
+#pragma once
+// Shared set-up of the widget tests: the three windows as start-up makes them, with scripted dialogs and a
+// scripted kernel priority, so no test blocks on a dialog or renices the test process.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <QApplication>
+#include <QTest>
+#include <map>
+
+#include "platform/Priority.h"
+#include "tests/ui/FakeDialogs.h"
+#include "ui/main_window/Startup.h"
+#include "ui/main_window/Unit1.h"
+
+namespace velmaro::test {
+
+// Threads whose nice value only privileged callers may lower, as the Linux kernel does.
+class FakeKernel final : public PriorityBackend {
+ public:
+  bool privileged = true;
+  std::map<int, ThreadScheduling> threads{{100, {SCHED_OTHER, 0}}, {101, {SCHED_OTHER, 0}}};
+  int callingThread = 100;
+
+  std::vector<int> Threads() override {
+    std::vector<int> ids;
+    for (const auto& entry : threads) ids.push_back(entry.first);
+    return ids;
+  }
+  bool Apply(int thread, int policy, int nice) override {
+    ThreadScheduling& s = threads[thread];
+    const bool realtime = policy == SCHED_RR || policy == SCHED_FIFO;
+    if (!privileged && (realtime || nice < s.nice)) return false;
+    s.policy = policy;
+    if (!realtime) s.nice = nice;
+    return true;
+  }
+  std::optional<ThreadScheduling> ReadCallingThread() override { return threads.at(callingThread); }
+};
+
+// Keys go where the focus is, as a user's would.
+inline void PressKey(QWidget* window, Qt::Key key) {
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key);
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPriorityBackend(&kernel);
+    Unit1::PosX = Unit1::PosY = 0;
+    Unit1::PixelColor = 0;
+    ui::CreateForms();
+    form = Form1;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  }
+  bool Activate() {
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form);
+  }
+  void TearDown() override {
+    ui::DestroyForms();
+    SetPriorityBackend(nullptr);
+  }
+
+  FakeKernel kernel;
+  FakeDialogs dialogs;
+  TForm1* form = nullptr;
+};
+
+inline Bitmap Filled(int width, int height, TColor color, PixelFormat format = PixelFormat::pf24bit) {
+  Bitmap bitmap(width, height, format);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, color);
+  return bitmap;
+}
+
+}  // namespace velmaro::test

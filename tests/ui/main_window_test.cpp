@@ -1,0 +1,247 @@
+// The main window as start-up shows it: controls, window, keys, status line and Timer1.
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "platform/Errors.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/preview_window/Unit4.h"
+#include "ui/settings_window/Unit3.h"
+
+namespace velmaro::test {
+namespace {
+
+using MainWindowTest = FormTest;
+
+QString CaptionOf(const QWidget* widget) {
+  if (auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
+  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  return {};
+}
+
+TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirCaptionsAndHints) {
+  struct Row {
+    const char* name;
+    const char* kind;
+    const char* parent;
+    QRect geometry;
+    const char* caption;
+    const char* hint;
+    bool visible;
+  };
+  const Row rows[] = {
+      {"GroupBox2", "QGroupBox", "ClientArea", {8, 8, 273, 225}, "Оригинал", "", true},
+      {"Image1", "velmaro::ui::PictureBox", "GroupBox2", {8, 18, 256, 192}, "", "", true},
+      {"GroupBox1", "QGroupBox", "ClientArea", {288, 8, 105, 41}, "Процесс", "", true},
+      {"ProgressBar1", "velmaro::ui::ProgressBar", "GroupBox1", {8, 16, 89, 17}, "", "", true},
+      {"GroupBox3", "QGroupBox", "ClientArea", {288, 56, 105, 65}, "Копия", "", true},
+      {"Image3", "velmaro::ui::PictureBox", "GroupBox3", {8, 16, 56, 42}, "", "4:3", true},
+      {"SpeedButton1", "QToolButton", "GroupBox3", {80, 10, 15, 15}, "", "Показать готовую матрицу", true},
+      {"SpeedButton3", "QToolButton", "GroupBox3", {80, 28, 15, 15}, "", "Загрузить копию", true},
+      {"SpeedButton2", "QToolButton", "GroupBox3", {80, 46, 15, 15}, "", "Сохранить изображение", true},
+      {"GroupBox5", "QGroupBox", "ClientArea", {288, 128, 105, 105}, "", "", true},
+      {"BitBtn1", "QPushButton", "GroupBox5", {8, 8, 89, 25}, "Создать", "", true},
+      {"BitBtn2", "QPushButton", "GroupBox5", {8, 40, 89, 25}, "Раскодить", "", true},
+      {"BitBtn3", "QPushButton", "GroupBox5", {8, 72, 89, 25}, "Стоп", "", true},
+      {"StatusBar1", "QStatusBar", "ClientArea", {0, 246, 400, 19}, "", "", true},
+      {"Image2", "velmaro::ui::PictureBox", "ClientArea", {176, 264, 41, 41}, "", "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* widget = form->findChild<QWidget*>(row.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_STREQ(widget->metaObject()->className(), row.kind);
+    EXPECT_EQ(widget->parentWidget()->objectName(), row.parent);
+    EXPECT_EQ(widget->geometry(), row.geometry);
+    EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(row.caption));
+    EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.hint));
+    EXPECT_EQ(widget->isVisible(), row.visible);
+    EXPECT_EQ(widget->font(), form->font());
+  }
+  // Tool buttons never take the focus and carry no picture; the glyph buttons have a disabled twin.
+  for (QToolButton* small : {form->SpeedButton1, form->SpeedButton2, form->SpeedButton3}) {
+    EXPECT_EQ(small->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(small->icon().isNull());
+  }
+  for (QPushButton* button : {form->BitBtn1, form->BitBtn2, form->BitBtn3}) {
+    const QImage normal = button->icon().pixmap(18, 18, QIcon::Normal).toImage();
+    const QImage disabled = button->icon().pixmap(18, 18, QIcon::Disabled).toImage();
+    EXPECT_FALSE(normal.isNull());
+    EXPECT_NE(normal, disabled);
+    EXPECT_EQ(normal.pixelColor(0, 0).alpha(), 0) << "olive corners are transparent";
+  }
+}
+
+TEST_F(MainWindowTest, WindowIsFixedCentredAndCaptioned) {
+  EXPECT_EQ(form->windowTitle(), "Velmaro");
+  EXPECT_EQ(form->centralWidget()->size(), QSize(400, 265));
+  EXPECT_GE(form->centralWidget()->y(), form->menuBar()->height())
+      << "the menu bar sits above the client area";
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+  const QPoint offset = form->frameGeometry().center() - form->screen()->availableGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2);
+  EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(32, 32)));
+
+  EXPECT_EQ(QApplication::font().family(), "MS Sans Serif");
+  EXPECT_EQ(QApplication::font().pixelSize(), 11);
+  const QString rendered = QFontInfo(form->font()).family();
+  EXPECT_TRUE(rendered == "DejaVu Sans" || rendered == "Liberation Sans") << rendered.toStdString();
+}
+
+TEST_F(MainWindowTest, StartsEmptyWithTheDesignValues) {
+  EXPECT_EQ(form->StatusText(), "");
+  EXPECT_EQ(form->StatusBar1->findChildren<QLabel*>().size(), 1) << "one panel";
+  EXPECT_FALSE(form->Timer1->Enabled());
+  EXPECT_EQ(form->Timer1->Interval(), 10000);
+  EXPECT_EQ(form->ProgressBar1->Min(), 0);
+  EXPECT_EQ(form->ProgressBar1->Max(), 100);
+  EXPECT_EQ(form->ProgressBar1->Position(), 0);
+  EXPECT_TRUE(form->Memo1.Empty());
+  for (ui::PictureBox* slot : {form->Image1, form->Image2, form->Image3})
+    EXPECT_TRUE(slot->picture().HoldsNothing());
+  EXPECT_TRUE(form->ImageIsEmpty());
+  EXPECT_FALSE(form->Image1->picture().HoldsNothing()) << "testing the slot leaves a 0 x 0 bitmap in it";
+}
+
+TEST_F(MainWindowTest, StartUpMakesThreeWindowsInOrderAndShowsOnlyTheMain) {
+  ASSERT_NE(Form3, nullptr);
+  ASSERT_NE(Form4, nullptr);
+  EXPECT_EQ(Form3->parent(), Form1);
+  EXPECT_EQ(Form4->parent(), Form1);
+  EXPECT_FALSE(Form3->isVisible());
+  EXPECT_FALSE(Form4->isVisible());
+  EXPECT_TRUE(form->N15->isChecked()) << "Form1's creation set the idle priority";
+  EXPECT_EQ(kernel.threads.at(100).nice, kIdleNice);
+}
+
+TEST_F(MainWindowTest, FileDialogsTakeAnyNameAndNeverAskBeforeReplacing) {
+  struct Row {
+    QFileDialog* dialog;
+    QFileDialog::AcceptMode mode;
+    QStringList filters;
+    const char* suffix;
+  };
+  const Row rows[] = {
+      {form->OpenDialog1, QFileDialog::AcceptOpen, {"Изображения (Bmp, Jpg) (*.bmp *.jpg)"}, ""},
+      {form->SaveDialog2,
+       QFileDialog::AcceptSave,
+       {"Изображения (Bmp) (*.bmp)", "Изображения (Jpg) (*.jpg)"},
+       "bmp"},
+      {form->OpenDialog2, QFileDialog::AcceptOpen, {"Текстовые документы (*.txt)"}, ""},
+      {form->SaveDialog1, QFileDialog::AcceptSave, {"Текстовые документы (*.txt)"}, "txt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dialog->objectName().toStdString());
+    EXPECT_EQ(row.dialog->parent(), form);
+    EXPECT_EQ(row.dialog->acceptMode(), row.mode);
+    EXPECT_EQ(row.dialog->nameFilters(), row.filters);
+    EXPECT_EQ(ui::ChoiceOf(*row.dialog).filterIndex, 0) << "the first filter is chosen at start";
+    EXPECT_EQ(row.dialog->defaultSuffix(), row.suffix);
+    EXPECT_EQ(row.dialog->fileMode(), QFileDialog::AnyFile);
+    EXPECT_TRUE(row.dialog->testOption(QFileDialog::HideNameFilterDetails));
+    EXPECT_EQ(row.dialog->testOption(QFileDialog::DontConfirmOverwrite), row.mode == QFileDialog::AcceptSave);
+  }
+  // The dialog shows descriptions alone; the choice still names the filter chosen.
+  form->SaveDialog2->selectNameFilter(form->SaveDialog2->nameFilters().at(1));
+  form->SaveDialog2->selectFile("/tmp/picture.jpg");
+  const ui::FileChoice choice = ui::ChoiceOf(*form->SaveDialog2);
+  EXPECT_EQ(choice.filterIndex, 1);
+  EXPECT_EQ(choice.path, "/tmp/picture.jpg");
+}
+
+TEST_F(MainWindowTest, TabWalksTheThreeButtonsOnly) {
+  ASSERT_TRUE(Activate());
+  EXPECT_EQ(QApplication::focusWidget(), form->BitBtn1);
+  const QWidget* expected[] = {form->BitBtn2, form->BitBtn3, form->BitBtn1};
+  for (const QWidget* next : expected) {
+    PressKey(form, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+  }
+}
+
+TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseTheDefaultAndEscStops) {
+  ASSERT_TRUE(Activate());
+  QSignalSpy create(form->BitBtn1, &QPushButton::clicked);
+  QSignalSpy decode(form->BitBtn2, &QPushButton::clicked);
+
+  form->BitBtn2->setFocus();
+  PressKey(form, Qt::Key_Return);
+  EXPECT_EQ(decode.count(), 1);
+  EXPECT_EQ(create.count(), 0);
+
+  form->BitBtn1->setFocus();
+  PressKey(form, Qt::Key_Enter);
+  EXPECT_EQ(create.count(), 1);
+
+  // Focus on the window itself (no push button): the default button.
+  form->BitBtn1->clearFocus();
+  form->setFocus();
+  PressKey(form, Qt::Key_Return);
+  EXPECT_EQ(create.count(), 2);
+  EXPECT_EQ(decode.count(), 1);
+
+  // Esc with no operation running still runs Stop and its warning, whichever button has the focus.
+  form->BitBtn2->setFocus();
+  PressKey(form, Qt::Key_Escape);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Warning);
+  EXPECT_EQ(dialogs.messages[0].text, QString::fromUtf8(texts::kStopped));
+  EXPECT_EQ(decode.count(), 1);
+}
+
+QTimer* InnerTimer(TForm1* form) { return form->Timer1->findChild<QTimer*>(); }
+
+TEST_F(MainWindowTest, AMessageStaysOneIntervalAndTheTimerStopsAtTheNextTick) {
+  form->ShowStatus(QString::fromUtf8(texts::kMatrixReady));
+  EXPECT_EQ(form->StatusText(), QString::fromUtf8(texts::kMatrixReady));
+  EXPECT_TRUE(form->Timer1->Enabled());
+
+  emit form->Timer1->Tick();
+  EXPECT_EQ(form->StatusText(), "");
+  EXPECT_TRUE(form->Timer1->Enabled()) << "the first tick only clears the line";
+
+  emit form->Timer1->Tick();
+  EXPECT_FALSE(form->Timer1->Enabled()) << "the tick that finds the line empty stops the timer";
+}
+
+TEST_F(MainWindowTest, AMessageOverARunningTimerKeepsItsCount) {
+  form->ShowStatus("first");
+  const int id = InnerTimer(form)->timerId();
+  ASSERT_GT(id, 0);
+  form->ShowStatus("second");
+  EXPECT_EQ(InnerTimer(form)->timerId(), id) << "enabling a running timer must not restart it";
+  EXPECT_EQ(form->StatusText(), "second");
+
+  emit form->Timer1->Tick();  // the pending tick clears the second message
+  EXPECT_EQ(form->StatusText(), "");
+  EXPECT_TRUE(form->Timer1->Enabled());
+
+  // Within the interval after a clear: the message waits only for the tick already running.
+  form->ShowStatus("third");
+  EXPECT_EQ(InnerTimer(form)->timerId(), id);
+  emit form->Timer1->Tick();
+  EXPECT_EQ(form->StatusText(), "");
+  emit form->Timer1->Tick();
+  EXPECT_FALSE(form->Timer1->Enabled());
+}
+
+TEST_F(MainWindowTest, RealTimerTicksClearTheLine) {
+  // The wiring from the Qt timer to Timer1Timer, with a short interval instead of ten seconds.
+  InnerTimer(form)->setInterval(5);
+  form->ShowStatus("soon gone");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Timer1->Enabled(); }, 5000));
+  EXPECT_EQ(form->StatusText(), "");
+}
+
+}  // namespace
+}  // namespace velmaro::test

@@ -1,0 +1,114 @@
+// The picture slots' boxes and the keep-copy / restore-copy buttons.
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QToolButton>
+
+#include "tests/ui/UiFixture.h"
+
+namespace velmaro::test {
+namespace {
+
+using PictureSlotsTest = FormTest;
+
+TEST_F(PictureSlotsTest, KeepingACopySharesPixelsUntilEitherSideChanges) {
+  form->Image1->picture().Assign(Filled(3, 2, MakeColor(10, 20, 30)));
+  form->SpeedButton2->click();
+  const Bitmap& copy = form->Image3->picture().Get();
+  EXPECT_TRUE(copy.SharesPixelsWith(form->Image1->picture().Get())) << "a copy costs nothing until a change";
+
+  form->Image1->picture().Get().SetPixel(0, 0, kBlack);  // as a conversion would
+  EXPECT_EQ(form->Image3->picture().Get().Pixel(0, 0), MakeColor(10, 20, 30));
+  form->SpeedButton3->click();
+  EXPECT_EQ(form->Image1->picture().Get().Pixel(0, 0), MakeColor(10, 20, 30)) << "the colour picture is back";
+
+  form->Image3->picture().Get().SetPixel(1, 1, kWhite);
+  EXPECT_EQ(form->Image1->picture().Get().Pixel(1, 1), MakeColor(10, 20, 30));
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(form->StatusText(), "");
+}
+
+TEST_F(PictureSlotsTest, CopyingAnEmptySlotEmptiesTheOther) {
+  form->Image1->picture().Assign(Filled(2, 2, kBlack));
+  form->SpeedButton3->click();  // the copy holds nothing
+  EXPECT_TRUE(form->Image1->picture().HoldsNothing());
+  EXPECT_TRUE(form->ImageIsEmpty());
+
+  form->Image3->picture().Assign(Filled(2, 2, kBlack));
+  form->SpeedButton2->click();  // the working picture is a 0 x 0 bitmap now
+  EXPECT_FALSE(form->Image3->picture().HoldsNothing());
+  EXPECT_TRUE(form->Image3->picture().Get().IsEmpty());
+
+  form->Image1->picture().Assign(Filled(1, 1, kBlack));
+  EXPECT_FALSE(form->ImageIsEmpty()) << "a 1 x 1 black picture is not empty";
+}
+
+TEST(PictureBoxSampleTest, StretchesEveryFormatToTheWholeBox) {
+  const TColor colours[4] = {kBlack, MakeColor(255, 0, 0), MakeColor(0, 0, 255), kWhite};
+  struct Case {
+    PixelFormat format;
+    std::vector<TColor> table;
+  };
+  const Case cases[] = {
+      {PixelFormat::pf1bit, {kBlack, kWhite}},
+      {PixelFormat::pf4bit, {colours[0], colours[1], colours[2], colours[3]}},
+      {PixelFormat::pf8bit, {colours[3], colours[2], colours[1], colours[0]}},
+      {PixelFormat::pf16bit, {}},
+      {PixelFormat::pf24bit, {}},
+      {PixelFormat::pf32bit, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(BitsPerPixel(c.format));
+    Bitmap bitmap(2, 2, c.format, c.table);
+    for (int i = 0; i < 4; ++i) bitmap.SetPixel(i % 2, i / 2, colours[i]);
+    QImage frame(6, 4, QImage::Format_RGB32);
+    ui::PictureBox::Sample(bitmap, frame);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const TColor expected = bitmap.Pixel(x / 3, y / 2);
+        EXPECT_EQ(frame.pixel(x, y), qRgb(RedOf(expected), GreenOf(expected), BlueOf(expected)))
+            << x << "," << y;
+      }
+  }
+  // Reduction takes the pixel under each box pixel's centre.
+  Bitmap wide(100, 1);
+  for (int x = 0; x < 100; ++x) wide.SetPixel(x, 0, MakeColor(x, 0, 0));
+  QImage frame(4, 1, QImage::Format_RGB32);
+  ui::PictureBox::Sample(wide, frame);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(qRed(frame.pixel(x, 0)), 12 + 25 * x);
+}
+
+TEST_F(PictureSlotsTest, AnEmptySlotShowsOnlyTheGroupsBackground) {
+  const QImage empty = form->Image1->grab().toImage();
+  const QColor background = form->GroupBox2->palette().color(QPalette::Window);
+  EXPECT_EQ(empty.pixelColor(128, 96), background);
+
+  form->Image1->picture().Assign(Filled(3, 3, kBlack));
+  form->Image1->RedrawNow();
+  EXPECT_EQ(form->Image1->grab().toImage().pixelColor(128, 96), QColor(Qt::black));
+}
+
+TEST_F(PictureSlotsTest, ChangesAreCoalescedAndTheLastOneIsAlwaysDrawn) {
+  ui::PictureBox* box = form->Image1;
+  box->picture().Assign(Filled(8, 8, kWhite));
+  box->RedrawNow();
+  const int before = box->PaintCount();
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 200; ++i) {
+    box->picture().Get().SetPixel(i % 8, 0, kBlack);
+    box->Changed();
+    QCoreApplication::processEvents();
+  }
+  const qint64 elapsed = clock.elapsed();
+  // A paint at most once per interval, plus the first one.
+  EXPECT_LE(box->PaintCount() - before, 2 + elapsed / ui::PictureBox::kRedrawIntervalMs);
+  // The last change reaches the screen without further calls.
+  box->picture().Get().SetPixel(7, 7, kBlack);
+  box->Changed();
+  const int afterLast = box->PaintCount();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box->PaintCount() > afterLast; }, 2000));
+  EXPECT_EQ(box->grab().toImage().pixelColor(255, 191), QColor(Qt::black));
+}
+
+}  // namespace
+}  // namespace velmaro::test

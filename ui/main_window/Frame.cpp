@@ -1,0 +1,101 @@
+// The frame of the long operations: row loop, progress bar, pump, Stop, and the commands refused meanwhile.
+#include <QAction>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+
+#include "platform/Errors.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Pump.h"
+#include "ui/main_window/Unit1.h"
+
+namespace {
+
+void SetEnabledOf(QObject* control, bool enabled) {
+  if (auto* widget = qobject_cast<QWidget*>(control))
+    widget->setEnabled(enabled);
+  else if (auto* action = qobject_cast<QAction*>(control))
+    action->setEnabled(enabled);
+}
+
+bool EnabledOf(const QObject* control) {
+  if (auto* widget = qobject_cast<const QWidget*>(control)) return widget->isEnabled();
+  if (auto* action = qobject_cast<const QAction*>(control)) return action->isEnabled();
+  return false;
+}
+
+}  // namespace
+
+// Commands that change the working picture, the matrix text or the settings would corrupt the result of a
+// running operation. Stop, About, Mode, priority, keeping a copy, saving the picture and Exit stay usable.
+std::vector<QObject*> TForm1::RefusedControls() const {
+  return {BitBtn1, BitBtn2, SpeedButton1, SpeedButton3, N4, N5, N8, N11, N12};
+}
+
+void TForm1::SetCommandEnabled(QObject* control, bool enabled) {
+  if (OperationRunning()) {
+    auto saved = std::find_if(enabledBefore_.begin(), enabledBefore_.end(),
+                              [control](const auto& entry) { return entry.first == control; });
+    if (saved != enabledBefore_.end()) {
+      saved->second = enabled;
+      return;
+    }
+  }
+  SetEnabledOf(control, enabled);
+}
+
+void TForm1::BeginOperation() {
+  if (operationDepth_++ > 0) return;
+  enabledBefore_.clear();
+  for (QObject* control : RefusedControls()) {
+    enabledBefore_.emplace_back(control, EnabledOf(control));
+    SetEnabledOf(control, false);
+  }
+}
+
+void TForm1::EndOperation() {
+  if (--operationDepth_ > 0) return;
+  for (const auto& [control, enabled] : enabledBefore_) SetEnabledOf(control, enabled);
+  enabledBefore_.clear();
+  if (closeWhenIdle_) {
+    closeWhenIdle_ = false;
+    // Queued, so that an error box of the ending command is shown before the window goes.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+void TForm1::RunLongOperation(const LongOperation& operation) {
+  BeginOperation();
+  struct Ending {
+    TForm1* form;
+    ~Ending() { form->EndOperation(); }
+  } ending{this};
+
+  // The height is read before every row and the width at the start of every row.
+  while (Unit1::PosY < Image1->picture().Get().Height()) {
+    const int width = Image1->picture().Get().Width();
+    if (width >= 1) {
+      Unit1::PosX = 0;
+      if (operation.row) operation.row(Unit1::PosY, width);
+      Unit1::PosX = width;
+    }
+    ++Unit1::PosY;
+    if (operation.progress == velmaro::ui::ProgressStep::AddOne)
+      ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
+    else
+      ProgressBar1->SetPosition(Unit1::PosY + 1);
+    if (operation.changesPicture) Image1->Changed();
+    velmaro::ui::Pump();
+    if (operation.afterPump) operation.afterPump();
+  }
+  if (operation.end) operation.end();
+}
+
+void TForm1::BitBtn3Click() {
+  const velmaro::Bitmap& picture = Image1->picture().Get();
+  Unit1::PosY = picture.Height();
+  Unit1::PosX = picture.Width() - 1;
+  ProgressBar1->SetPosition(0);
+  velmaro::ui::Dialogs().Message(velmaro::ui::MessageKind::Warning,
+                                 QString::fromUtf8(velmaro::texts::kStopped));
+}

@@ -1,0 +1,14 @@
+// "Функции" > "Приоритет": the check mark follows the level in force, so a refused raise shows as refused.
+#include <QAction>
+
+#include "platform/Priority.h"
+#include "ui/main_window/Unit1.h"
+
+void TForm1::ShowPriorityMarks(int level) {
+  N15->setChecked(level == velmaro::ppIdle);
+  N14->setChecked(level == velmaro::ppNormal);
+}
+
+void TForm1::N14Click() { ShowPriorityMarks(velmaro::SetProcessPriority(velmaro::ppNormal)); }
+
+void TForm1::N15Click() { ShowPriorityMarks(velmaro::SetProcessPriority(velmaro::ppIdle)); }

@@ -1,0 +1,54 @@
+// "Применить": gives the working picture the size set in the window, one row at a time.
+#include <QSlider>
+#include <algorithm>
+
+#include "imaging/Resample.h"
+#include "platform/Bitmap.h"
+#include "platform/widgets/Pump.h"
+#include "platform/widgets/SpinEdit.h"
+#include "ui/main_window/Unit1.h"
+#include "ui/settings_window/Unit3.h"
+
+namespace {
+
+int FieldValue(const velmaro::ui::SpinEdit& field) {
+  // A field is in range once the focus has left it; a click from code may come before that.
+  return std::clamp(field.Value(), field.MinValue(), field.MaxValue());
+}
+
+}  // namespace
+
+void TForm3::BitBtn1Click() {
+  using namespace velmaro;
+  setEnabled(false);  // until the next opening
+  const int newWidth = FieldValue(*SpinEdit1);
+  const int newHeight = FieldValue(*SpinEdit2);
+  if (newWidth == Unit3::OrigWidth && newHeight == Unit3::OrigHeight) return;
+  const int blur = BlurLevel();
+
+  ui::PictureBox& working = *Form1->Image1;
+  Form1->Image2->picture().Assign(working.picture());
+  const Bitmap& source = Form1->Image2->picture().Get();
+  // The new picture keeps the format and colour table and starts white. Made whole before it replaces the
+  // old one, so a size that cannot be allocated leaves the working picture as it was.
+  const Bitmap& old = working.picture().Get();
+  working.picture().Assign(Bitmap(newWidth, newHeight, old.Format(), old.ColorTable(), old.Masks()));
+  Bitmap& target = working.picture().Get();
+  working.RedrawNow();
+
+  if (imaging::IsReduction(newWidth, newHeight, Unit3::OrigWidth, Unit3::OrigHeight)) {
+    const int step = imaging::ReductionStep(newWidth, Unit3::OrigWidth);
+    for (int y = 0; y < newHeight; ++y) {
+      imaging::ReduceRow(source, target, y, step, blur);
+      working.Changed();
+      ui::Pump();
+    }
+  } else {
+    const double scale = imaging::EnlargementScale(newWidth, Unit3::OrigWidth);
+    for (int y = 0; y < source.Height(); ++y) {
+      imaging::EnlargeRow(source, target, y, scale);
+      working.Changed();
+      ui::Pump();
+    }
+  }
+}
