@@ -224,7 +224,7 @@ void Bitmap::SetSize(int width, int height) {
   for (int y = 0; y < commonHeight; ++y) {
     const std::uint8_t* from = ScanLine(y);
     std::uint8_t* to = resized.pixels_->data() + resized.stride_ * static_cast<std::size_t>(y);
-    std::memcpy(to, from, wholeBytes);
+    if (wholeBytes) std::memcpy(to, from, wholeBytes);
     for (int x = static_cast<int>(wholeBytes * 8 / BitsPerPixel(format_)); x < commonWidth; ++x)
       resized.StoreValue(to, x, LoadValue(from, x));
   }

@@ -5,14 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+scripts/setup.sh screenshot
 out=${2:-docs/main-window.png}
 if [[ ! -x $build/app/velmaro ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target velmaro
 fi
-for tool in xvfb-run xwininfo import; do
-  command -v "$tool" >/dev/null || { echo "screenshot.sh: $tool is needed (packages xvfb, x11-utils, imagemagick)" >&2; exit 1; }
-done
 mkdir -p "$(dirname "$out")"
 [[ $out = /* ]] || out=$PWD/$out
 export VELMARO_BIN=$PWD/$build/app/velmaro VELMARO_OUT=$out

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when one is missing.
-# Usage: scripts/setup.sh [build|test]
+# Usage: scripts/setup.sh [build|test|screenshot|bench|fuzz]
 set -euo pipefail
 need=(g++ cmake ninja-build qt6-base-dev libgl-dev libjpeg62-turbo-dev libcadical-dev fonts-dejavu-core)
-if [[ ${1:-build} == test ]]; then
-  need+=(libgtest-dev libgmock-dev libjpeg-turbo-progs glpk-utils xvfb xauth)
-fi
+case ${1:-build} in
+  test) need+=(libgtest-dev libgmock-dev libjpeg-turbo-progs glpk-utils xvfb xauth) ;;
+  screenshot) need+=(xvfb xauth x11-utils imagemagick) ;;
+  bench) need+=(libbenchmark-dev libjpeg-turbo-progs imagemagick netpbm hyperfine python3-pil glpk-utils xvfb xauth) ;;
+  fuzz) need+=(clang libclang-rt-14-dev) ;;
+esac
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
