@@ -52,18 +52,6 @@ class InputRows : public RowObserver {
 };
 
 // The text the window's error box shows for the exception in flight, before its full-stop rule.
-std::string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const Error& e) {
-    return e.what();
-  } catch (const std::bad_alloc&) {
-    return texts::kOutOfMemory;
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-}
-
 // One line per input on a terminal: control bytes (a line break in a matrix cell, an escape sequence in
 // a file name) are shown as escapes.
 std::string Printable(const std::string& text) {

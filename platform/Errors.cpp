@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QString>
 #include <cstring>
+#include <new>
 
 #include "platform/Bitmap.h"
 
@@ -29,6 +30,20 @@ std::string NotValidIntegerText(const std::string& cell) { return "'" + Cp1251To
 std::string PictureTooLargeText(std::int64_t width, std::int64_t height) {
   return "Picture too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels (at most " +
          std::to_string(Bitmap::kMaxPixels) + ")";
+}
+
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    return e.what();
+  } catch (const std::bad_alloc&) {
+    return texts::kOutOfMemory;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
 }
 
 std::string WithFinalStop(const std::string& utf8) {

@@ -38,6 +38,10 @@ std::string CannotCreateFileText(const std::string& path, int errnoValue);
 std::string NotValidIntegerText(const std::string& cell);                    // cell as Windows-1251 bytes
 std::string PictureTooLargeText(std::int64_t width, std::int64_t height);
 
+// The text of the exception being handled (call inside a catch block): our errors and library errors
+// by their message, std::bad_alloc as "Out of memory".
+std::string CurrentErrorText();
+
 // The application error box's rule: a full stop is appended when the last character sorts after ".".
 std::string WithFinalStop(const std::string& utf8);
 

@@ -8,20 +8,6 @@
 
 namespace velmaro::ui {
 
-std::string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const Error& e) {
-    return e.what();
-  } catch (const std::bad_alloc&) {
-    return texts::kOutOfMemory;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown error";
-  }
-}
-
 void RunGuarded(const std::function<void()>& command) {
   try {
     command();

@@ -3,14 +3,12 @@
 // box and the program goes on; no exception crosses Qt's event loop.
 #include <QObject>
 #include <functional>
-#include <string>
+
+#include "platform/Errors.h"
 
 namespace velmaro::ui {
 
 void RunGuarded(const std::function<void()>& command);
-
-// The text the error box shows for the exception in flight (call only inside a catch block).
-std::string CurrentErrorText();
 
 // Connects `signal` to a handler of `receiver` that runs inside the guard. The signal's arguments are
 // dropped: handlers take none.
