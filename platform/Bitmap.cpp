@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "platform/Errors.h"
 
 namespace velmaro {
@@ -46,9 +48,61 @@ struct Channel {
 
 }  // namespace
 
-Bitmap::Bitmap() : pixels_(std::make_shared<std::vector<std::uint8_t>>()) {}
+namespace {
+constexpr std::size_t kMapAbove = std::size_t{4} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}  // namespace
+
+std::shared_ptr<PixelStore> PixelStore::Zeroed(std::size_t size) {
+  std::shared_ptr<PixelStore> store(new PixelStore);
+  store->size_ = size;
+  if (size >= kMapAbove) {
+    // Over-map by one huge page so the store can start on a huge-page boundary.
+    const std::size_t mapped = size + kHugePage;
+    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    auto* base = static_cast<std::uint8_t*>(p);
+    auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) &
+                                                    ~(kHugePage - 1));
+    const std::size_t head = static_cast<std::size_t>(aligned - base);
+    const std::size_t length = (size + 4095) & ~std::size_t{4095};
+    if (head) ::munmap(base, head);
+    if (mapped - head > length) ::munmap(aligned + length, mapped - head - length);
+    ::madvise(aligned, length, MADV_HUGEPAGE);
+    store->data_ = aligned;
+    store->mappedSize_ = length;
+  } else if (size > 0) {
+    store->data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    if (!store->data_) throw std::bad_alloc();
+  }
+  return store;
+}
+
+std::shared_ptr<PixelStore> PixelStore::CopyOf(const PixelStore& other) {
+  auto store = Zeroed(other.size_);
+  if (other.size_) std::memcpy(store->data_, other.data_, other.size_);
+  return store;
+}
+
+PixelStore::~PixelStore() {
+  if (mappedSize_) ::munmap(data_, mappedSize_);
+  else std::free(data_);
+}
+
+Bitmap::Bitmap() : pixels_(PixelStore::Zeroed(0)) {}
 
 Bitmap::Bitmap(int width, int height, PixelFormat format, std::vector<TColor> colorTable,
+               std::optional<ChannelMasks> masks)
+    : Bitmap(NoFill{}, width, height, format, std::move(colorTable), masks) {
+  FillWhite();
+}
+
+Bitmap Bitmap::ForOverwrite(int width, int height, PixelFormat format, std::vector<TColor> colorTable,
+                            std::optional<ChannelMasks> masks) {
+  return Bitmap(NoFill{}, width, height, format, std::move(colorTable), masks);
+}
+
+Bitmap::Bitmap(NoFill, int width, int height, PixelFormat format, std::vector<TColor> colorTable,
                std::optional<ChannelMasks> masks)
     : format_(format), colorTable_(std::move(colorTable)) {
   if (format == PixelFormat::pf16bit) masks_ = masks.value_or(ChannelMasks::Default16());
@@ -62,7 +116,6 @@ Bitmap::Bitmap(int width, int height, PixelFormat format, std::vector<TColor> co
   width_ = width;
   height_ = height;
   Allocate();
-  FillWhite();
 }
 
 void Bitmap::Allocate() {
@@ -70,7 +123,7 @@ void Bitmap::Allocate() {
     throw Error(PictureTooLargeText(width_, height_));
   stride_ = ((static_cast<std::size_t>(width_) * BitsPerPixel(format_) + 31) / 32) * 4;
   try {
-    pixels_ = std::make_shared<std::vector<std::uint8_t>>(stride_ * static_cast<std::size_t>(height_));
+    pixels_ = PixelStore::Zeroed(stride_ * static_cast<std::size_t>(height_));
   } catch (const std::bad_alloc&) {
     throw Error(texts::kOutOfMemory);
   }
@@ -80,7 +133,7 @@ void Bitmap::Detach() {
   sourceFile_.reset();
   if (pixels_.use_count() > 1) {
     try {
-      pixels_ = std::make_shared<std::vector<std::uint8_t>>(*pixels_);
+      pixels_ = PixelStore::CopyOf(*pixels_);
     } catch (const std::bad_alloc&) {
       throw Error(texts::kOutOfMemory);
     }

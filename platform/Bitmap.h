@@ -31,6 +31,25 @@ struct ChannelMasks {
   bool operator==(const ChannelMasks&) const = default;
 };
 
+// Zero-filled pixel memory; large stores are mapped with transparent huge pages, which saves most of the
+// page faults of a photo-sized picture.
+class PixelStore {
+ public:
+  static std::shared_ptr<PixelStore> Zeroed(std::size_t size);
+  static std::shared_ptr<PixelStore> CopyOf(const PixelStore& other);
+  PixelStore(const PixelStore&) = delete;
+  PixelStore& operator=(const PixelStore&) = delete;
+  ~PixelStore();
+  std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  PixelStore() = default;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mappedSize_ = 0;  // non-zero when mapped rather than from the heap
+};
+
 class Bitmap {
  public:
   // Pictures above this many pixels are refused before their pixels are allocated.
@@ -40,6 +59,10 @@ class Bitmap {
   // Pixels start white. Throws Error when the size is negative, above kMaxPixels or cannot be allocated.
   Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit, std::vector<TColor> colorTable = {},
          std::optional<ChannelMasks> masks = std::nullopt);
+
+  // The same, with the pixels left unspecified (row padding zero): for readers that write every row.
+  static Bitmap ForOverwrite(int width, int height, PixelFormat format = PixelFormat::pf24bit,
+                             std::vector<TColor> colorTable = {}, std::optional<ChannelMasks> masks = std::nullopt);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -81,6 +104,9 @@ class Bitmap {
   bool SharesPixelsWith(const Bitmap& other) const { return pixels_ == other.pixels_; }
 
  private:
+  struct NoFill {};
+  Bitmap(NoFill, int width, int height, PixelFormat format, std::vector<TColor> colorTable,
+         std::optional<ChannelMasks> masks);
   void Detach();
   void Allocate();
   std::uint32_t WhiteValue() const;
@@ -94,7 +120,7 @@ class Bitmap {
   std::vector<TColor> colorTable_;
   ChannelMasks masks_;
   std::size_t stride_ = 0;
-  std::shared_ptr<std::vector<std::uint8_t>> pixels_;
+  std::shared_ptr<PixelStore> pixels_;
   std::shared_ptr<const std::vector<std::uint8_t>> sourceFile_;
 };
 

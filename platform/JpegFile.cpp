@@ -137,10 +137,10 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours) {
       table[i] = cinfo.out_color_components == 1 ? MakeColor(r, r, r)
                                                  : MakeColor(r, cinfo.colormap[1][i], cinfo.colormap[2][i]);
     }
-    bitmap = Bitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                    PixelFormat::pf8bit, std::move(table));
+    bitmap = Bitmap::ForOverwrite(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                                  PixelFormat::pf8bit, std::move(table));
   } else {
-    bitmap = Bitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    bitmap = Bitmap::ForOverwrite(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   }
   if (bitmap.IsEmpty()) {
     // libjpeg refuses zero sides in the header already; this keeps the row pointers below valid.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "puzzle/Grid.h"
+#include "puzzle/LineSolver.h"
 
 namespace velmaro::puzzle {
 

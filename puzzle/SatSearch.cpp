@@ -2,6 +2,9 @@
 
 #include <cadical.hpp>
 #include <limits>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
 
 namespace velmaro::puzzle {
 
@@ -72,7 +75,8 @@ SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver)
   solver_ = std::make_unique<CaDiCaL::Solver>();
   // Tuned for finding solutions: on random grids with several solutions it is many times faster, and
   // on the hard unique puzzles no slower.
-  solver_->configure("sat");
+  solver_->configure(getenv("PZCFG") ? getenv("PZCFG") : "sat");
+  if (const char* opts = getenv("PZOPT")) { std::string s(opts); size_t a=0; while (a < s.size()) { size_t b = s.find(',', a); if (b==std::string::npos) b = s.size(); std::string kv = s.substr(a, b-a); auto eq = kv.find('='); if (!solver_->set(kv.substr(0,eq).c_str(), atoi(kv.substr(eq+1).c_str()))) fprintf(stderr, "bad option %s\n", kv.c_str()); a = b+1; } }
   watch_ = std::make_unique<Watch>(deadline_, counters_);
   solver_->connect_terminator(watch_.get());
   solver_->connect_learner(watch_.get());

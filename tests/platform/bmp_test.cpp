@@ -22,7 +22,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Builds bitmap files field by field, so that each malformed case changes one thing of a valid file.
-struct BmpSpec {
+struct BmpLayout {
   std::uint32_t headerSize = 40;
   std::int32_t width = 4;
   std::int32_t height = 2;
@@ -41,7 +41,7 @@ void Put(Bytes& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-Bytes Build(const BmpSpec& s) {
+Bytes Build(const BmpLayout& s) {
   Bytes header;
   Put(header, s.headerSize, 4);
   if (s.headerSize == 12) {
@@ -218,10 +218,10 @@ TEST(BmpRead, BadSamplesAreRefusedOrReadSafely) {
 }
 
 TEST(BmpRead, HandBuiltKinds) {
-  const std::vector<TColor> table = BmpSpec().table;  // red, green, blue, white
+  const std::vector<TColor> table = BmpLayout().table;  // red, green, blue, white
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     int width, height;
     std::vector<TColor> pixels;  // top row first
   };
@@ -229,7 +229,7 @@ TEST(BmpRead, HandBuiltKinds) {
   {
     // Bottom row: run, odd absolute run with its pad; delta over the rest of row 1 into row 2; a run on
     // row 2; end of line; one pixel on the top row; end of bitmap. Skipped pixels take entry 0.
-    BmpSpec s;
+    BmpLayout s;
     s.width = 6, s.height = 4, s.compression = 1;
     s.pixels = {3, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 2, 1, 2, 3, 0, 0, 1, 2, 0, 1};
     cases.push_back({"rle8 with every escape", s, 6, 4,
@@ -237,35 +237,35 @@ TEST(BmpRead, HandBuiltKinds) {
                                      /**/ 1, 1, 1, 2, 3, 2})});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 7, s.height = 2, s.bitCount = 4, s.compression = 2;
     s.pixels = {7, 0x12, 0, 0, 0, 5, 0x32, 0x13, 0x20, 0, 1, 0x30, 0, 1};
     cases.push_back({"rle4 runs and odd absolute run", s, 7, 2,
                      Indexed(table, {3, 2, 1, 3, 2, 3, 0, /**/ 1, 2, 1, 2, 1, 2, 1})});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = 12, s.width = 3, s.bitCount = 1;
     s.table = {MakeColor(10, 20, 30), MakeColor(200, 100, 50)};
     s.pixels = {0xA0, 0, 0, 0, 0x40, 0, 0, 0};
     cases.push_back({"core header, 3-byte entries", s, 3, 2, Indexed(s.table, {0, 1, 0, /**/ 1, 0, 1})});
   }
   {
-    BmpSpec s;  // no count in a core header: the data offset cuts the table to two entries
+    BmpLayout s;  // no count in a core header: the data offset cuts the table to two entries
     s.headerSize = 12, s.width = 2, s.height = 1;
     s.table = {MakeColor(1, 2, 3), MakeColor(4, 5, 6)};
     s.pixels = {1, 0, 0, 0};
     cases.push_back({"core header, short table", s, 2, 1, {MakeColor(4, 5, 6), MakeColor(1, 2, 3)}});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = 124, s.width = 2, s.height = 1, s.bitCount = 16, s.compression = 3, s.table = {};
     s.masks = {{0x0F00, 0x00F0, 0x000F}};
     s.pixels = {0x00, 0x0F, 0x88, 0x00};
     cases.push_back({"v5 header, 4-4-4 masks", s, 2, 1, {MakeColor(255, 0, 0), MakeColor(0, 136, 136)}});
   }
   {
-    BmpSpec s;  // masks after a 40-byte header, then a colour table that 32-bit pixels do not use
+    BmpLayout s;  // masks after a 40-byte header, then a colour table that 32-bit pixels do not use
     s.width = 1, s.height = 1, s.bitCount = 32, s.compression = 3, s.colorsUsed = 2;
     s.table = {kBlack, kWhite};
     s.masks = {{0x3FF00000, 0x000FFC00, 0x000003FF}};
@@ -273,7 +273,7 @@ TEST(BmpRead, HandBuiltKinds) {
     cases.push_back({"32-bit 10-10-10 masks", s, 1, 1, {MakeColor(255, 128, 0)}});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 2, s.height = -2, s.bitCount = 24, s.table = {};
     s.pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
     cases.push_back({"top-down rows",
@@ -283,7 +283,7 @@ TEST(BmpRead, HandBuiltKinds) {
                      {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(0, 0, 255), kBlack}});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1, s.bitCount = 24, s.table = {};
     s.pixels = {255, 255, 255, 0, 0, 0, 255};  // the last row's padding left out
     cases.push_back({"last row unpadded", s, 1, 2, {MakeColor(255, 0, 0), kWhite}});
@@ -291,7 +291,7 @@ TEST(BmpRead, HandBuiltKinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bitmap b;
-    ASSERT_NO_THROW(b = ReadBmp(Build(c.spec)));
+    ASSERT_NO_THROW(b = ReadBmp(Build(c.layout)));
     EXPECT_EQ(b.Width(), c.width);
     EXPECT_EQ(b.Height(), c.height);
     EXPECT_EQ(PixelsOf(b), c.pixels);
@@ -302,52 +302,52 @@ TEST(BmpRead, MalformedFilesGiveTheirError) {
   const std::string notValid = texts::kBitmapNotValid;
   const std::string endsEarly = texts::kStreamReadError;
   auto with = [](auto change) {
-    BmpSpec s;
+    BmpLayout s;
     change(s);
     return Build(s);
   };
-  auto rle8 = [](Bytes codes) { return [codes](BmpSpec& s) { s.compression = 1, s.pixels = codes; }; };
+  auto rle8 = [](Bytes codes) { return [codes](BmpLayout& s) { s.compression = 1, s.pixels = codes; }; };
   auto masks16 = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    return [=](BmpSpec& s) {
+    return [=](BmpLayout& s) {
       s.bitCount = 16, s.compression = 3, s.table = {}, s.masks = {{r, g, b}}, s.pixels.assign(16, 0);
     };
   };
-  Bytes sixtyBytes = with([](BmpSpec& s) {
+  Bytes sixtyBytes = with([](BmpLayout& s) {
     s.width = 60000, s.height = 60000, s.bitCount = 24, s.table = {}, s.pixels.assign(6, 0);
   });
-  Bytes cutHeader = Build(BmpSpec());
+  Bytes cutHeader = Build(BmpLayout());
   cutHeader.resize(30);
   const std::pair<const char*, Bytes> notValidCases[] = {
       {"empty file", {}},
-      {"no signature", with([](BmpSpec& s) { s.signature = "MB"; })},
+      {"no signature", with([](BmpLayout& s) { s.signature = "MB"; })},
       {"header cut short", cutHeader},
-      {"16-byte header", with([](BmpSpec& s) { s.headerSize = 16; })},
-      {"two planes", with([](BmpSpec& s) { s.planes = 2; })},
-      {"7 bits per pixel", with([](BmpSpec& s) { s.bitCount = 7; })},
-      {"zero width", with([](BmpSpec& s) { s.width = 0; })},
-      {"zero height", with([](BmpSpec& s) { s.height = 0; })},
-      {"negative width", with([](BmpSpec& s) { s.width = -4; })},
-      {"INT32_MIN height", with([](BmpSpec& s) { s.height = INT32_MIN; })},
-      {"width over 65535", with([](BmpSpec& s) { s.width = 65536; })},
-      {"data offset past the end", with([](BmpSpec& s) { s.dataOffset = 1000; })},
-      {"data offset inside the table", with([](BmpSpec& s) { s.dataOffset = 60; })},
-      {"257 colours for 8 bits", with([](BmpSpec& s) { s.colorsUsed = 257; })},
-      {"table past the end of the file", with([](BmpSpec& s) { s.colorsUsed = 200; })},
-      {"index past the table", with([](BmpSpec& s) { s.colorsUsed = 3; })},
+      {"16-byte header", with([](BmpLayout& s) { s.headerSize = 16; })},
+      {"two planes", with([](BmpLayout& s) { s.planes = 2; })},
+      {"7 bits per pixel", with([](BmpLayout& s) { s.bitCount = 7; })},
+      {"zero width", with([](BmpLayout& s) { s.width = 0; })},
+      {"zero height", with([](BmpLayout& s) { s.height = 0; })},
+      {"negative width", with([](BmpLayout& s) { s.width = -4; })},
+      {"INT32_MIN height", with([](BmpLayout& s) { s.height = INT32_MIN; })},
+      {"width over 65535", with([](BmpLayout& s) { s.width = 65536; })},
+      {"data offset past the end", with([](BmpLayout& s) { s.dataOffset = 1000; })},
+      {"data offset inside the table", with([](BmpLayout& s) { s.dataOffset = 60; })},
+      {"257 colours for 8 bits", with([](BmpLayout& s) { s.colorsUsed = 257; })},
+      {"table past the end of the file", with([](BmpLayout& s) { s.colorsUsed = 200; })},
+      {"index past the table", with([](BmpLayout& s) { s.colorsUsed = 3; })},
       {"zero mask", with(masks16(0xF800, 0x07E0, 0))},
       {"non-contiguous mask", with(masks16(0xF800, 0x07E0, 0x0015))},
       {"overlapping masks", with(masks16(0xF800, 0x0FE0, 0x001F))},
       {"mask past 16 bits", with(masks16(0x1F0000, 0x07E0, 0x001F))},
-      {"bit fields on 24 bits", with([](BmpSpec& s) { s.bitCount = 24, s.compression = 3, s.table = {}; })},
-      {"rle8 on 4 bits", with([](BmpSpec& s) { s.bitCount = 4, s.compression = 1; })},
-      {"top-down run-length rows", with([](BmpSpec& s) { s.height = -2, s.compression = 1; })},
-      {"jpeg compression", with([](BmpSpec& s) { s.compression = 4; })},
+      {"bit fields on 24 bits", with([](BmpLayout& s) { s.bitCount = 24, s.compression = 3, s.table = {}; })},
+      {"rle8 on 4 bits", with([](BmpLayout& s) { s.bitCount = 4, s.compression = 1; })},
+      {"top-down run-length rows", with([](BmpLayout& s) { s.height = -2, s.compression = 1; })},
+      {"jpeg compression", with([](BmpLayout& s) { s.compression = 4; })},
       {"rle run past a row", with(rle8({5, 1, 0, 1}))},
       {"rle absolute run past a row", with(rle8({0, 5, 1, 1, 1, 1, 1, 0, 0, 1}))},
       {"rle delta past the picture", with(rle8({0, 2, 0, 3, 0, 1}))},
       {"rle codes after the last row", with(rle8({0, 0, 0, 0, 1, 1, 0, 1}))},
       {"rle index past the table", with(rle8({2, 4, 0, 1}))},
-      {"rle4 nibble past the table", with([](BmpSpec& s) {
+      {"rle4 nibble past the table", with([](BmpLayout& s) {
          s.bitCount = 4, s.compression = 2, s.pixels = {2, 0x34};
        })},
   };
@@ -356,7 +356,7 @@ TEST(BmpRead, MalformedFilesGiveTheirError) {
     EXPECT_EQ(ErrorOf(file), notValid);
   }
 
-  Bytes cut = Build(BmpSpec());
+  Bytes cut = Build(BmpLayout());
   cut.pop_back();
   const std::pair<const char*, Bytes> endsEarlyCases[] = {
       {"60-byte file claiming 60000 x 60000", sixtyBytes},
@@ -371,7 +371,7 @@ TEST(BmpRead, MalformedFilesGiveTheirError) {
   }
 
   // Run-length data may expand without bound: the pixel count alone decides, before any allocation.
-  const Bytes huge = with([](BmpSpec& s) {
+  const Bytes huge = with([](BmpLayout& s) {
     s.width = 16385, s.height = 16384, s.compression = 1, s.pixels = {0, 1};
   });
   EXPECT_EQ(ErrorOf(huge), PictureTooLargeText(16385, 16384));
@@ -451,31 +451,31 @@ TEST(BmpSeeds, DISABLED_WriteCorpus) {
   for (const auto& [name, picture] : PicturesOfEveryFormat(5, 3))
     save(std::string("written ") + name, WriteBmp(picture));
 
-  BmpSpec s;
+  BmpLayout s;
   s.width = 6, s.height = 4, s.compression = 1;
   s.pixels = {3, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 2, 1, 2, 3, 0, 0, 1, 2, 0, 1};
   save("rle8", Build(s));
-  s = BmpSpec();
+  s = BmpLayout();
   s.width = 7, s.bitCount = 4, s.compression = 2;
   s.pixels = {7, 0x12, 0, 0, 0, 5, 0x32, 0x13, 0x20, 0, 1, 0x30, 0, 1};
   save("rle4", Build(s));
-  s = BmpSpec();
+  s = BmpLayout();
   s.headerSize = 12, s.width = 3, s.bitCount = 1, s.table = {kBlack, kWhite};
   s.pixels = {0xA0, 0, 0, 0, 0x40, 0, 0, 0};
   save("core 1 bit", Build(s));
-  s = BmpSpec();
+  s = BmpLayout();
   s.headerSize = 12, s.width = 2, s.bitCount = 24, s.table = {};
   s.pixels.assign(16, 0x5A);
   save("core 24 bits", Build(s));
-  s = BmpSpec();
+  s = BmpLayout();
   s.headerSize = 124, s.width = 2, s.height = -1, s.bitCount = 16, s.compression = 3, s.table = {};
   s.masks = {{0x0F00, 0x00F0, 0x000F}}, s.pixels = {0x00, 0x0F, 0x88, 0x00};
   save("v5 top-down 4-4-4", Build(s));
-  s = BmpSpec();
+  s = BmpLayout();
   s.headerSize = 108, s.width = 3, s.height = 2, s.bitCount = 4, s.colorsUsed = 4;
   s.pixels = {0x01, 0x20, 0, 0, 0x32, 0x10, 0, 0};
   save("v4 4 bits", Build(s));
-  s = BmpSpec();
+  s = BmpLayout();
   s.width = 1, s.height = 1, s.bitCount = 32, s.compression = 3, s.table = {};
   s.masks = {{0x3FF00000, 0x000FFC00, 0x000003FF}}, s.pixels = {0x00, 0x00, 0xF8, 0x3F};
   save("bitfields 32 after header", Build(s));

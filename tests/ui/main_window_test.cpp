@@ -189,6 +189,11 @@ TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseTheDefaultAndEscStops) {
   PressKey(form, Qt::Key_Return);
   EXPECT_EQ(create.count(), 2);
   EXPECT_EQ(decode.count(), 1);
+  // On an empty window each press ran its command up to its error box.
+  EXPECT_EQ(dialogs.MessageTexts(),
+            (std::vector<QString>{QString::fromUtf8(texts::kNoMatrix), QString::fromUtf8(texts::kNoPicture),
+                                  QString::fromUtf8(texts::kNoPicture)}));
+  dialogs.messages.clear();
 
   // Esc with no operation running still runs Stop and its warning, whichever button has the focus.
   form->BitBtn2->setFocus();

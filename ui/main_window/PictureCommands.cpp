@@ -1,5 +1,48 @@
 // The picture slots' commands: keep a copy, restore it, and the picture files.
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/Errors.h"
+#include "platform/PictureFiles.h"
+#include "platform/widgets/Dialogs.h"
 #include "ui/main_window/Unit1.h"
+
+namespace {
+
+// Default extensions of SaveDialog2's filters: bitmap, JPEG.
+const QStringList kPictureSuffixes = {QStringLiteral("bmp"), QStringLiteral("jpg")};
+
+QString SuffixAt(const QStringList& suffixes, int index) {
+  return index >= 0 && index < suffixes.size() ? suffixes[index] : QString();
+}
+
+}  // namespace
+
+std::optional<TForm1::ChosenFile> TForm1::ChooseFile(QFileDialog& dialog, const QStringList& suffixes) {
+  if (!suffixes.isEmpty()) {
+    dialog.setDefaultSuffix(SuffixAt(suffixes, velmaro::ui::ChoiceOf(dialog).filterIndex));
+  }
+  // While it is shown, a change of filter changes the extension a typed name gets.
+  const QMetaObject::Connection following =
+      suffixes.size() < 2
+          ? QMetaObject::Connection()
+          : connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, suffixes] {
+              dialog.setDefaultSuffix(SuffixAt(suffixes, velmaro::ui::ChoiceOf(dialog).filterIndex));
+            });
+  const std::optional<velmaro::ui::FileChoice> choice = velmaro::ui::Dialogs().RunFileDialog(dialog);
+  disconnect(following);
+  if (!choice || choice->path.isEmpty()) return std::nullopt;
+
+  std::string path = QFile::encodeName(choice->path).toStdString();
+  const QString suffix = SuffixAt(suffixes, choice->filterIndex);
+  if (!suffix.isEmpty() && velmaro::FileExtension(path).empty() && !path.ends_with('/')) {
+    path += '.';
+    path += QFile::encodeName(suffix).toStdString();
+  }
+  return ChosenFile{std::move(path), choice->filterIndex};
+}
 
 void TForm1::SpeedButton2Click() {
   Image3->picture().Assign(Image1->picture());
@@ -11,6 +54,30 @@ void TForm1::SpeedButton3Click() {
   Image1->Changed();
 }
 
-// Opening and saving pictures come with the picture files.
-void TForm1::N4Click() {}
-void TForm1::N9Click() {}
+void TForm1::N4Click() {
+  const std::optional<ChosenFile> file = ChooseFile(*OpenDialog1);
+  if (!file) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const bool fewColours = screen && screen->depth() <= 8;
+  // Read whole before either slot changes, so a failure leaves both as they were.
+  const velmaro::Bitmap opened = velmaro::OpenPictureFile(file->path, fewColours);
+  Image1->picture().Assign(opened);
+  Image1->Changed();
+  Image3->picture().Assign(Image1->picture());
+  Image3->Changed();
+}
+
+void TForm1::N9Click() {
+  // Nothing to write: say so before asking for a name.
+  if (ImageIsEmpty()) {
+    velmaro::ui::Dialogs().Message(velmaro::ui::MessageKind::Error,
+                                   QString::fromUtf8(velmaro::texts::kNoPicture));
+    return;
+  }
+  const std::optional<ChosenFile> file = ChooseFile(*SaveDialog2, kPictureSuffixes);
+  if (!file) return;
+  // The filter alone decides the format, whatever the name's extension.
+  const auto format =
+      file->filterIndex == 1 ? velmaro::PictureFileFormat::Jpeg : velmaro::PictureFileFormat::Bmp;
+  velmaro::SavePictureFile(file->path, Image1->picture().Get(), format);
+}

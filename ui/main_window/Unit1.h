@@ -1,7 +1,10 @@
 #pragma once
 // The main window. Handlers are spread over the .cpp files of this folder by concern.
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -134,6 +137,14 @@ class TForm1 : public QMainWindow {
   template <class Sender, class Signal>
   void BindRefusable(Sender* sender, Signal signal, void (TForm1::*handler)());
   std::vector<QObject*> RefusedControls() const;
+  // A file dialog shown through the seam; nothing when cancelled. `suffixes` are the default extensions of
+  // its filters, by index: the dialog's default follows the filter in force, and the chosen name gets it
+  // when it has no extension (also from a dialog that does not add it itself).
+  struct ChosenFile {
+    std::string path;  // in the file system's encoding
+    int filterIndex = 0;
+  };
+  std::optional<ChosenFile> ChooseFile(QFileDialog& dialog, const QStringList& suffixes = {});
 
   QLabel* statusPanel_ = nullptr;
   int operationDepth_ = 0;

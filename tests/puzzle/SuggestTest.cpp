@@ -1,0 +1,144 @@
+#include "puzzle/Suggest.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "platform/Errors.h"
+
+namespace velmaro::puzzle {
+namespace {
+
+const Grid kGood = Grid::FromRows({"11", "01"});               // unique, line-solvable
+const Grid kGoodToo = Grid::FromRows({"10", "11"});            // unique, line-solvable
+const Grid kDiagonal = Grid::FromRows({"10", "01"});           // two solutions, one given
+const Grid kOtherDiagonal = Grid::FromRows({"01", "10"});      // the same puzzle, another grid
+const Grid kPermutation = Grid::FromRows({"100", "010", "001"});  // six solutions, two givens
+const Grid kBlank = Grid::FromRows({"00", "00"});
+const Grid kFull = Grid::FromRows({"11", "11"});
+
+// Thresholds not listed get `rest`.
+GridMaker Table(std::map<int, Grid> grids, Grid rest) {
+  return [grids = std::move(grids), rest = std::move(rest)](int t) {
+    const auto found = grids.find(t);
+    return found == grids.end() ? rest : found->second;
+  };
+}
+
+SuggestOptions Range(int from, int to) {
+  SuggestOptions options;
+  options.from = from;
+  options.to = to;
+  options.timeout = std::chrono::seconds(60);
+  return options;
+}
+
+TEST(Suggest, ChoosesTheGoodThresholdNearestTheDefault) {
+  struct Case {
+    const char* what;
+    GridMaker make;
+    int from, to;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"two as near: the lower", Table({{125, kGood}, {129, kGoodToo}}, kDiagonal), 120, 134, 125},
+      {"good beats fewer givens", Table({{127, kDiagonal}, {1, kGood}}, kPermutation), 1, 200, 1},
+      {"no good one: fewest givens, then nearest",
+       Table({{100, kPermutation}, {110, kDiagonal}, {140, kOtherDiagonal}}, kPermutation), 100, 150, 140},
+      {"blank and full are no picture", Table({{127, kBlank}, {128, kFull}, {1, kDiagonal}}, kPermutation), 1, 200, 1},
+      {"nothing qualifies", Table({}, kBlank), 1, 255, 0},
+  };
+  for (const Case& c : cases) {
+    const Suggestion s = Suggest(c.make, Range(c.from, c.to));
+    EXPECT_EQ(s.chosen, c.chosen) << c.what;
+    EXPECT_EQ(s.rows.size(), static_cast<std::size_t>(c.to - c.from + 1));
+  }
+}
+
+TEST(Suggest, RowsShareTheCheckOfIdenticalMatrices) {
+  const Suggestion s = Suggest(Table({{3, kGood}, {5, kGood}}, kDiagonal), Range(1, 6));
+  ASSERT_EQ(s.rows.size(), 6u);
+  const int sameAs[] = {1, 1, 3, 1, 3, 1};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const SuggestRow& row = s.rows[i];
+    EXPECT_EQ(row.threshold, static_cast<int>(i) + 1);
+    EXPECT_EQ(row.sameAs, sameAs[i]);
+    const bool good = row.sameAs == 3;
+    EXPECT_EQ(row.verdict, good ? Verdict::kUniqueLineSolvable : Verdict::kSeveral);
+    EXPECT_EQ(row.givens, good ? 0 : 1);
+    EXPECT_DOUBLE_EQ(row.filledShare, good ? 0.75 : 0.5);
+  }
+  EXPECT_EQ(s.chosen, 5);  // nearer the default than 3
+  EXPECT_EQ(FormatSuggestTable(Suggest(Table({{2, kGood}}, kDiagonal), Range(1, 2))),
+            "threshold  filled  verdict                       givens\n"
+            "        1   50.0%  several solutions                  1\n"
+            "        2   75.0%  unique, line-solvable              0\n"
+            "suggested threshold: 2\n");
+  const std::string none = FormatSuggestTable(Suggest(Table({}, kBlank), Range(1, 1)));
+  EXPECT_TRUE(none.ends_with("\n        1    0.0%  unique, line-solvable              0\nsuggested threshold: none\n"))
+      << none;
+}
+
+// A grey picture with texture, as the matrices of a small photo look at each threshold.
+GridMaker NoisyPicture(int width, int height) {
+  std::mt19937 rng(5);
+  std::normal_distribution<double> noise(0.0, 30.0);
+  std::vector<int> grey(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double v = 30.0 + 200.0 * x / (width - 1) + noise(rng);
+      grey[static_cast<std::size_t>(y) * width + x] = std::clamp(static_cast<int>(v), 0, 255);
+    }
+  }
+  return [grey, width, height](int t) {
+    Grid grid(width, height);
+    for (std::size_t i = 0; i < grey.size(); ++i) grid.cells[i] = grey[i] <= t;
+    return grid;
+  };
+}
+
+TEST(Suggest, SameResultWhateverTheThreadCount) {
+  const GridMaker make = NoisyPicture(24, 16);
+  SuggestOptions one = Range(1, 255);
+  one.threads = 1;
+  SuggestOptions many = one;
+  many.threads = 5;
+  const Suggestion a = Suggest(make, one);
+  const Suggestion b = Suggest(make, many);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  std::map<Verdict, int> seen;
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    SCOPED_TRACE(a.rows[i].threshold);
+    EXPECT_EQ(a.rows[i].verdict, b.rows[i].verdict);
+    EXPECT_EQ(a.rows[i].givens, b.rows[i].givens);
+    EXPECT_EQ(a.rows[i].sameAs, b.rows[i].sameAs);
+    EXPECT_EQ(a.rows[i].filledShare, b.rows[i].filledShare);
+    EXPECT_GE(a.rows[i].givens, 0);
+    ++seen[a.rows[i].verdict];
+  }
+  EXPECT_EQ(a.chosen, b.chosen);
+  EXPECT_GT(seen[Verdict::kSeveral], 0);
+  EXPECT_GT(seen[Verdict::kUniqueLineSolvable], 0);
+}
+
+TEST(Suggest, PassesOnTheFirstFailure) {
+  const GridMaker failing = [](int t) -> Grid {
+    if (t >= 50) throw Error("picture failed at " + std::to_string(t));
+    return kDiagonal;
+  };
+  SuggestOptions options = Range(1, 255);
+  options.threads = 1;
+  try {
+    Suggest(failing, options);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "picture failed at 50");
+  }
+  options.threads = 4;
+  EXPECT_THROW(Suggest(failing, options), Error);
+  EXPECT_THROW(Suggest(failing, Range(10, 9)), Error);
+}
+
+}  // namespace
+}  // namespace velmaro::puzzle
