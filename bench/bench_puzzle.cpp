@@ -56,15 +56,18 @@ Grid RandomGrid(int width, int height, unsigned seed) {
   return grid;
 }
 
-// Ten random grids in turn, from their clues alone (the solver has to find both solutions).
+// Ten random grids in turn. With the grid (as the check command has it, the matrix is the first
+// solution) or from the clues alone (the solver has to find both solutions).
 void BM_Random50x50Several(benchmark::State& state) {
-  std::vector<Clues> puzzles;
-  for (unsigned seed = 1; seed <= 10; ++seed) puzzles.push_back(CluesOf(RandomGrid(50, 50, seed)));
+  const bool withGrid = state.range(0) != 0;
+  std::vector<Grid> grids;
+  for (unsigned seed = 1; seed <= 10; ++seed) grids.push_back(RandomGrid(50, 50, seed));
   std::size_t next = 0;
   CheckResult last;
   double worst = 0;
   for (auto _ : state) {
-    last = Check(puzzles[next++ % puzzles.size()]);
+    const Grid& grid = grids[next++ % grids.size()];
+    last = withGrid ? Check(grid) : Check(CluesOf(grid));
     worst = std::max(worst, Ms(last.elapsed));
     if (last.verdict != Verdict::kSeveral) state.SkipWithError("not several solutions");
   }
@@ -153,7 +156,7 @@ void BM_DecideDomino(benchmark::State& state) {
 BENCHMARK(BM_LineSolvable50x50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Forever25x25)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NineDom19x19)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Random50x50Several)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Random50x50Several)->ArgName("grid")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Suggest60x40)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TimeoutNineDom)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeoutDomino35)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -28,6 +28,7 @@ done
 (($#)) && shift  # the --
 extra_flags=("$@")
 
+"$root/scripts/setup.sh" fuzz
 build=${FUZZ_BUILD:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-1}
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

@@ -108,26 +108,28 @@ CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* g
   } else if (CountUnknown(cells) == 0) {
     result.solution = ToGrid(cells, w, h);
   } else {
-    SatSearch search(clues, deadline, counters);
     using Status = SatSearch::Status;
     auto undecided = [&](Status status) {
       return done(Verdict::kUndecided,
                   status == Status::kTooLarge ? UndecidedReason::kTooLarge : UndecidedReason::kTimeout);
     };
-    Status status = search.Encode(cells, propagator.Solver());
-    if (status == Status::kNone) return done(Verdict::kNoSolution);
-    if (status != Status::kFound) return undecided(status);
     States known;
     if (goal) {
       known = ToStates(*goal);
     } else if (findings.haveSolution) {
       known = findings.solution;
     } else {
-      status = search.Solve(known);
+      SatSearch first(clues, deadline, counters);
+      Status status = first.Encode(cells, propagator.Solver(), SatSearch::Goal::kAny);
+      if (status == Status::kFound) status = first.Solve(known);
       if (status == Status::kNone) return done(Verdict::kNoSolution);
       if (status != Status::kFound) return undecided(status);
     }
     if (!goal) result.solution = ToGrid(known, w, h);
+    SatSearch search(clues, deadline, counters);
+    Status status = search.Encode(cells, propagator.Solver(), SatSearch::Goal::kAnother);
+    if (status == Status::kNone) return done(Verdict::kNoSolution);
+    if (status != Status::kFound) return undecided(status);
     search.Exclude(known);
     States other;
     status = search.Solve(other);

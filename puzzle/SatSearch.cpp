@@ -2,9 +2,6 @@
 
 #include <cadical.hpp>
 #include <limits>
-#include <cstdlib>
-#include <cstdio>
-#include <string>
 
 namespace velmaro::puzzle {
 
@@ -70,13 +67,19 @@ void SatSearch::AddClause(std::initializer_list<int> literals) {
   solver_->add(0);
 }
 
-SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver) {
+SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver, Goal goal) {
   open_ = cells;
   solver_ = std::make_unique<CaDiCaL::Solver>();
-  // Tuned for finding solutions: on random grids with several solutions it is many times faster, and
-  // on the hard unique puzzles no slower.
-  solver_->configure(getenv("PZCFG") ? getenv("PZCFG") : "sat");
-  if (const char* opts = getenv("PZOPT")) { std::string s(opts); size_t a=0; while (a < s.size()) { size_t b = s.find(',', a); if (b==std::string::npos) b = s.size(); std::string kv = s.substr(a, b-a); auto eq = kv.find('='); if (!solver_->set(kv.substr(0,eq).c_str(), atoi(kv.substr(eq+1).c_str()))) fprintf(stderr, "bad option %s\n", kv.c_str()); a = b+1; } }
+  if (goal == Goal::kAnother) {
+    // Long stable phases keep the search near the known solution it starts from (see Exclude): on
+    // random grids it finds the other solution many times faster than the default.
+    solver_->configure("sat");
+  } else {
+    // From nothing, focused search without variable elimination finds a first solution of a random
+    // grid about three times faster; the hard unique puzzles stay far within their goals.
+    solver_->set("stabilize", 0);
+    solver_->set("elim", 0);
+  }
   watch_ = std::make_unique<Watch>(deadline_, counters_);
   solver_->connect_terminator(watch_.get());
   solver_->connect_learner(watch_.get());

@@ -16,13 +16,15 @@ inline constexpr std::int64_t kMaxSearchLiterals = std::int64_t{1} << 24;
 class SatSearch {
  public:
   enum class Status { kFound, kNone, kTimeout, kTooLarge };
+  // Finding some solution, or another one next to a solution already known: each has its own tuning.
+  enum class Goal { kAny, kAnother };
 
   SatSearch(const Clues& clues, const Deadline& deadline, Counters& counters);
   ~SatSearch();
 
   // Encodes the clues given what `cells` settles already (sound deductions only: no solution is lost).
   // kNone: the encoding itself is contradictory.
-  Status Encode(const States& cells, LineSolver& solver);
+  Status Encode(const States& cells, LineSolver& solver, Goal goal);
   // Excludes this solution: afterwards only solutions differing on some open cell remain.
   void Exclude(const States& solution);
   // A complete solution into `out` (states kEmpty/kFilled).
