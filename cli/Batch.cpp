@@ -10,6 +10,7 @@
 #include "cli/Conversions.h"
 #include "cli/Progress.h"
 #include "platform/Errors.h"
+#include "platform/MatrixText.h"
 #include "platform/PictureFiles.h"
 
 namespace velmaro::cli {
@@ -105,7 +106,7 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       }
       const MatrixText text = MakeMatrix(OpenPicture(input, true), options.threshold, rows, rowThreads);
       CheckNotStopped();
-      WriteMatrixOutput(output, text);
+      WriteMatrixFile(output, text);
       return;
     }
     case Subcommand::kDecode: {
@@ -113,14 +114,14 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       if (text.Empty()) throw Error(texts::kNoMatrix);
       const Bitmap picture = DecodeMatrix(std::move(text), rows);
       CheckNotStopped();
-      WritePictureOutput(output, picture, format);
+      SavePictureFile(output, picture, format);
       return;
     }
     case Subcommand::kBw: {
       Bitmap picture = OpenPicture(input, true);
       MakeBlackWhite(picture, options.threshold, rows);
       CheckNotStopped();
-      WritePictureOutput(output, picture, format);
+      SavePictureFile(output, picture, format);
       return;
     }
     case Subcommand::kResize: {
@@ -128,13 +129,13 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       const ResizePlan plan = PlanResize(picture, options.width, options.height);
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
-      WritePictureOutput(output, result, format);
+      SavePictureFile(output, result, format);
       return;
     }
     case Subcommand::kConvert: {
       const Bitmap picture = OpenPicture(input, false);
       CheckNotStopped();
-      WritePictureOutput(output, picture, format);
+      SavePictureFile(output, picture, format);
       return;
     }
   }

@@ -9,9 +9,8 @@
 #include <map>
 #include <string_view>
 
-#include "platform/BmpFile.h"
+#include "platform/Files.h"
 #include "platform/Errors.h"
-#include "platform/JpegFile.h"
 
 namespace velmaro::cli {
 
@@ -36,22 +35,6 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::string_view View(const std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 }  // namespace
 
 bool IsDirectTarget(const std::string& path) {
@@ -71,7 +54,7 @@ DirectWriter::~DirectWriter() {
 }
 
 void DirectWriter::Write(std::string_view bytes) {
-  if (!WriteAll(fd_, bytes)) throw Error(texts::kStreamWriteError);
+  if (!WriteAllToDescriptor(fd_, bytes)) throw Error(texts::kStreamWriteError);
 }
 
 void DirectWriter::Close() {
@@ -125,28 +108,6 @@ OutputPlan PlanOutputs(const Options& options) {
     }
   }
   return plan;
-}
-
-void WriteMatrixOutput(const std::string& path, const MatrixText& text) {
-  if (!IsDirectTarget(path)) {
-    WriteMatrixFile(path, text);
-    return;
-  }
-  DirectWriter writer(path);
-  writer.Write(text.Text());
-  writer.Close();
-}
-
-void WritePictureOutput(const std::string& path, const Bitmap& picture, PictureFileFormat format) {
-  if (!IsDirectTarget(path)) {
-    SavePictureFile(path, picture, format);
-    return;
-  }
-  const std::vector<std::uint8_t> bytes =
-      format == PictureFileFormat::Bmp ? WriteBmp(picture) : EncodeJpeg(picture);
-  DirectWriter writer(path);
-  writer.Write(View(bytes));
-  writer.Close();
 }
 
 }  // namespace velmaro::cli

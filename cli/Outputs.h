@@ -41,10 +41,4 @@ class DirectWriter {
   bool owned_;
 };
 
-// "-" writes to standard output. An existing target that is no regular file (/dev/null, a pipe) is written
-// directly, since no temporary file can replace it; every other target through a temporary file that
-// replaces it only when complete.
-void WriteMatrixOutput(const std::string& path, const MatrixText& text);
-void WritePictureOutput(const std::string& path, const Bitmap& picture, PictureFileFormat format);
-
 }  // namespace velmaro::cli

@@ -50,7 +50,9 @@ struct TempFile {
   }
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
+}  // namespace
+
+bool WriteAllToDescriptor(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -62,8 +64,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace
-
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
   std::string target = path;
   struct stat st {};
@@ -73,7 +73,7 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
     // A device or pipe (/dev/null, /dev/stdout) cannot be replaced: write into it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) throw Error(CannotCreateFileText(path, errno));
-    const bool ok = WriteAll(fd, bytes);
+    const bool ok = WriteAllToDescriptor(fd, bytes);
     if (::close(fd) != 0 || !ok) throw Error(texts::kStreamWriteError);
     return;
   }
@@ -102,7 +102,7 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
     mode = 0666 & ~mask;
   }
   ::fchmod(temp.fd, mode);
-  const bool written = WriteAll(temp.fd, bytes);
+  const bool written = WriteAllToDescriptor(temp.fd, bytes);
   const int closed = ::close(temp.fd);
   temp.fd = -1;
   if (!written || closed != 0) throw Error(texts::kStreamWriteError);

@@ -18,4 +18,7 @@ inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8
   WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// Writes every byte to an open descriptor (retrying short writes); false when the write fails.
+bool WriteAllToDescriptor(int fd, std::string_view bytes);
+
 }  // namespace velmaro
