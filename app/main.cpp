@@ -7,8 +7,7 @@
 
 int main(int argc, char** argv) {
   velmaro::ui::Application app(argc, argv);
-  // The error box's caption is the application's name: the executable's.
-  QApplication::setApplicationName(QStringLiteral("velmaro"));
+  // The error box's caption is the application's name, which Qt takes from the executable's file name.
   QApplication::setWindowIcon(velmaro::ui::glyphs::ApplicationIcon());
   velmaro::ui::InstallApplicationFont();
 

@@ -44,8 +44,12 @@ void CheckFile(benchmark::State& state, const std::string& file, Verdict expecte
 }
 
 // disney.dat is 50 x 50 and line-solvable.
-void BM_LineSolvable50x50(benchmark::State& state) { CheckFile(state, "disney.dat", Verdict::kUniqueLineSolvable); }
-void BM_Forever25x25(benchmark::State& state) { CheckFile(state, "forever.dat", Verdict::kUniqueNeedsSearch); }
+void BM_LineSolvable50x50(benchmark::State& state) {
+  CheckFile(state, "disney.dat", Verdict::kUniqueLineSolvable);
+}
+void BM_Forever25x25(benchmark::State& state) {
+  CheckFile(state, "forever.dat", Verdict::kUniqueNeedsSearch);
+}
 void BM_NineDom19x19(benchmark::State& state) { CheckFile(state, "9dom.dat", Verdict::kUniqueNeedsSearch); }
 
 Grid RandomGrid(int width, int height, unsigned seed) {
@@ -156,7 +160,12 @@ void BM_DecideDomino(benchmark::State& state) {
 BENCHMARK(BM_LineSolvable50x50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Forever25x25)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NineDom19x19)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Random50x50Several)->ArgName("grid")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Random50x50Several)
+    ->ArgName("grid")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK(BM_Suggest60x40)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TimeoutNineDom)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeoutDomino35)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);

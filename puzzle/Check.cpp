@@ -13,13 +13,14 @@ namespace {
 // Above these the check's own memory (cell states, the line solver's tables) would outgrow what one of
 // several parallel checks may take.
 constexpr std::int64_t kMaxCheckCells = std::int64_t{1} << 24;
-constexpr std::int64_t kMaxLineTable = std::int64_t{1} << 25;
+constexpr std::int64_t kMaxLineTable = std::int64_t{1} << 23;
 
 bool TooLargeToCheck(const Clues& clues) {
   if (static_cast<std::int64_t>(clues.width) * clues.height > kMaxCheckCells) return true;
   auto tooLong = [](const std::vector<Runs>& lines, int length) {
     return std::any_of(lines.begin(), lines.end(), [&](const Runs& runs) {
-      return (static_cast<std::int64_t>(length) + 1) * (static_cast<std::int64_t>(runs.size()) + 1) > kMaxLineTable;
+      return (static_cast<std::int64_t>(length) + 1) * (static_cast<std::int64_t>(runs.size()) + 1) >
+             kMaxLineTable;
     });
   };
   return tooLong(clues.rows, clues.width) || tooLong(clues.columns, clues.height);
@@ -71,7 +72,10 @@ CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* g
 
   const States lineSolved = cells;
   auto findGivens = [&](const Grid& target) {
-    if (FindGivens(propagator, lineSolved, target, deadline, result.givens) == Outcome::kOk) {
+    // The difficulty is that of solving: the trials of the givens are not counted in it.
+    Counters notCounted;
+    Propagator givensPropagator(clues, deadline, notCounted);
+    if (FindGivens(givensPropagator, lineSolved, target, deadline, result.givens) == Outcome::kOk) {
       result.givensFound = true;
     } else {
       result.givens.clear();
@@ -208,11 +212,10 @@ std::string_view VerdictText(Verdict verdict) {
   return "undecided within the timeout";
 }
 
-std::string VerdictLine(const CheckResult& result) {
-  if (result.verdict == Verdict::kUndecided && result.undecidedReason == UndecidedReason::kTooLarge) {
+std::string VerdictLine(Verdict verdict, UndecidedReason reason) {
+  if (verdict == Verdict::kUndecided && reason == UndecidedReason::kTooLarge)
     return "undecided: too large to search";
-  }
-  return std::string(VerdictText(result.verdict));
+  return std::string(VerdictText(verdict));
 }
 
 std::string FormatDifficulty(const Difficulty& difficulty) {

@@ -85,7 +85,10 @@ int ExitStatus(Verdict verdict);
 // "undecided within the timeout".
 std::string_view VerdictText(Verdict verdict);
 // The verdict line of a report: VerdictText, or for a size bound "undecided: too large to search".
-std::string VerdictLine(const CheckResult& result);
+std::string VerdictLine(Verdict verdict, UndecidedReason reason);
+inline std::string VerdictLine(const CheckResult& result) {
+  return VerdictLine(result.verdict, result.undecidedReason);
+}
 // "line solver runs: 1234, probes: 56, search nodes: 78"
 std::string FormatDifficulty(const Difficulty& difficulty);
 // The grid, one text line per row: "#" filled, "." empty; marked cells "X" filled, "o" empty.

@@ -188,8 +188,9 @@ Outcome FindGivens(Propagator& propagator, const States& start, const Grid& goal
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     if (keep[i]) givens.push_back(toGiven(chosen[i]));
   }
-  std::sort(givens.begin(), givens.end(),
-            [](const Given& a, const Given& b) { return std::pair(a.row, a.column) < std::pair(b.row, b.column); });
+  std::sort(givens.begin(), givens.end(), [](const Given& a, const Given& b) {
+    return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+  });
   return Outcome::kOk;
 }
 

@@ -7,7 +7,9 @@
 namespace velmaro::puzzle {
 
 Grid::Grid(int width, int height)
-    : width(width), height(height), cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
+    : width(width),
+      height(height),
+      cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
 
 Grid Grid::FromRows(const std::vector<std::string>& rows) {
   if (rows.empty() || rows.front().empty()) throw Error("The matrix has no cells");
@@ -37,7 +39,8 @@ Grid Grid::FromRows(const std::vector<std::string>& rows) {
 }
 
 std::vector<std::string> Grid::Rows() const {
-  std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '0'));
+  std::vector<std::string> rows(static_cast<std::size_t>(height),
+                                std::string(static_cast<std::size_t>(width), '0'));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       if (Filled(y, x)) rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '1';
@@ -76,7 +79,8 @@ Clues CluesOf(const Grid& grid) {
   for (int y = 0; y < grid.height; ++y) {
     clues.rows.push_back(RunsOf(grid.cells.data() + static_cast<std::size_t>(y) * grid.width, grid.width, 1));
   }
-  for (int x = 0; x < grid.width; ++x) clues.columns.push_back(RunsOf(grid.cells.data() + x, grid.height, grid.width));
+  for (int x = 0; x < grid.width; ++x)
+    clues.columns.push_back(RunsOf(grid.cells.data() + x, grid.height, grid.width));
   return clues;
 }
 
@@ -87,7 +91,9 @@ std::int64_t CheckLines(const std::vector<Runs>& lines, int length, const char* 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::int64_t needed = 0;
     for (const int run : lines[i]) {
-      if (run < 1) throw Error(std::string("The clue of ") + kind + " " + std::to_string(i + 1) + " holds a run of " + std::to_string(run));
+      if (run < 1)
+        throw Error(std::string("The clue of ") + kind + " " + std::to_string(i + 1) + " holds a run of " +
+                    std::to_string(run));
       needed += run;
       total += run;
     }

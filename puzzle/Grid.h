@@ -23,7 +23,9 @@ struct Grid {
   // different lengths or a character that is not a digit.
   static Grid FromRows(const std::vector<std::string>& rows);
 
-  bool Filled(int row, int column) const { return cells[static_cast<std::size_t>(row) * width + column] != 0; }
+  bool Filled(int row, int column) const {
+    return cells[static_cast<std::size_t>(row) * width + column] != 0;
+  }
   void Set(int row, int column, bool filled) {
     cells[static_cast<std::size_t>(row) * width + column] = filled ? 1 : 0;
   }

@@ -6,12 +6,14 @@ namespace velmaro::puzzle {
 
 namespace {
 
-constexpr int kShortLine = 63;  // positions 0..n fit in one 64-bit word
+static_assert(kBitParallelLength < 64, "positions 0..n fit in one 64-bit word");
 
 // Positions reachable from a seed by moving right across cells that may be empty: bit i of `pass`
 // lets a prefix of length i grow to i + 1. The carry of the addition runs through each block of
 // passable cells; seeds inside a block are restored by the final or.
-std::uint64_t FillRight(std::uint64_t seeds, std::uint64_t pass) { return (((seeds & pass) + pass) ^ pass) | seeds; }
+std::uint64_t FillRight(std::uint64_t seeds, std::uint64_t pass) {
+  return (((seeds & pass) + pass) ^ pass) | seeds;
+}
 
 // Bit s set when bits s .. s + length - 1 of `mask` are all set.
 std::uint64_t AllSetFrom(std::uint64_t mask, int length) {
@@ -51,7 +53,155 @@ bool Prefixes(std::span<const int> runs, bool reversed, std::uint64_t canEmpty, 
   return (after[k] >> n) & 1;
 }
 
+// The same on masks of `w` words (bit i of word i / 64), for lines too long for one word.
+namespace wide {
+
+using Word = std::uint64_t;
+
+void ShiftLeft(Word* out, const Word* in, int w, int shift) {
+  const int words = shift / 64, bits = shift % 64;
+  for (int i = w - 1; i >= 0; --i) {
+    const int from = i - words;
+    Word v = from >= 0 ? in[from] << bits : 0;
+    if (bits && from - 1 >= 0) v |= in[from - 1] >> (64 - bits);
+    out[i] = v;
+  }
+}
+
+void ShiftRight(Word* out, const Word* in, int w, int shift) {
+  const int words = shift / 64, bits = shift % 64;
+  for (int i = 0; i < w; ++i) {
+    const int from = i + words;
+    Word v = from < w ? in[from] >> bits : 0;
+    if (bits && from + 1 < w) v |= in[from + 1] << (64 - bits);
+    out[i] = v;
+  }
+}
+
+void FillRight(Word* out, const Word* seeds, const Word* pass, int w) {
+  Word carry = 0;
+  for (int i = 0; i < w; ++i) {
+    const Word seed = seeds[i];
+    const Word t = seed & pass[i];
+    const Word sum = t + pass[i];
+    const Word total = sum + carry;
+    carry = (sum < t) | (total < sum);
+    out[i] = (total ^ pass[i]) | seed;
+  }
+}
+
+void AllSetFrom(Word* out, const Word* mask, int length, int w, Word* scratch) {
+  std::copy(mask, mask + w, out);
+  int span = 1;
+  auto step = [&](int by) {
+    ShiftRight(scratch, out, w, by);
+    for (int i = 0; i < w; ++i) out[i] &= scratch[i];
+  };
+  for (; span * 2 <= length; span *= 2) step(span);
+  if (length > span) step(length - span);
+}
+
+void Smear(Word* inOut, int length, int w, Word* scratch) {
+  int span = 1;
+  auto step = [&](int by) {
+    ShiftLeft(scratch, inOut, w, by);
+    for (int i = 0; i < w; ++i) inOut[i] |= scratch[i];
+  };
+  for (; span * 2 <= length; span *= 2) step(span);
+  if (length > span) step(length - span);
+}
+
+// out bit i = in bit n - i, for the n + 1 positions 0..n.
+void Reverse(Word* out, const Word* in, int n, int w, Word* scratch) {
+  for (int i = 0; i < w; ++i) scratch[i] = puzzle::Reverse(in[w - 1 - i]);
+  ShiftRight(out, scratch, w, 64 * w - 1 - n);
+}
+
+bool Bit(const Word* mask, int i) { return (mask[i / 64] >> (i % 64)) & 1; }
+
+bool Prefixes(std::span<const int> runs, bool reversed, const Word* canEmpty, const Word* canFill, int n,
+              int w, Word* after, Word* placed, Word* t1, Word* t2, Word* t3) {
+  const int k = static_cast<int>(runs.size());
+  std::fill(t1, t1 + w, 0);
+  t1[0] = 1;
+  FillRight(after, t1, canEmpty, w);
+  for (int j = 0; j < k; ++j) {
+    const int r = runs[reversed ? k - 1 - j : j];
+    const Word* here = after + static_cast<std::size_t>(j) * w;
+    for (int i = 0; i < w; ++i) t2[i] = here[i] & canEmpty[i];
+    ShiftLeft(t1, t2, w, 1);
+    if (j == 0) t1[0] |= 1;
+    AllSetFrom(t2, canFill, r, w, t3);
+    Word* place = placed + static_cast<std::size_t>(j) * w;
+    for (int i = 0; i < w; ++i) place[i] = t1[i] & t2[i];
+    ShiftLeft(t1, place, w, r);
+    FillRight(after + static_cast<std::size_t>(j + 1) * w, t1, canEmpty, w);
+  }
+  return Bit(after + static_cast<std::size_t>(k) * w, n);
+}
+
+}  // namespace wide
+
 }  // namespace
+
+bool LineSolver::SolveWide(std::span<const int> runs, std::span<std::uint8_t> cells) {
+  using wide::Word;
+  const int n = static_cast<int>(cells.size());
+  const int k = static_cast<int>(runs.size());
+  const int w = (n + 1 + 63) / 64;
+  const std::size_t sw = static_cast<std::size_t>(w);
+  const std::size_t perRun = static_cast<std::size_t>(k + 1) * sw;
+  masks_.assign(4 * perRun + 14 * sw, 0);
+  Word* after = masks_.data();
+  Word* placed = after + perRun;
+  Word* before = placed + perRun;  // the same from the right end, reversed
+  Word* placedReversed = before + perRun;
+  Word* m = placedReversed + perRun;
+  Word *canEmpty = m, *canFill = m + sw, *canEmptyReversed = m + 2 * sw, *canFillReversed = m + 3 * sw;
+  Word *t1 = m + 4 * sw, *t2 = m + 5 * sw, *t3 = m + 6 * sw, *empty = m + 7 * sw, *filled = m + 8 * sw;
+  Word *restHere = m + 9 * sw, *restNext = m + 10 * sw, *ends = m + 11 * sw;
+  for (int p = 0; p < n; ++p) {
+    const int q = n - 1 - p;
+    if (cells[p] & kEmpty) {
+      canEmpty[p / 64] |= Word{1} << (p % 64);
+      canEmptyReversed[q / 64] |= Word{1} << (q % 64);
+    }
+    if (cells[p] & kFilled) {
+      canFill[p / 64] |= Word{1} << (p % 64);
+      canFillReversed[q / 64] |= Word{1} << (q % 64);
+    }
+  }
+  if (!wide::Prefixes(runs, false, canEmpty, canFill, n, w, after, placed, t1, t2, t3)) return false;
+  wide::Prefixes(runs, true, canEmptyReversed, canFillReversed, n, w, before, placedReversed, t1, t2, t3);
+  // rest(j), bit i: cells [i, n) can hold exactly runs j .. k - 1.
+  auto rest = [&](int j, Word* out) {
+    wide::Reverse(out, before + static_cast<std::size_t>(k - j) * sw, n, w, t3);
+  };
+
+  rest(0, restHere);
+  for (int j = 0; j <= k; ++j) {
+    const Word* here = after + static_cast<std::size_t>(j) * sw;
+    wide::ShiftRight(t1, restHere, w, 1);
+    for (int i = 0; i < w; ++i) empty[i] |= t1[i] & canEmpty[i] & here[i];
+    if (j == k) break;
+    rest(j + 1, restNext);
+    const int r = runs[j];
+    wide::ShiftRight(ends, restNext, w, 1);
+    for (int i = 0; i < w; ++i) ends[i] &= canEmpty[i];
+    if (j == k - 1) ends[n / 64] |= Word{1} << (n % 64);
+    wide::ShiftRight(t1, ends, w, r);
+    const Word* place = placed + static_cast<std::size_t>(j) * sw;
+    for (int i = 0; i < w; ++i) t1[i] &= place[i];
+    wide::Smear(t1, r, w, t2);
+    for (int i = 0; i < w; ++i) filled[i] |= t1[i];
+    std::swap(restHere, restNext);
+  }
+  for (int p = 0; p < n; ++p) {
+    cells[p] =
+        static_cast<std::uint8_t>((wide::Bit(empty, p) ? kEmpty : 0) | (wide::Bit(filled, p) ? kFilled : 0));
+  }
+  return true;
+}
 
 bool LineSolver::SolveShort(std::span<const int> runs, std::span<std::uint8_t> cells) {
   const int n = static_cast<int>(cells.size());
@@ -89,7 +239,8 @@ bool LineSolver::SolveShort(std::span<const int> runs, std::span<std::uint8_t> c
     restHere = restNext;
   }
   for (int p = 0; p < n; ++p) {
-    cells[p] = static_cast<std::uint8_t>((((empty >> p) & 1) ? kEmpty : 0) | (((filled >> p) & 1) ? kFilled : 0));
+    cells[p] =
+        static_cast<std::uint8_t>((((empty >> p) & 1) ? kEmpty : 0) | (((filled >> p) & 1) ? kFilled : 0));
   }
   return true;
 }
@@ -194,7 +345,12 @@ bool LineSolver::Fits(int j, int start) const {
 }
 
 bool LineSolver::Solve(std::span<const int> runs, std::span<std::uint8_t> cells) {
-  if (cells.size() <= static_cast<std::size_t>(kShortLine)) return SolveShort(runs, cells);
+  if (cells.size() <= static_cast<std::size_t>(kBitParallelLength)) return SolveShort(runs, cells);
+  if (cells.size() <= static_cast<std::size_t>(kWideLength)) return SolveWide(runs, cells);
+  return SolveWithTables(runs, cells);
+}
+
+bool LineSolver::SolveWithTables(std::span<const int> runs, std::span<std::uint8_t> cells) {
   if (!Tables(runs, cells)) return false;
   const int n = static_cast<int>(cells.size());
   const int k = static_cast<int>(runs.size());

@@ -11,9 +11,14 @@ inline constexpr std::uint8_t kEmpty = 1;
 inline constexpr std::uint8_t kFilled = 2;
 inline constexpr std::uint8_t kUnknown = kEmpty | kFilled;
 
+// Lines up to this length are solved on single-word bit masks: faster than looking a result up.
+inline constexpr int kBitParallelLength = 63;
+// Lines up to this length run on bit masks of several words, longer ones on byte tables.
+inline constexpr int kWideLength = 4095;
+
 // Dynamic programming over positions and runs, O(length x runs) time and memory; the tables are kept
-// between calls so a solver is cheap to reuse. Lines of up to 63 cells run the same recurrences on bit
-// masks, one machine word per run. Not thread-safe: one per thread.
+// between calls so a solver is cheap to reuse. Lines up to kWideLength cells run the same recurrences on
+// bit masks, a run's positions at a time. Not thread-safe: one per thread.
 class LineSolver {
  public:
   // Narrows every cell to the values some fitting placement gives it. Returns false, leaving cells
@@ -22,9 +27,12 @@ class LineSolver {
   // The first and last start of each run over all fitting placements. False when none fits.
   bool StartRanges(std::span<const int> runs, std::span<const std::uint8_t> cells, std::vector<int>& first,
                    std::vector<int>& last);
+  // Solve on byte tables, for any length (what Solve uses above kWideLength).
+  bool SolveWithTables(std::span<const int> runs, std::span<std::uint8_t> cells);
 
  private:
   bool SolveShort(std::span<const int> runs, std::span<std::uint8_t> cells);
+  bool SolveWide(std::span<const int> runs, std::span<std::uint8_t> cells);
   bool Tables(std::span<const int> runs, std::span<const std::uint8_t> cells);
   bool Fits(int run, int start) const;  // run `run` placed at `start`, tables filled
 

@@ -124,7 +124,8 @@ NonPuzzle ParseNon(std::string_view text) {
     // Inside a block only a word starts something else; anything else is a clue, good or bad.
     if (IsDigit(line.front()) || (block && !std::isalpha(static_cast<unsigned char>(line.front())))) {
       if (!block) Fail(lineNumber, "a clue outside the rows and columns blocks");
-      if (block->lines.size() >= static_cast<std::size_t>(kMaxSide)) Fail(lineNumber, "too many lines in the block");
+      if (block->lines.size() >= static_cast<std::size_t>(kMaxSide))
+        Fail(lineNumber, "too many lines in the block");
       block->lines.push_back(ReadRuns(line, lineNumber));
       continue;
     }
@@ -134,7 +135,8 @@ NonPuzzle ParseNon(std::string_view text) {
       int& value = keyword == "width" ? width : height;
       int& seen = keyword == "width" ? widthLine : heightLine;
       if (seen) Fail(lineNumber, "a second " + keyword);
-      if (!ReadNumber(rest, value) || value < 1) Fail(lineNumber, "the " + keyword + " \"" + Shown(rest) + "\" is not a positive number");
+      if (!ReadNumber(rest, value) || value < 1)
+        Fail(lineNumber, "the " + keyword + " \"" + Shown(rest) + "\" is not a positive number");
       seen = lineNumber;
     } else if (keyword == "rows" || keyword == "columns") {
       Block& found = keyword == "rows" ? rows : columns;
@@ -160,8 +162,8 @@ NonPuzzle ParseNon(std::string_view text) {
   if (!widthLine) width = static_cast<int>(columns.lines.size());
   auto checkCount = [](const Block& b, int expected, const char* what, const char* size) {
     if (b.lines.size() != static_cast<std::size_t>(expected)) {
-      Fail(b.line, std::string("the ") + what + " block has " + std::to_string(b.lines.size()) + " lines, the " +
-                       size + " is " + std::to_string(expected));
+      Fail(b.line, std::string("the ") + what + " block has " + std::to_string(b.lines.size()) +
+                       " lines, the " + size + " is " + std::to_string(expected));
     }
   };
   checkCount(rows, height, "rows", "height");
@@ -179,11 +181,13 @@ NonPuzzle ParseNon(std::string_view text) {
   if (goalLine) {
     const std::size_t cells = static_cast<std::size_t>(width) * height;
     if (goal.size() != cells) {
-      Fail(goalLine, "the goal has " + std::to_string(goal.size()) + " cells, the puzzle " + std::to_string(cells));
+      Fail(goalLine,
+           "the goal has " + std::to_string(goal.size()) + " cells, the puzzle " + std::to_string(cells));
     }
     Grid grid(width, height);
     for (std::size_t i = 0; i < cells; ++i) {
-      if (goal[i] != '0' && goal[i] != '1') Fail(goalLine, "the goal holds \"" + Shown(goal.substr(i, 1)) + "\"");
+      if (goal[i] != '0' && goal[i] != '1')
+        Fail(goalLine, "the goal holds \"" + Shown(goal.substr(i, 1)) + "\"");
       grid.cells[i] = goal[i] == '1';
     }
     if (!Satisfies(grid, puzzle.clues)) Fail(goalLine, "the goal does not match the clues");

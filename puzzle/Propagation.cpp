@@ -7,10 +7,11 @@ namespace velmaro::puzzle {
 
 namespace {
 // The cache is dropped whole when it grows past this; trials mostly revisit recent states.
-constexpr std::size_t kCacheLimitBytes = std::size_t{32} << 20;
+constexpr std::size_t kCacheLimitBytes = std::size_t{8} << 20;
 constexpr std::uint8_t kContradictionMark = 0;
-// How many line solves pass between two looks at the clock.
-constexpr std::int64_t kClockInterval = 64;
+// Work (cells x runs of the lines solved) between two looks at the clock: well under a millisecond,
+// whether the lines are short or very long.
+constexpr std::size_t kClockWork = std::size_t{1} << 16;
 }  // namespace
 
 Propagator::Propagator(const Clues& clues, const Deadline& deadline, Counters& counters)
@@ -76,7 +77,9 @@ bool Propagator::SolveLine(int line) {
     }
     return run == runs.size();
   }
-  if (!useCache_) return solver_.Solve(runs, line_);
+  // A short line is solved faster than it is looked up.
+  if (!useCache_ || line_.size() <= static_cast<std::size_t>(kBitParallelLength))
+    return solver_.Solve(runs, line_);
 
   key_.assign(reinterpret_cast<const char*>(&line), sizeof line);
   key_.append(reinterpret_cast<const char*>(line_.data()), line_.size());
@@ -102,16 +105,21 @@ Outcome Propagator::Propagate(States& cells, std::vector<int>* trail) {
   const int w = clues_.width;
   const int h = clues_.height;
   Outcome outcome = Outcome::kOk;
+  std::size_t work = kClockWork;
   while (count_ > 0) {
+    if (work >= kClockWork) {
+      work = 0;
+      if (deadline_.Passed()) {
+        outcome = Outcome::kTimeout;
+        break;
+      }
+    }
     const int line = queue_[head_];
     head_ = (head_ + 1) % queue_.size();
     --count_;
     queued_[line] = 0;
-    if (counters_.lineSolves % kClockInterval == 0 && deadline_.Passed()) {
-      outcome = Outcome::kTimeout;
-      break;
-    }
     ReadLine(cells, line, line_);
+    work += line_.size() * (RunsOf(line).size() + 1);
     before_ = line_;
     if (!SolveLine(line)) {
       outcome = Outcome::kContradiction;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -69,10 +71,17 @@ void ParallelFor(std::size_t count, unsigned threads, const Work& work) {
       }
     }
   };
-  const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(threads, count)) - 1;
+  if (count == 0) return;
+  const std::size_t helpers = std::min<std::size_t>(threads, count) - 1;
   std::vector<std::thread> pool;
   pool.reserve(helpers);
-  for (unsigned t = 0; t < helpers; ++t) pool.emplace_back(run);
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      pool.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // the threads already started (and this one) share the work
+    }
+  }
   run();
   for (std::thread& thread : pool) thread.join();
   if (failure) std::rethrow_exception(failure);
@@ -139,7 +148,8 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
   if (!best) {
     for (const SuggestRow& row : suggestion.rows) {
       if (!IsPicture(row) || row.givens < 0) continue;
-      if (!best || std::tuple(row.givens, Distance(row)) < std::tuple(best->givens, Distance(*best))) best = &row;
+      if (!best || std::tuple(row.givens, Distance(row)) < std::tuple(best->givens, Distance(*best)))
+        best = &row;
     }
   }
   if (best) suggestion.chosen = best->threshold;
@@ -147,16 +157,17 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
 }
 
 std::string FormatSuggestTable(const Suggestion& suggestion) {
-  std::string text = "threshold  filled  verdict                       givens\n";
+  std::string text = "threshold  filled  verdict                         givens\n";
   char line[128];
   for (const SuggestRow& row : suggestion.rows) {
-    const std::string verdict(VerdictText(row.verdict));
+    const std::string verdict = VerdictLine(row.verdict, row.undecidedReason);
     const std::string givens = row.givens < 0 ? "?" : std::to_string(row.givens);
-    std::snprintf(line, sizeof line, "%9d  %5.1f%%  %-28s  %6s\n", row.threshold, 100.0 * row.filledShare,
+    std::snprintf(line, sizeof line, "%9d  %5.1f%%  %-30s  %6s\n", row.threshold, 100.0 * row.filledShare,
                   verdict.c_str(), givens.c_str());
     text += line;
   }
-  text += "suggested threshold: " + (suggestion.chosen ? std::to_string(suggestion.chosen) : std::string("none")) + "\n";
+  text += "suggested threshold: " +
+          (suggestion.chosen ? std::to_string(suggestion.chosen) : std::string("none")) + "\n";
   return text;
 }
 

@@ -15,7 +15,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void InstallApplicationFont() {
-  const QStringList sans = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
+  const QStringList sans = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
   QFont::insertSubstitutions(QStringLiteral("Microsoft Sans Serif"), sans);
   QFont font(QStringLiteral("MS Sans Serif"));

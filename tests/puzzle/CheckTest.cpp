@@ -1,11 +1,10 @@
-#include "puzzle/Check.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <sstream>
 
 #include "platform/Errors.h"
+#include "puzzle/Check.h"
 #include "puzzle/NonFormat.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"
@@ -107,6 +106,10 @@ TEST(Check, SamplePuzzlesHaveTheirKnownVerdicts) {
     ExpectConsistent(non.clues, fromMatrix);
     ExpectGivensWork(non.clues, fromMatrix);
     EXPECT_EQ(fromMatrix.difficulty.probes > 0, s.verdict != Verdict::kUniqueLineSolvable);
+    // Asking for givens does not change how hard the puzzle is.
+    const CheckResult withoutGivens = Check(matrix, {std::chrono::seconds(60), false});
+    EXPECT_EQ(withoutGivens.difficulty.lineSolves, fromMatrix.difficulty.lineSolves);
+    EXPECT_EQ(withoutGivens.difficulty.probes, fromMatrix.difficulty.probes);
   }
 }
 
@@ -115,13 +118,13 @@ TEST(Check, SamplePuzzlesHaveTheirKnownVerdicts) {
 TEST(Check, GlpkExamplesHaveTheirKnownVerdicts) {
   const std::string folder = "/usr/share/doc/glpk-utils/examples/pbn/";
   const Sample examples[] = {
-      {"9dom.dat", Verdict::kUniqueNeedsSearch},   {"bucks.dat", Verdict::kUniqueNeedsSearch},
-      {"cat.dat", Verdict::kUniqueLineSolvable},   {"dancer.dat", Verdict::kUniqueLineSolvable},
+      {"9dom.dat", Verdict::kUniqueNeedsSearch},    {"bucks.dat", Verdict::kUniqueNeedsSearch},
+      {"cat.dat", Verdict::kUniqueLineSolvable},    {"dancer.dat", Verdict::kUniqueLineSolvable},
       {"disney.dat", Verdict::kUniqueLineSolvable}, {"dragon.dat", Verdict::kUniqueLineSolvable},
-      {"edge.dat", Verdict::kUniqueNeedsSearch},   {"forever.dat", Verdict::kUniqueNeedsSearch},
-      {"knot.dat", Verdict::kUniqueLineSolvable},  {"light.dat", Verdict::kUniqueNeedsSearch},
-      {"mum.dat", Verdict::kUniqueNeedsSearch},    {"petro.dat", Verdict::kUniqueNeedsSearch},
-      {"skid.dat", Verdict::kUniqueLineSolvable},  {"swing.dat", Verdict::kUniqueLineSolvable},
+      {"edge.dat", Verdict::kUniqueNeedsSearch},    {"forever.dat", Verdict::kUniqueNeedsSearch},
+      {"knot.dat", Verdict::kUniqueLineSolvable},   {"light.dat", Verdict::kUniqueNeedsSearch},
+      {"mum.dat", Verdict::kUniqueNeedsSearch},     {"petro.dat", Verdict::kUniqueNeedsSearch},
+      {"skid.dat", Verdict::kUniqueLineSolvable},   {"swing.dat", Verdict::kUniqueLineSolvable},
       {"pbn.mod", Verdict::kUniqueLineSolvable},  // the model's own 10 x 10 example
   };
   for (const Sample& e : examples) {
@@ -143,7 +146,7 @@ TEST(Check, RandomGridsRoundTrip) {
     double fill;
     int count;
   };
-  const Case cases[] = {{2, 2, 0.5, 40}, {5, 4, 0.5, 60}, {8, 8, 0.6, 60}, {15, 10, 0.5, 30},
+  const Case cases[] = {{2, 2, 0.5, 40},   {5, 4, 0.5, 60},  {8, 8, 0.6, 60},    {15, 10, 0.5, 30},
                         {20, 20, 0.7, 20}, {25, 25, 0.5, 6}, {30, 20, 0.85, 10}, {70, 10, 0.6, 6}};
   int counts[5] = {};
   for (const Case& c : cases) {
@@ -220,21 +223,23 @@ TEST(Check, ReportShowsSecondSolutionAndGivens) {
   EXPECT_EQ(result.givens, (std::vector<Given>{{0, 0, true}}));
   EXPECT_EQ(FormatCheckReport(result, true),
             "several solutions\n"
-            "line solver runs: " + std::to_string(result.difficulty.lineSolves) +
-            ", probes: 1, search nodes: 0\n"
-            "second solution (# filled, . empty; X filled and o empty where it differs from the first, 4 cells):\n"
-            "oX\nXo\n"
-            "givens: 1 (row, column, value; counted from 1)\n"
-            "1 1 1\n"
-            "grid with the givens marked (# filled, . empty; X filled and o empty for a given):\n"
-            "X.\n.#\n");
+            "line solver runs: " +
+                std::to_string(result.difficulty.lineSolves) +
+                ", probes: 1, search nodes: 0\n"
+                "second solution (# filled, . empty; X filled and o empty where it differs from the first, 4 "
+                "cells):\n"
+                "oX\nXo\n"
+                "givens: 1 (row, column, value; counted from 1)\n"
+                "1 1 1\n"
+                "grid with the givens marked (# filled, . empty; X filled and o empty for a given):\n"
+                "X.\n.#\n");
   EXPECT_EQ(FormatCheckReport(result, false).find("givens"), std::string::npos);
 
   const CheckResult good = Check(Grid::FromRows({"11", "01"}), {std::chrono::seconds(10), true});
   EXPECT_EQ(ExitStatus(good.verdict), 0);
-  EXPECT_EQ(FormatCheckReport(good, true), "unique, line-solvable\nline solver runs: " +
-                                               std::to_string(good.difficulty.lineSolves) +
-                                               ", probes: 0, search nodes: 0\ngivens: none needed\n");
+  EXPECT_EQ(FormatCheckReport(good, true),
+            "unique, line-solvable\nline solver runs: " + std::to_string(good.difficulty.lineSolves) +
+                ", probes: 0, search nodes: 0\ngivens: none needed\n");
   EXPECT_EQ(ExitStatus(Verdict::kUniqueNeedsSearch), 3);
 }
 

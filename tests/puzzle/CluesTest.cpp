@@ -47,7 +47,8 @@ TEST(Clues, ValidationNamesTheFault) {
   const Case cases[] = {
       {{2, 1, {{2, 1}}, {{1}, {1}}}, "The clue of row 1 (2,1) needs 4 cells, the row has 2"},
       {{2, 1, {{2}}, {{1}, {2}}}, "The clue of column 2 (2) needs 2 cells, the column has 1"},
-      {{2, 1, {{1}}, {{1}, {1}}}, "The row clues fill 1 cells and the column clues 2: the puzzle has no solution"},
+      {{2, 1, {{1}}, {{1}, {1}}},
+       "The row clues fill 1 cells and the column clues 2: the puzzle has no solution"},
       {{2, 1, {{0}}, {{}, {}}}, "The clue of row 1 holds a run of 0"},
       {{2, 2, {{1}}, {{1}, {}}}, "The puzzle has 1 row clues and 2 column clues for 2 x 2 cells"},
       {{0, 0, {}, {}}, "A puzzle of 0 x 0 cells is not supported"},
@@ -78,7 +79,8 @@ TEST(NonFormat, ReadsLeniently) {
   const Clues expected = CluesOf(Fixture());
   const char* variants[] = {
       // CR LF, byte-order mark, other keywords, blank lines inside blocks, spaces around everything.
-      "\xEF\xBB\xBF" "catalogue \"x\"\r\nby someone\r\nwidth 5\r\nheight 3\r\n\r\nrows\r\n2,1\r\n\r\n0\r\n1,2\r\n"
+      "\xEF\xBB\xBF"
+      "catalogue \"x\"\r\nby someone\r\nwidth 5\r\nheight 3\r\n\r\nrows\r\n2,1\r\n\r\n0\r\n1,2\r\n"
       "columns\r\n1\r\n  1, 1  \r\n0\r\n1,1\r\n1\r\ngoal \"110100000001011\"\r\n",
       // Upper case, space separators, no width and height, an unquoted goal, blocks in the other order.
       "COLUMNS\n1\n1 1\n0\n1 1\n1\nRows\n2 1\n0\n1 2\nGoal 110100000001011",
@@ -102,15 +104,19 @@ TEST(NonFormat, RefusesMalformedPuzzles) {
     const char* message;
   };
   const Case cases[] = {
-      {head + "rows\n1\n1\ncolumns\n1\n", "Puzzle file, line 6: the columns block has 1 lines, the width is 2"},
-      {head + "rows\n1\n1\n1\ncolumns\n1\n1\n", "Puzzle file, line 3: the rows block has 3 lines, the height is 2"},
-      {head + "rows\n1\nx\ncolumns\n1\n1\n", "Puzzle file, line 3: the rows block has 1 lines, the height is 2"},
+      {head + "rows\n1\n1\ncolumns\n1\n",
+       "Puzzle file, line 6: the columns block has 1 lines, the width is 2"},
+      {head + "rows\n1\n1\n1\ncolumns\n1\n1\n",
+       "Puzzle file, line 3: the rows block has 3 lines, the height is 2"},
+      {head + "rows\n1\nx\ncolumns\n1\n1\n",
+       "Puzzle file, line 3: the rows block has 1 lines, the height is 2"},
       {head + "rows\n1,\n1\ncolumns\n1\n1\n", "Puzzle file, line 4: a run length is missing in \"1,\""},
       {head + "rows\n1,,1\n1\ncolumns\n1\n1\n", "Puzzle file, line 4: a run length is missing in \"1,,1\""},
       {head + "rows\n1,0\n1\ncolumns\n1\n1\n", "Puzzle file, line 4: a run of 0 cells in \"1,0\""},
       {head + "rows\n-1\n1\ncolumns\n1\n1\n", "Puzzle file, line 4: \"-1\" is not a run length"},
       {head + "rows\n1a\n1\ncolumns\n1\n1\n", "Puzzle file, line 4: \"a\" is not a run length"},
-      {head + "rows\n9999999\n1\ncolumns\n1\n1\n", "Puzzle file, line 4: the run length 9999999 is too large"},
+      {head + "rows\n9999999\n1\ncolumns\n1\n1\n",
+       "Puzzle file, line 4: the run length 9999999 is too large"},
       {"1\n" + head, "Puzzle file, line 1: a clue outside the rows and columns blocks"},
       {head + "width 3\n", "Puzzle file, line 3: a second width"},
       {"width two\n", "Puzzle file, line 1: the width \"two\" is not a positive number"},
@@ -119,13 +125,17 @@ TEST(NonFormat, RefusesMalformedPuzzles) {
       {head + "rows\n1\n1\n", "Puzzle file: the columns block is missing"},
       {head + "rows\n1\n1\nrows\n", "Puzzle file, line 6: a second rows block"},
       {head + "rows 2\n", "Puzzle file, line 3: unexpected \"2\" after rows"},
-      {head + "rows\n3\n1\ncolumns\n1\n1\n", "Puzzle file: The clue of row 1 (3) needs 3 cells, the row has 2"},
+      {head + "rows\n3\n1\ncolumns\n1\n1\n",
+       "Puzzle file: The clue of row 1 (3) needs 3 cells, the row has 2"},
       {head + "rows\n2\n1\ncolumns\n1\n1\n",
        "Puzzle file: The row clues fill 3 cells and the column clues 2: the puzzle has no solution"},
-      {head + "rows\n1\n1\ncolumns\n1\n1\ngoal \"100\"\n", "Puzzle file, line 9: the goal has 3 cells, the puzzle 4"},
+      {head + "rows\n1\n1\ncolumns\n1\n1\ngoal \"100\"\n",
+       "Puzzle file, line 9: the goal has 3 cells, the puzzle 4"},
       {head + "rows\n1\n1\ncolumns\n1\n1\ngoal \"10x1\"\n", "Puzzle file, line 9: the goal holds \"x\""},
-      {head + "rows\n1\n1\ncolumns\n1\n1\ngoal \"1100\"\n", "Puzzle file, line 9: the goal does not match the clues"},
-      {head + "rows\n1\n1\ncolumns\n1\n1\ngoal \"1001\"\ngoal \"1001\"\n", "Puzzle file, line 10: a second goal"},
+      {head + "rows\n1\n1\ncolumns\n1\n1\ngoal \"1100\"\n",
+       "Puzzle file, line 9: the goal does not match the clues"},
+      {head + "rows\n1\n1\ncolumns\n1\n1\ngoal \"1001\"\ngoal \"1001\"\n",
+       "Puzzle file, line 10: a second goal"},
       {"", "Puzzle file: the rows block is missing"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,3 @@
-#include "puzzle/LineSolver.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "puzzle/Grid.h"
+#include "puzzle/LineSolver.h"
 
 namespace velmaro::puzzle {
 namespace {
@@ -24,8 +23,13 @@ struct Enumeration {
   std::vector<int> starts;
 
   Enumeration(const Runs& runs, const Line& cells)
-      : runs(runs), cells(cells), allowed(cells.size(), 0), first(runs.size(), 1 << 30), last(runs.size(), -1),
-        current(cells.size(), kEmpty), starts(runs.size()) {}
+      : runs(runs),
+        cells(cells),
+        allowed(cells.size(), 0),
+        first(runs.size(), 1 << 30),
+        last(runs.size(), -1),
+        current(cells.size(), kEmpty),
+        starts(runs.size()) {}
 
   bool Fits(int from, int to, std::uint8_t value) const {
     for (int p = from; p < to; ++p) {
@@ -67,8 +71,8 @@ struct RandomCase {
 
 class LineSolverRandom : public testing::TestWithParam<RandomCase> {};
 
-// The short lines run on bit masks and the long ones on byte tables; both must agree with the
-// enumeration on every cell, and on whether anything fits at all.
+// Lines run on one-word masks, on masks of several words, or on byte tables; each way must agree with
+// the enumeration on every cell, and on whether anything fits at all.
 TEST_P(LineSolverRandom, AgreesWithEnumeration) {
   const RandomCase c = GetParam();
   std::mt19937 rng(static_cast<unsigned>(c.length * 1000 + c.count));
@@ -88,13 +92,15 @@ TEST_P(LineSolverRandom, AgreesWithEnumeration) {
     all.Place(0, 0);
     const bool anyPlacement = all.allowed[0] != 0;
 
-    Line solved = cells;
-    const bool ok = solver.Solve(runs, solved);
-    ASSERT_EQ(ok, anyPlacement) << "case " << t;
-    if (ok) {
-      ASSERT_EQ(solved, all.allowed) << "case " << t;
-    } else {
-      ASSERT_EQ(solved, cells) << "a failed solve leaves the cells alone";
+    for (const bool tables : {false, true}) {
+      Line solved = cells;
+      const bool ok = tables ? solver.SolveWithTables(runs, solved) : solver.Solve(runs, solved);
+      ASSERT_EQ(ok, anyPlacement) << "case " << t << (tables ? " on tables" : "");
+      if (ok) {
+        ASSERT_EQ(solved, all.allowed) << "case " << t << (tables ? " on tables" : "");
+      } else {
+        ASSERT_EQ(solved, cells) << "a failed solve leaves the cells alone";
+      }
     }
 
     std::vector<int> first, last;
@@ -106,14 +112,17 @@ TEST_P(LineSolverRandom, AgreesWithEnumeration) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, LineSolverRandom,
-                         testing::Values(RandomCase{1, 0.5, 0.5, 0.2, 200}, RandomCase{5, 0.5, 0.3, 0.1, 2000},
-                                         RandomCase{12, 0.5, 0.0, 0.0, 500}, RandomCase{12, 0.6, 0.4, 0.05, 3000},
-                                         RandomCase{20, 0.3, 0.3, 0.02, 2000}, RandomCase{40, 0.5, 0.5, 0.01, 1000},
-                                         RandomCase{63, 0.6, 0.6, 0.01, 600}, RandomCase{64, 0.6, 0.6, 0.01, 600},
-                                         RandomCase{90, 0.7, 0.7, 0.005, 300},
-                                         RandomCase{130, 0.5, 0.8, 0.003, 200}),
-                         [](const auto& info) { return "length" + std::to_string(info.param.length) + "_" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineSolverRandom,
+    testing::Values(RandomCase{1, 0.5, 0.5, 0.2, 200}, RandomCase{5, 0.5, 0.3, 0.1, 2000},
+                    RandomCase{12, 0.5, 0.0, 0.0, 500}, RandomCase{12, 0.6, 0.4, 0.05, 3000},
+                    RandomCase{20, 0.3, 0.3, 0.02, 2000}, RandomCase{40, 0.5, 0.5, 0.01, 1000},
+                    RandomCase{63, 0.6, 0.6, 0.01, 600}, RandomCase{64, 0.6, 0.6, 0.01, 600},
+                    RandomCase{90, 0.7, 0.7, 0.005, 300}, RandomCase{127, 0.5, 0.8, 0.003, 200},
+                    RandomCase{128, 0.6, 0.85, 0.003, 200}, RandomCase{300, 0.5, 0.9, 0.001, 60}),
+    [](const auto& info) {
+      return "length" + std::to_string(info.param.length) + "_" + std::to_string(info.index);
+    });
 
 TEST(LineSolver, SettlesOverlapsAndEmptyLines) {
   struct Case {
@@ -121,7 +130,15 @@ TEST(LineSolver, SettlesOverlapsAndEmptyLines) {
     const char* before;  // '?' unknown, '#' filled, '.' empty
     const char* after;   // "" when nothing fits
   };
+  // Long stretches that may be empty cross whole words of the masks.
+  const std::string across = "#" + std::string(198, '?') + "#";
+  const std::string acrossSettled = "#" + std::string(198, '.') + "#";
+  const std::string one = std::string(100, '?') + "#" + std::string(29, '?');
+  const std::string oneSettled = std::string(98, '.') + "??#??" + std::string(27, '.');
   const Case cases[] = {
+      {{1, 1}, across.c_str(), acrossSettled.c_str()},
+      {{3}, one.c_str(), oneSettled.c_str()},
+      {{1}, across.c_str(), ""},
       {{}, "????", "...."},
       {{4}, "????", "####"},
       {{3}, "????", "?##?"},

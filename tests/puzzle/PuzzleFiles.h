@@ -12,7 +12,6 @@
 
 namespace velmaro::test {
 
-
 inline std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -1,19 +1,18 @@
-#include "puzzle/Suggest.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 
 #include "platform/Errors.h"
+#include "puzzle/Suggest.h"
 
 namespace velmaro::puzzle {
 namespace {
 
-const Grid kGood = Grid::FromRows({"11", "01"});               // unique, line-solvable
-const Grid kGoodToo = Grid::FromRows({"10", "11"});            // unique, line-solvable
-const Grid kDiagonal = Grid::FromRows({"10", "01"});           // two solutions, one given
-const Grid kOtherDiagonal = Grid::FromRows({"01", "10"});      // the same puzzle, another grid
+const Grid kGood = Grid::FromRows({"11", "01"});                  // unique, line-solvable
+const Grid kGoodToo = Grid::FromRows({"10", "11"});               // unique, line-solvable
+const Grid kDiagonal = Grid::FromRows({"10", "01"});              // two solutions, one given
+const Grid kOtherDiagonal = Grid::FromRows({"01", "10"});         // the same puzzle, another grid
 const Grid kPermutation = Grid::FromRows({"100", "010", "001"});  // six solutions, two givens
 const Grid kBlank = Grid::FromRows({"00", "00"});
 const Grid kFull = Grid::FromRows({"11", "11"});
@@ -46,7 +45,8 @@ TEST(Suggest, ChoosesTheGoodThresholdNearestTheDefault) {
       {"good beats fewer givens", Table({{127, kDiagonal}, {1, kGood}}, kPermutation), 1, 200, 1},
       {"no good one: fewest givens, then nearest",
        Table({{100, kPermutation}, {110, kDiagonal}, {140, kOtherDiagonal}}, kPermutation), 100, 150, 140},
-      {"blank and full are no picture", Table({{127, kBlank}, {128, kFull}, {1, kDiagonal}}, kPermutation), 1, 200, 1},
+      {"blank and full are no picture", Table({{127, kBlank}, {128, kFull}, {1, kDiagonal}}, kPermutation), 1,
+       200, 1},
       {"nothing qualifies", Table({}, kBlank), 1, 255, 0},
   };
   for (const Case& c : cases) {
@@ -71,12 +71,13 @@ TEST(Suggest, RowsShareTheCheckOfIdenticalMatrices) {
   }
   EXPECT_EQ(s.chosen, 5);  // nearer the default than 3
   EXPECT_EQ(FormatSuggestTable(Suggest(Table({{2, kGood}}, kDiagonal), Range(1, 2))),
-            "threshold  filled  verdict                       givens\n"
-            "        1   50.0%  several solutions                  1\n"
-            "        2   75.0%  unique, line-solvable              0\n"
+            "threshold  filled  verdict                         givens\n"
+            "        1   50.0%  several solutions                    1\n"
+            "        2   75.0%  unique, line-solvable                0\n"
             "suggested threshold: 2\n");
   const std::string none = FormatSuggestTable(Suggest(Table({}, kBlank), Range(1, 1)));
-  EXPECT_TRUE(none.ends_with("\n        1    0.0%  unique, line-solvable              0\nsuggested threshold: none\n"))
+  EXPECT_TRUE(none.ends_with(
+      "\n        1    0.0%  unique, line-solvable                0\nsuggested threshold: none\n"))
       << none;
 }
 
