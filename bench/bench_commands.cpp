@@ -10,6 +10,8 @@
 //
 // bench/commands_vs_djpeg.sh makes the photo, runs --measure and --peak-create and prints the ratios.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -41,18 +43,9 @@ namespace {
 
 using velmaro::Bitmap;
 
-std::string photoPath =
-    (std::filesystem::path(__FILE__).parent_path() / "out" / "photo-4000x3000.bmp").string();
+std::string photoPath = velmaro::bench::DefaultPhoto("photo-4000x3000.bmp");
 
-// The window sets the idle priority when created; a benchmark measures at the priority it was started with.
-class UnchangedPriority final : public velmaro::PriorityBackend {
- public:
-  std::vector<int> Threads() override { return {}; }
-  bool Apply(int, int, int) override { return true; }
-  std::optional<velmaro::ThreadScheduling> ReadCallingThread() override {
-    return velmaro::ThreadScheduling{};
-  }
-} unchangedPriority;
+velmaro::bench::UnchangedPriority unchangedPriority;
 
 // Answers file dialogs with a fixed name; a modal window is shown, drawn once and closed, as a user would
 // see it; any message box means the run went wrong.
@@ -305,22 +298,5 @@ int main(int argc, char** argv) {
     photoPath = argv[2];
     return PeakCreate();
   }
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--photo=", 8) == 0)
-      photoPath = argv[i] + 8;
-    else
-      args.push_back(argv[i]);
-  }
-  if (!std::filesystem::exists(photoPath)) {
-    std::fprintf(stderr, "%s is missing: run make-photo.sh %s (from the shared bench folder) first\n",
-                 photoPath.c_str(), std::filesystem::path(photoPath).parent_path().c_str());
-    return 1;
-  }
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velmaro::bench::RunWithPhoto(argc, argv, photoPath);
 }

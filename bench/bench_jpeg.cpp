@@ -7,6 +7,8 @@
 // bench/jpeg_vs_djpeg.sh makes it and compares whole runs with djpeg.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
@@ -26,8 +28,7 @@
 
 namespace {
 
-std::string photoPath =
-    (std::filesystem::path(__FILE__).parent_path() / "out" / "photo-4000x3000.jpg").string();
+std::string photoPath = velmaro::bench::DefaultPhoto("photo-4000x3000.jpg");
 
 const std::vector<std::uint8_t>& PhotoBytes() {
   static const std::vector<std::uint8_t> bytes = velmaro::ReadWholeFile(photoPath);
@@ -121,23 +122,5 @@ int OpenOnce(const char* path, bool fewColours) {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--open") == 0)
     return OpenOnce(argv[2], argc >= 4 && std::strcmp(argv[3], "--few-colours") == 0);
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--photo=", 8) == 0) {
-      photoPath = argv[i] + 8;
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
-  if (!std::filesystem::exists(photoPath)) {
-    std::fprintf(stderr, "%s is missing: run make-photo.sh %s (from the shared bench folder) first\n",
-                 photoPath.c_str(), std::filesystem::path(photoPath).parent_path().c_str());
-    return 1;
-  }
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velmaro::bench::RunWithPhoto(argc, argv, photoPath);
 }

@@ -3,6 +3,8 @@
 // xvfb-run with QT_QPA_PLATFORM=xcb) a redraw also pays for sending the box to the server.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -19,15 +21,7 @@ namespace {
 
 using velmaro::Bitmap;
 
-// The window sets the idle priority when created; a benchmark measures at the priority it was started with.
-class UnchangedPriority final : public velmaro::PriorityBackend {
- public:
-  std::vector<int> Threads() override { return {}; }
-  bool Apply(int, int, int) override { return true; }
-  std::optional<velmaro::ThreadScheduling> ReadCallingThread() override {
-    return velmaro::ThreadScheduling{};
-  }
-} unchangedPriority;
+velmaro::bench::UnchangedPriority unchangedPriority;
 
 // A photo-like picture: every pixel different, so nothing is cheaper than it would be for a real one.
 Bitmap Photo(int width, int height) {
