@@ -17,10 +17,8 @@ cores=$(nproc)
 python=/usr/bin/python3
 # Debian's ImageMagick binary itself, not a wrapper that may stand first on PATH.
 magick=$(command -v convert-im6.q16 || command -v convert)
-make_photo=$root/../shared/bench/make-photo.sh
-[[ -x $make_photo ]] || make_photo=/work/shared/bench/make-photo.sh
 
-"$make_photo" "$out" >/dev/null
+"$root/bench/photos.sh"
 photo=$out/photo-4000x3000.jpg
 width=$("$python" -c 'import sys; from PIL import Image; print(Image.open(sys.argv[1]).size[0])' "$photo")
 

@@ -18,12 +18,7 @@ for tool in djpeg cp python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 
-make_photo=""
-for candidate in "$root/../shared/bench/make-photo.sh" /work/shared/bench/make-photo.sh; do
-  [[ -x $candidate ]] && { make_photo=$candidate; break; }
-done
-[[ -n $make_photo ]] || { echo "make-photo.sh not found" >&2; exit 2; }
-"$make_photo" "$root/bench/out" >/dev/null
+"$root/bench/photos.sh"
 bmp=$root/bench/out/photo-4000x3000.bmp
 jpg=$root/bench/out/photo-4000x3000.jpg
 

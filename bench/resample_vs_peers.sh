@@ -12,9 +12,7 @@ bench=$build/bench/bench_resample
 out=$root/bench/out
 [[ -x $bench ]] || { echo "no $bench: configure with -DVELMARO_BENCH=ON and build bench_resample" >&2; exit 1; }
 
-make_photo=$root/../shared/bench/make-photo.sh
-[[ -x $make_photo ]] || make_photo=/work/shared/bench/make-photo.sh
-"$make_photo" "$out" >/dev/null
+"$root/bench/photos.sh"
 jpg=$out/photo-4000x3000.jpg
 bmp=$out/photo-4000x3000.bmp
 

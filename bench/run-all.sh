@@ -8,9 +8,7 @@ build=${1:-$root/build-bench}
 "$root/scripts/setup.sh" bench
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON >/dev/null
 cmake --build "$build"
-for candidate in "$root/../shared/bench/make-photo.sh" /work/shared/bench/make-photo.sh; do
-  [[ -x $candidate ]] && { "$candidate" "$root/bench/out" >/dev/null; break; }
-done
+"$root/bench/photos.sh"
 export QT_QPA_PLATFORM=offscreen
 for b in "$build"/bench/bench_*; do
   [[ -x $b ]] || continue
