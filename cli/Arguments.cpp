@@ -13,13 +13,27 @@ struct SubcommandEntry {
   const char* name;
   Subcommand subcommand;
 };
-constexpr SubcommandEntry kSubcommands[] = {{"matrix", Subcommand::kMatrix},
-                                            {"decode", Subcommand::kDecode},
-                                            {"bw", Subcommand::kBw},
-                                            {"resize", Subcommand::kResize},
-                                            {"convert", Subcommand::kConvert}};
+constexpr SubcommandEntry kSubcommands[] = {
+    {"matrix", Subcommand::kMatrix}, {"decode", Subcommand::kDecode},   {"bw", Subcommand::kBw},
+    {"resize", Subcommand::kResize}, {"convert", Subcommand::kConvert}, {"clues", Subcommand::kClues},
+    {"check", Subcommand::kCheck},   {"suggest", Subcommand::kSuggest}};
 
-enum class Key { kOutput, kThreshold, kFormat, kWidth, kHeight, kBlur, kJobs, kQuiet, kHelp, kVersion };
+enum class Key {
+  kOutput,
+  kThreshold,
+  kFormat,
+  kWidth,
+  kHeight,
+  kBlur,
+  kJobs,
+  kQuiet,
+  kFrom,
+  kTo,
+  kTimeout,
+  kGivens,
+  kHelp,
+  kVersion
+};
 
 struct OptionEntry {
   Key key;
@@ -32,22 +46,45 @@ constexpr OptionEntry kOptions[] = {
     {Key::kFormat, 0, "format", true},   {Key::kWidth, 0, "width", true},
     {Key::kHeight, 0, "height", true},   {Key::kBlur, 0, "blur", true},
     {Key::kJobs, 'j', "jobs", true},     {Key::kQuiet, 'q', "quiet", false},
+    {Key::kFrom, 0, "from", true},       {Key::kTo, 0, "to", true},
+    {Key::kTimeout, 0, "timeout", true}, {Key::kGivens, 0, "givens", false},
     {Key::kHelp, 'h', "help", false},    {Key::kVersion, 0, "version", false},
 };
 
+// Past this a timeout is no bound at all; it also keeps the clock's arithmetic far from overflow.
+constexpr double kMaxTimeoutSeconds = 1e6;
+
 bool Accepts(Subcommand subcommand, Key key) {
+  const bool puzzle = IsPuzzleCommand(subcommand);
   switch (key) {
     case Key::kThreshold:
       return subcommand == Subcommand::kMatrix || subcommand == Subcommand::kBw;
     case Key::kFormat:
-      return subcommand != Subcommand::kMatrix;
+      return subcommand != Subcommand::kMatrix && subcommand != Subcommand::kCheck &&
+             subcommand != Subcommand::kSuggest;
     case Key::kWidth:
     case Key::kHeight:
     case Key::kBlur:
       return subcommand == Subcommand::kResize;
-    default:
+    case Key::kOutput:
+      // check and suggest print a report and exit with its status; only the clues are a file.
+      return subcommand != Subcommand::kCheck && subcommand != Subcommand::kSuggest;
+    case Key::kJobs:
+      return !puzzle || subcommand == Subcommand::kSuggest;
+    case Key::kQuiet:
+      return !puzzle;  // no progress bar there
+    case Key::kFrom:
+    case Key::kTo:
+      return subcommand == Subcommand::kSuggest;
+    case Key::kTimeout:
+      return subcommand == Subcommand::kCheck || subcommand == Subcommand::kSuggest;
+    case Key::kGivens:
+      return subcommand == Subcommand::kCheck;
+    case Key::kHelp:
+    case Key::kVersion:
       return true;
   }
+  return true;
 }
 
 // A whole decimal integer with an optional sign, nothing around it.
@@ -80,6 +117,20 @@ std::int64_t IntegerValue(const std::string& option, const std::string& value, s
   return *number;
 }
 
+// Seconds as a plain decimal ("10", "0.5", "2."): no sign, exponent or words such as "inf".
+std::chrono::steady_clock::duration SecondsValue(const std::string& option, const std::string& value) {
+  const auto digitOrPoint = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  const bool plain = std::all_of(value.begin(), value.end(), digitOrPoint) &&
+                     std::count(value.begin(), value.end(), '.') <= 1 && value != "." && !value.empty();
+  if (!plain) throw UsageError(option + " needs a number of seconds, not '" + value + "'");
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (error != std::errc() || end != value.data() + value.size() || seconds > kMaxTimeoutSeconds)
+    throw UsageError(option + " must be 0 to 1000000 seconds, not " + value);
+  using Duration = std::chrono::steady_clock::duration;
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -107,10 +158,17 @@ class Parser {
       }
     }
     if (!subcommand_) throw UsageError("no command given");
-    if (result_.options.inputs.empty())
-      throw UsageError(std::string(SubcommandName(*subcommand_)) + ": no input given");
-    if (*subcommand_ == Subcommand::kResize && !result_.options.width && !result_.options.height)
+    const std::string command = SubcommandName(*subcommand_);
+    const Options& o = result_.options;
+    if (o.inputs.empty()) throw UsageError(command + ": no input given");
+    if (IsPuzzleCommand(*subcommand_) && o.inputs.size() > 1)
+      throw UsageError(command + " takes one " +
+                       (*subcommand_ == Subcommand::kSuggest ? "PICTURE" : "MATRIX"));
+    if (*subcommand_ == Subcommand::kResize && !o.width && !o.height)
       throw UsageError("resize needs --width or --height");
+    if (o.from > o.to)
+      throw UsageError("--from " + std::to_string(o.from) + " is above --to " + std::to_string(o.to));
+    if (format_) ApplyFormat(format_->first, format_->second);
     return result_;
   }
 
@@ -164,6 +222,27 @@ class Parser {
     Apply(entry->key, spelling, value.value_or(""));
   }
 
+  // Read once the subcommand is known, since the clues' formats are not the pictures'.
+  void ApplyFormat(const std::string& spelling, const std::string& value) {
+    Options& o = result_.options;
+    const std::string format = Lower(value);
+    if (*subcommand_ == Subcommand::kClues) {
+      if (format == "text")
+        o.cluesFormat = CluesFormat::kText;
+      else if (format == "non")
+        o.cluesFormat = CluesFormat::kNon;
+      else
+        throw UsageError(spelling + " must be text or non, not '" + value + "'");
+      return;
+    }
+    if (format == "bmp")
+      o.format = PictureFileFormat::Bmp;
+    else if (format == "jpeg" || format == "jpg")
+      o.format = PictureFileFormat::Jpeg;
+    else
+      throw UsageError(spelling + " must be bmp or jpeg, not '" + value + "'");
+  }
+
   void CheckAccepted(Key key, const std::string& spelling) const {
     if (!Accepts(*subcommand_, key))
       throw UsageError(std::string(SubcommandName(*subcommand_)) + " takes no " + spelling + " option");
@@ -193,16 +272,20 @@ class Parser {
       case Key::kJobs:
         o.jobs = static_cast<unsigned>(IntegerValue(spelling, value, 1, 4096, "1 to 4096"));
         break;
-      case Key::kFormat: {
-        const std::string format = Lower(value);
-        if (format == "bmp")
-          o.format = PictureFileFormat::Bmp;
-        else if (format == "jpeg" || format == "jpg")
-          o.format = PictureFileFormat::Jpeg;
-        else
-          throw UsageError(spelling + " must be bmp or jpeg, not '" + value + "'");
+      case Key::kFormat:
+        format_.emplace(spelling, value);
         break;
-      }
+      case Key::kFrom:
+      case Key::kTo:
+        (key == Key::kFrom ? o.from : o.to) =
+            static_cast<int>(IntegerValue(spelling, value, 1, 255, "1 to 255"));
+        break;
+      case Key::kTimeout:
+        o.timeout = SecondsValue(spelling, value);
+        break;
+      case Key::kGivens:
+        o.givens = true;
+        break;
       case Key::kQuiet:
         o.quiet = true;
         break;
@@ -219,6 +302,7 @@ class Parser {
   std::size_t index_ = 0;
   std::optional<Subcommand> subcommand_;
   std::vector<std::pair<Key, std::string>> early_;
+  std::optional<std::pair<std::string, std::string>> format_;  // spelling, value
   ParsedArguments result_;
 };
 
@@ -226,6 +310,11 @@ class Parser {
 
 ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs) {
   return Parser(args, defaultJobs).Parse();
+}
+
+bool IsPuzzleCommand(Subcommand subcommand) {
+  return subcommand == Subcommand::kClues || subcommand == Subcommand::kCheck ||
+         subcommand == Subcommand::kSuggest;
 }
 
 const char* SubcommandName(Subcommand subcommand) {
@@ -241,11 +330,14 @@ const char* UsageText() {
          "       velmaro-cli resize  PICTURE... -o OUT [--width W] [--height H] [--blur 2|3|4] [--format "
          "bmp|jpeg]\n"
          "       velmaro-cli convert PICTURE... -o OUT [--format bmp|jpeg]\n"
+         "       velmaro-cli clues   MATRIX [--format text|non] [-o FILE]\n"
+         "       velmaro-cli check   MATRIX [--timeout S] [--givens]\n"
+         "       velmaro-cli suggest PICTURE [--from T1] [--to T2] [--timeout S]\n"
          "Try 'velmaro-cli --help' for more.\n";
 }
 
 const char* HelpText() {
-  return "velmaro-cli: the conversions of Velmaro from the command line.\n"
+  return "velmaro-cli: the conversions of Velmaro from the command line, and the puzzle check.\n"
          "\n"
          "Commands:\n"
          "  matrix  PICTURE... [-t N] [-o OUT]       picture -> matrix text (\"1\" dark, \"0\" light, CR "
@@ -257,26 +349,42 @@ const char* HelpText() {
          "                                           new size: box blur when both sides shrink, else "
          "enlarged\n"
          "  convert PICTURE... -o OUT [--format F]   open and save\n"
+         "  clues   MATRIX [--format text|non] [-o FILE]\n"
+         "                                           the nonogram's row and column clues\n"
+         "  check   MATRIX [--timeout S] [--givens]  one solution? reachable by line logic alone?\n"
+         "  suggest PICTURE [--from T1] [--to T2] [--timeout S]\n"
+         "                                           the thresholds whose matrix makes a good puzzle\n"
          "\n"
-         "Pictures are Windows bitmaps or JPEG files, recognised by their content.\n"
+         "Pictures are Windows bitmaps or JPEG files, recognised by their content. A MATRIX is a matrix\n"
+         "text file, read as the window opens it (any digit but \"0\" is a filled cell), or a puzzle in\n"
+         "the .non format, recognised by its content.\n"
          "\n"
          "Options:\n"
-         "  -o, --output OUT    one input: the output file (\"-\" is standard output, matrix only;\n"
-         "                      a matrix without -o goes to standard output). Several inputs, or an\n"
+         "  -o, --output OUT    one input: the output file (\"-\" is standard output, matrix and clues\n"
+         "                      only; without -o they go to standard output). Several inputs, or an\n"
          "                      existing folder: the folder (made when missing), each result named\n"
          "                      after its input with .txt, .bmp or .jpg\n"
          "  -t, --threshold N   darkness threshold, 1 to 255 (default 127)\n"
-         "      --format F      bmp or jpeg (default: .jpg or .jpeg in OUT's name give jpeg, else bmp)\n"
+         "      --format F      bmp or jpeg (default: .jpg or .jpeg in OUT's name give jpeg, else bmp);\n"
+         "                      for clues: text (one line per row, \"--\", one per column) or non\n"
          "      --width W       new width, 1 to 16000; given alone, the height follows proportionally\n"
          "      --height H      new height, 1 to 9000; given alone, the width follows proportionally\n"
          "      --blur N        blur level when reducing, 2 to 4 (default 3)\n"
-         "  -j, --jobs N        inputs converted at once (default: all cores)\n"
+         "      --timeout S     seconds for each check, and for each threshold of suggest (default 10)\n"
+         "      --givens        check: the cells to give away that make the puzzle unique and\n"
+         "                      line-solvable\n"
+         "      --from T1       suggest: the first threshold (default 1)\n"
+         "      --to T2         suggest: the last threshold (default 255)\n"
+         "  -j, --jobs N        inputs converted at once, or suggest's thresholds checked at once\n"
+         "                      (default: all cores)\n"
          "  -q, --quiet         no progress bar (it shows only on a terminal)\n"
          "  -h, --help          this text\n"
          "      --version       the version\n"
          "\n"
          "Each failing input prints one line \"velmaro-cli: NAME: TEXT\" to standard error; the others\n"
-         "go on. Exit status: 0 all inputs converted, 1 any input failed, 2 usage error.\n";
+         "go on. Exit status: 0 all inputs converted, 1 any input failed, 2 usage error.\n"
+         "check exits with its verdict: 0 unique and line-solvable, 3 unique but needs search,\n"
+         "4 several solutions, 5 undecided within the timeout, 6 no solution (clues of a .non file).\n";
 }
 
 }  // namespace velmaro::cli

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of velmaro-cli: subcommand, inputs and options, checked before any work starts.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -10,7 +11,12 @@
 
 namespace velmaro::cli {
 
-enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert };
+enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert, kClues, kCheck, kSuggest };
+
+// The puzzle subcommands take one input and print a text.
+bool IsPuzzleCommand(Subcommand subcommand);
+
+enum class CluesFormat { kText, kNon };
 
 struct Options {
   Subcommand subcommand = Subcommand::kMatrix;
@@ -23,6 +29,11 @@ struct Options {
   std::optional<PictureFileFormat> format;
   unsigned jobs = 1;
   bool quiet = false;
+  CluesFormat cluesFormat = CluesFormat::kText;
+  std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);  // each check, each threshold
+  bool givens = false;
+  int from = 1;  // suggest's thresholds
+  int to = 255;
 };
 
 enum class Action { kRun, kHelp, kVersion };

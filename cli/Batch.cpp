@@ -9,6 +9,7 @@
 
 #include "cli/Conversions.h"
 #include "cli/Progress.h"
+#include "cli/PuzzleCommands.h"
 #include "platform/Errors.h"
 #include "platform/MatrixText.h"
 #include "platform/PictureFiles.h"
@@ -74,19 +75,6 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
-void PrintError(const std::string& name, const std::string& text) {
-  const std::string line = std::string(kProgram) + ": " + Printable(name) + ": " + Printable(text) + "\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-}
-
-Bitmap OpenPicture(const std::string& input, bool mustHoldPixels) {
-  Bitmap picture = OpenPictureByContent(input);
-  // The windows refuse these commands on an empty working picture.
-  if (mustHoldPixels && picture.IsEmpty()) throw Error(texts::kNoPicture);
-  return picture;
-}
-
 void CheckNotStopped() {
   if (stopRequested.load()) throw Stopped{};
 }
@@ -138,6 +126,10 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       SavePictureFile(output, picture, format);
       return;
     }
+    case Subcommand::kClues:
+    case Subcommand::kCheck:
+    case Subcommand::kSuggest:
+      return;  // one input each, run by RunPuzzleCommand
   }
 }
 
@@ -149,6 +141,19 @@ struct Outcome {
 };
 
 }  // namespace
+
+void PrintError(const std::string& name, const std::string& text) {
+  const std::string line = std::string(kProgram) + ": " + Printable(name) + ": " + Printable(text) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+Bitmap OpenPicture(const std::string& input, bool mustHoldPixels) {
+  Bitmap picture = OpenPictureByContent(input);
+  // The windows refuse these commands on an empty working picture.
+  if (mustHoldPixels && picture.IsEmpty()) throw Error(texts::kNoPicture);
+  return picture;
+}
 
 int RunBatch(const Options& options, const OutputPlan& outputs) {
   const std::size_t count = options.inputs.size();
@@ -243,6 +248,12 @@ int Main(int argc, char** argv) {
     // The output folder could not be made: no input can succeed.
     PrintError(parsed.options.output.value_or(""), WithFinalStop(CurrentErrorText()));
     return kExitFailed;
+  }
+  if (IsPuzzleCommand(parsed.options.subcommand)) {
+    // The solver has no stop point for Ctrl-C to wait for: an interrupt ends the program as usual, and
+    // the clues file is replaced only once it is complete.
+    std::signal(SIGPIPE, SIG_IGN);
+    return RunPuzzleCommand(parsed.options, outputs.paths.front());
   }
   CatchStopSignals();
   return RunBatch(parsed.options, outputs);

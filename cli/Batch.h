@@ -3,6 +3,7 @@
 // input order whatever the number of workers, and the exit status.
 #include "cli/Arguments.h"
 #include "cli/Outputs.h"
+#include "platform/Bitmap.h"
 
 namespace velmaro::cli {
 
@@ -12,6 +13,11 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitStopped = 130;  // the shell's code for an interrupt
 
 int RunBatch(const Options& options, const OutputPlan& outputs);
+
+// "velmaro-cli: NAME: TEXT" on standard error, control bytes shown as escapes so it stays one line.
+void PrintError(const std::string& name, const std::string& text);
+// A picture opened by its content; with `mustHoldPixels` an empty one is refused as the windows do.
+Bitmap OpenPicture(const std::string& input, bool mustHoldPixels);
 
 // The whole program: parses `argv`, runs, returns the exit status.
 int Main(int argc, char** argv);

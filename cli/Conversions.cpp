@@ -121,6 +121,24 @@ void ForEachMatrixLine(const Bitmap& picture, int threshold, RowObserver& rows, 
   if (error) std::rethrow_exception(error);
 }
 
+// Decoding's row loop: text row y is decoded from the first line of the text into row rowOf(y) of
+// `picture`, and that line is then deleted.
+template <typename RowOf>
+void DecodeRows(MatrixText& text, int height, Bitmap& picture, RowObserver& rows, RowOf rowOf) {
+  rows.Expect(height);
+  for (int y = 0; y < height; ++y) {
+    imaging::DecodeRow(text, picture, rowOf(y));
+    text.DeleteFirstLine();
+    rows.RowDone();
+  }
+}
+
+class NoRows : public RowObserver {
+ public:
+  void Expect(std::int64_t) override {}
+  void RowDone() override {}
+};
+
 }  // namespace
 
 MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads) {
@@ -154,13 +172,17 @@ void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsig
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows) {
   const imaging::DecodeSize size = imaging::ComputeDecodeSize(text);
   Bitmap picture(size.width, size.height);
-  rows.Expect(picture.Height());
-  for (int y = 0; y < picture.Height(); ++y) {
-    imaging::DecodeRow(text, picture, y);
-    text.DeleteFirstLine();
-    rows.RowDone();
-  }
+  DecodeRows(text, picture.Height(), picture, rows, [](int y) { return y; });
   return picture;
+}
+
+imaging::DecodeSize CheckDecodes(MatrixText text) {
+  const imaging::DecodeSize size = imaging::ComputeDecodeSize(text);
+  // A cell's verdict depends on the text and the width alone, so one row of picture is enough.
+  Bitmap row(size.width, std::min(size.height, 1));
+  NoRows rows;
+  DecodeRows(text, size.height, row, rows, [](int) { return 0; });
+  return size;
 }
 
 void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows) {

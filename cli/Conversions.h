@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "imaging/MatrixRows.h"
 #include "platform/Bitmap.h"
 #include "platform/MatrixText.h"
 
@@ -31,6 +32,8 @@ void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsig
 // decoded from the first line of the text, which is then deleted. A cell that is not a digit throws
 // imaging::DecodeCellError.
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows);
+// The same decoding without keeping its picture: throws what DecodeMatrix throws, else gives its size.
+imaging::DecodeSize CheckDecodes(MatrixText text);
 
 // "Сделать чёрно/белым", in place.
 void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows);

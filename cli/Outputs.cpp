@@ -9,8 +9,8 @@
 #include <map>
 #include <string_view>
 
-#include "platform/Files.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
 namespace velmaro::cli {
 
@@ -66,15 +66,17 @@ void DirectWriter::Close() {
 
 OutputPlan PlanOutputs(const Options& options) {
   const bool matrix = options.subcommand == Subcommand::kMatrix;
+  // Texts may go to standard output, and do when no -o is given.
+  const bool text = matrix || IsPuzzleCommand(options.subcommand);
   const std::string command = SubcommandName(options.subcommand);
   const std::vector<std::string>& inputs = options.inputs;
   OutputPlan plan;
   plan.format = options.format.value_or(PictureFileFormat::Bmp);
 
   if (!options.output || *options.output == kStandardOutput) {
-    if (!matrix && options.output)
-      throw UsageError(command + ": -o - (standard output) is for matrix text only");
-    if (!matrix) throw UsageError(command + " needs -o OUT");
+    if (!text && options.output)
+      throw UsageError(command + ": -o - (standard output) is for matrix text and clues only");
+    if (!text) throw UsageError(command + " needs -o OUT");
     if (inputs.size() > 1) throw UsageError("several inputs need -o FOLDER");
     plan.paths = {kStandardOutput};
     return plan;
@@ -84,6 +86,9 @@ OutputPlan PlanOutputs(const Options& options) {
   struct stat st {};
   const bool exists = ::stat(out.c_str(), &st) == 0;
   const bool isFolder = exists && S_ISDIR(st.st_mode);
+  // A folder would need a name for the clues that can never be their own input's.
+  if (options.subcommand == Subcommand::kClues && (isFolder || out.back() == '/'))
+    throw UsageError("clues: -o names a file, not a folder");
   if (inputs.size() > 1 && exists && !isFolder)
     throw UsageError("'" + out + "' is not a folder; with several inputs -o names a folder");
 

@@ -145,14 +145,17 @@ std::string NormalizeMatrixBytes(std::span<const std::uint8_t> file) {
   return Normalize(file, NormalizedSize(file));
 }
 
-MatrixText ReadMatrixFile(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo);
+MatrixText MatrixTextFromFile(std::span<const std::uint8_t> file) {
   // Lone line feeds can double the text: refuse before allocating it.
-  const std::size_t size = NormalizedSize(bytes);
+  const std::size_t size = NormalizedSize(file);
   if (size > MatrixText::kCapacity) throw Error(texts::kTextExceedsMemo);
   MatrixText text;
-  text.SetText(Normalize(bytes, size));
+  text.SetText(Normalize(file, size));
   return text;
+}
+
+MatrixText ReadMatrixFile(const std::string& path) {
+  return MatrixTextFromFile(ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo));
 }
 
 void WriteMatrixFile(const std::string& path, const MatrixText& text) { WriteWholeFile(path, text.Text()); }

@@ -35,6 +35,9 @@ class MatrixText {
 };
 
 std::string NormalizeMatrixBytes(std::span<const std::uint8_t> file);  // CR LF / CR / LF -> CR LF, NUL ends
+// A file's bytes as opening a matrix file takes them: normalised, "Text exceeds memo capacity" when the
+// normalised text would not fit (checked before it is allocated).
+MatrixText MatrixTextFromFile(std::span<const std::uint8_t> file);
 MatrixText ReadMatrixFile(const std::string& path);  // "Cannot open file..." / "Text exceeds memo capacity"
 void WriteMatrixFile(const std::string& path, const MatrixText& text);  // via WriteWholeFile (temp + rename)
 

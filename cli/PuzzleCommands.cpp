@@ -1,0 +1,116 @@
+#include "cli/PuzzleCommands.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "cli/Batch.h"
+#include "cli/Conversions.h"
+#include "cli/Outputs.h"
+#include "imaging/MatrixRows.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "puzzle/Check.h"
+#include "puzzle/NonFormat.h"
+
+namespace velmaro::cli {
+
+namespace {
+
+void WriteOutput(const std::string& path, std::string_view text) {
+  if (!IsDirectTarget(path)) {
+    WriteWholeFile(path, text);
+    return;
+  }
+  DirectWriter writer(path);
+  writer.Write(text);
+  writer.Close();
+}
+
+const puzzle::Grid* GoalOf(const PuzzleInput& input) { return input.goal ? &*input.goal : nullptr; }
+
+}  // namespace
+
+puzzle::Grid MatrixGrid(MatrixText text) {
+  if (text.Empty()) throw Error(texts::kNoMatrix);
+  const int height = imaging::ComputeDecodeSize(text).height;
+  std::vector<std::string> rows;
+  rows.reserve(static_cast<std::size_t>(height));
+  const std::string_view t = text.Text();
+  for (std::size_t pos = 0; static_cast<int>(rows.size()) < height;) {
+    pos = std::min(pos, t.size());
+    const std::size_t end = std::min(MatrixText::FindBreak(t, pos), t.size());
+    rows.emplace_back(t.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  // Decoding's refusals come first; it consumes the text, which the rows no longer need.
+  CheckDecodes(std::move(text));
+  return puzzle::Grid::FromRows(rows);
+}
+
+PuzzleInput ReadPuzzle(const std::string& path) {
+  // Read once, then decided by the content; the matrix path is ReadMatrixFile's, step for step.
+  std::vector<std::uint8_t> bytes = ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo);
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (puzzle::LooksLikeNon(content)) {
+    puzzle::NonPuzzle non = puzzle::ParseNon(content);
+    return {std::move(non.clues), std::move(non.goal), std::move(non.title)};
+  }
+  MatrixText text = MatrixTextFromFile(bytes);
+  std::vector<std::uint8_t>().swap(bytes);  // a large matrix is held once, not twice
+  puzzle::Grid grid = MatrixGrid(std::move(text));
+  puzzle::Clues clues = puzzle::CluesOf(grid);
+  return {std::move(clues), std::move(grid), {}};
+}
+
+puzzle::GridMaker PictureGrids(const Bitmap& picture) {
+  return [picture](int threshold) {
+    std::vector<std::string> rows(static_cast<std::size_t>(picture.Height()));
+    for (int y = 0; y < picture.Height(); ++y)
+      imaging::MatrixRow(picture, y, threshold, rows[static_cast<std::size_t>(y)]);
+    return puzzle::Grid::FromRows(rows);
+  };
+}
+
+int RunPuzzleCommand(const Options& options, const std::string& output) {
+  const std::string& input = options.inputs.front();
+  try {
+    switch (options.subcommand) {
+      case Subcommand::kClues: {
+        const PuzzleInput puzzle = ReadPuzzle(input);
+        WriteOutput(output, options.cluesFormat == CluesFormat::kNon
+                                ? puzzle::FormatNon(puzzle.clues, GoalOf(puzzle), puzzle.title)
+                                : puzzle::FormatCluesText(puzzle.clues));
+        return kExitOk;
+      }
+      case Subcommand::kCheck: {
+        const PuzzleInput puzzle = ReadPuzzle(input);
+        puzzle::CheckOptions check;
+        check.timeout = options.timeout;
+        check.wantGivens = options.givens;
+        const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
+        WriteOutput(kStandardOutput, puzzle::FormatCheckReport(result, options.givens));
+        return puzzle::ExitStatus(result.verdict);
+      }
+      case Subcommand::kSuggest: {
+        const Bitmap picture = OpenPicture(input, true);
+        puzzle::SuggestOptions suggest;
+        suggest.from = options.from;
+        suggest.to = options.to;
+        suggest.timeout = options.timeout;
+        suggest.threads = options.jobs;
+        WriteOutput(kStandardOutput,
+                    puzzle::FormatSuggestTable(puzzle::Suggest(PictureGrids(picture), suggest)));
+        return kExitOk;
+      }
+      default:
+        break;
+    }
+  } catch (...) {
+    PrintError(input, WithFinalStop(CurrentErrorText()));
+    return kExitFailed;
+  }
+  return kExitFailed;
+}
+
+}  // namespace velmaro::cli
