@@ -10,8 +10,6 @@
 //
 // bench/commands_vs_djpeg.sh makes the photo, runs --measure and --peak-create and prints the ratios.
 #include <benchmark/benchmark.h>
-
-#include "bench/BenchSupport.h"
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -28,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/Errors.h"
 #include "platform/PictureFiles.h"
 #include "platform/Priority.h"

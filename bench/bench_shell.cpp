@@ -3,13 +3,12 @@
 // xvfb-run with QT_QPA_PLATFORM=xcb) a redraw also pays for sending the box to the server.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSupport.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <memory>
 
+#include "bench/BenchSupport.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Bitmap.h"
 #include "platform/Priority.h"

@@ -1,11 +1,11 @@
 #include "platform/Bitmap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
-
-#include <sys/mman.h>
 
 #include "platform/Errors.h"
 
@@ -13,12 +13,18 @@ namespace velmaro {
 
 int BitsPerPixel(PixelFormat format) {
   switch (format) {
-    case PixelFormat::pf1bit: return 1;
-    case PixelFormat::pf4bit: return 4;
-    case PixelFormat::pf8bit: return 8;
-    case PixelFormat::pf16bit: return 16;
-    case PixelFormat::pf24bit: return 24;
-    case PixelFormat::pf32bit: return 32;
+    case PixelFormat::pf1bit:
+      return 1;
+    case PixelFormat::pf4bit:
+      return 4;
+    case PixelFormat::pf8bit:
+      return 8;
+    case PixelFormat::pf16bit:
+      return 16;
+    case PixelFormat::pf24bit:
+      return 24;
+    case PixelFormat::pf32bit:
+      return 32;
   }
   return 24;
 }
@@ -85,8 +91,10 @@ std::shared_ptr<PixelStore> PixelStore::CopyOf(const PixelStore& other) {
 }
 
 PixelStore::~PixelStore() {
-  if (mappedSize_) ::munmap(data_, mappedSize_);
-  else std::free(data_);
+  if (mappedSize_)
+    ::munmap(data_, mappedSize_);
+  else
+    std::free(data_);
 }
 
 Bitmap::Bitmap() : pixels_(PixelStore::Zeroed(0)) {}
@@ -147,10 +155,14 @@ std::uint8_t* Bitmap::MutableScanLine(int y) {
 
 std::uint32_t Bitmap::LoadValue(const std::uint8_t* row, int x) const {
   switch (format_) {
-    case PixelFormat::pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case PixelFormat::pf4bit: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
-    case PixelFormat::pf8bit: return row[x];
-    case PixelFormat::pf16bit: return row[2 * x] | (row[2 * x + 1] << 8);
+    case PixelFormat::pf1bit:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case PixelFormat::pf4bit:
+      return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
+    case PixelFormat::pf8bit:
+      return row[x];
+    case PixelFormat::pf16bit:
+      return row[2 * x] | (row[2 * x + 1] << 8);
     case PixelFormat::pf24bit: {
       const std::uint8_t* p = row + 3 * x;
       return p[0] | (p[1] << 8) | (p[2] << 16);  // blue, green, red in memory
@@ -176,7 +188,9 @@ void Bitmap::StoreValue(std::uint8_t* row, int x, std::uint32_t value) const {
       row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & ~(0xF << shift)) | ((value & 0xF) << shift));
       break;
     }
-    case PixelFormat::pf8bit: row[x] = static_cast<std::uint8_t>(value); break;
+    case PixelFormat::pf8bit:
+      row[x] = static_cast<std::uint8_t>(value);
+      break;
     case PixelFormat::pf16bit:
       row[2 * x] = static_cast<std::uint8_t>(value);
       row[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -188,7 +202,9 @@ void Bitmap::StoreValue(std::uint8_t* row, int x, std::uint32_t value) const {
       p[2] = static_cast<std::uint8_t>(value >> 16);
       break;
     }
-    case PixelFormat::pf32bit: std::memcpy(row + 4 * x, &value, 4); break;
+    case PixelFormat::pf32bit:
+      std::memcpy(row + 4 * x, &value, 4);
+      break;
   }
 }
 
@@ -200,7 +216,8 @@ std::uint32_t Bitmap::PackMasked(TColor color) const {
 }
 
 TColor Bitmap::UnpackMasked(std::uint32_t value) const {
-  if (masks_ == ChannelMasks::Default32()) return MakeColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+  if (masks_ == ChannelMasks::Default32())
+    return MakeColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
   return MakeColor(Channel(masks_.red).Widen(value), Channel(masks_.green).Widen(value),
                    Channel(masks_.blue).Widen(value));
 }
@@ -209,11 +226,13 @@ std::uint32_t Bitmap::ValueOf(TColor color) const {
   switch (format_) {
     case PixelFormat::pf1bit:
     case PixelFormat::pf4bit:
-    case PixelFormat::pf8bit: return static_cast<std::uint32_t>(NearestIndex(color));
+    case PixelFormat::pf8bit:
+      return static_cast<std::uint32_t>(NearestIndex(color));
     case PixelFormat::pf24bit:
       return static_cast<std::uint32_t>(BlueOf(color) | (GreenOf(color) << 8) | (RedOf(color) << 16));
     case PixelFormat::pf16bit:
-    case PixelFormat::pf32bit: return PackMasked(color);
+    case PixelFormat::pf32bit:
+      return PackMasked(color);
   }
   return 0;
 }
@@ -222,10 +241,13 @@ TColor Bitmap::ColorOfValue(std::uint32_t v) const {
   switch (format_) {
     case PixelFormat::pf1bit:
     case PixelFormat::pf4bit:
-    case PixelFormat::pf8bit: return v < colorTable_.size() ? colorTable_[v] : kBlack;
-    case PixelFormat::pf24bit: return MakeColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    case PixelFormat::pf8bit:
+      return v < colorTable_.size() ? colorTable_[v] : kBlack;
+    case PixelFormat::pf24bit:
+      return MakeColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     case PixelFormat::pf16bit:
-    case PixelFormat::pf32bit: return UnpackMasked(v);
+    case PixelFormat::pf32bit:
+      return UnpackMasked(v);
   }
   return kBlack;
 }
@@ -265,7 +287,8 @@ void Bitmap::FillWhite() {
   if (height_ == 0 || width_ == 0) return;
   std::uint8_t* first = pixels_->data();
   for (int x = 0; x < width_; ++x) StoreValue(first, x, white);
-  for (int y = 1; y < height_; ++y) std::memcpy(first + stride_ * static_cast<std::size_t>(y), first, stride_);
+  for (int y = 1; y < height_; ++y)
+    std::memcpy(first + stride_ * static_cast<std::size_t>(y), first, stride_);
 }
 
 void Bitmap::SetSize(int width, int height) {
@@ -287,7 +310,8 @@ void Bitmap::SetSize(int width, int height) {
 const std::uint8_t* Bitmap::RowBGR(int y, std::uint8_t* scratch) const {
   const std::uint8_t* row = ScanLine(y);
   switch (format_) {
-    case PixelFormat::pf24bit: return row;
+    case PixelFormat::pf24bit:
+      return row;
     case PixelFormat::pf32bit:
       if (masks_ == ChannelMasks::Default32()) {
         for (int x = 0; x < width_; ++x) {
@@ -306,7 +330,8 @@ const std::uint8_t* Bitmap::RowBGR(int y, std::uint8_t* scratch) const {
         scratch[3 * x + 2] = static_cast<std::uint8_t>(RedOf(c));
       }
       return scratch;
-    default: break;
+    default:
+      break;
   }
   for (int x = 0; x < width_; ++x) {
     const TColor c = ColorOfValue(LoadValue(row, x));

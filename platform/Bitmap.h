@@ -57,12 +57,13 @@ class Bitmap {
 
   Bitmap();  // 0 x 0, 24 bits
   // Pixels start white. Throws Error when the size is negative, above kMaxPixels or cannot be allocated.
-  Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit, std::vector<TColor> colorTable = {},
-         std::optional<ChannelMasks> masks = std::nullopt);
+  Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit,
+         std::vector<TColor> colorTable = {}, std::optional<ChannelMasks> masks = std::nullopt);
 
   // The same, with the pixels left unspecified (row padding zero): for readers that write every row.
   static Bitmap ForOverwrite(int width, int height, PixelFormat format = PixelFormat::pf24bit,
-                             std::vector<TColor> colorTable = {}, std::optional<ChannelMasks> masks = std::nullopt);
+                             std::vector<TColor> colorTable = {},
+                             std::optional<ChannelMasks> masks = std::nullopt);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -72,7 +73,7 @@ class Bitmap {
   const ChannelMasks& Masks() const { return masks_; }
   std::size_t Stride() const { return stride_; }  // bytes per row, a multiple of 4
 
-  TColor Pixel(int x, int y) const;          // kNoColor outside
+  TColor Pixel(int x, int y) const;           // kNoColor outside
   void SetPixel(int x, int y, TColor color);  // nearest table entry for colour tables; nothing outside
 
   // New size; the common area keeps its pixels (anchored top left), new pixels are white.
@@ -82,7 +83,9 @@ class Bitmap {
   void FillWhite();
 
   // Raw rows, top row first, in the picture's own format.
-  const std::uint8_t* ScanLine(int y) const { return pixels_->data() + stride_ * static_cast<std::size_t>(y); }
+  const std::uint8_t* ScanLine(int y) const {
+    return pixels_->data() + stride_ * static_cast<std::size_t>(y);
+  }
   std::uint8_t* MutableScanLine(int y);  // gives this picture its own pixels and forgets the file bytes
 
   // Row y as 3 bytes per pixel, blue, green, red. For 24 bits this is the row itself; other formats are
@@ -99,7 +102,9 @@ class Bitmap {
 
   // The file bytes a run-length picture was read from, kept until the first change.
   const std::shared_ptr<const std::vector<std::uint8_t>>& SourceFile() const { return sourceFile_; }
-  void SetSourceFile(std::shared_ptr<const std::vector<std::uint8_t>> bytes) { sourceFile_ = std::move(bytes); }
+  void SetSourceFile(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    sourceFile_ = std::move(bytes);
+  }
 
   bool SharesPixelsWith(const Bitmap& other) const { return pixels_ == other.pixels_; }
 

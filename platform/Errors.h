@@ -17,7 +17,8 @@ namespace texts {
 inline constexpr const char* kMatrixReady = "Матрица готова.";
 inline constexpr const char* kPictureRestored = "Рисунок восстановлен.";
 inline constexpr const char* kPictureChanged = "Изображение изменено.";
-inline constexpr const char* kNoPictureSomeDisabled = "Вы не загрузили изображение и некоторые функции недоступны!";
+inline constexpr const char* kNoPictureSomeDisabled =
+    "Вы не загрузили изображение и некоторые функции недоступны!";
 // Message boxes.
 inline constexpr const char* kNoPicture = "Вы не загрузили изображение.";
 inline constexpr const char* kNoMatrix = "Вы не загрузили матрицу.";
@@ -32,10 +33,10 @@ inline constexpr const char* kTextExceedsMemo = "Text exceeds memo capacity";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 }  // namespace texts
 
-std::string JpegErrorText(int messageNumber);                                  // "JPEG error #%d"
-std::string CannotOpenFileText(const std::string& path, int errnoValue);     // absolute path, strerror
+std::string JpegErrorText(int messageNumber);                             // "JPEG error #%d"
+std::string CannotOpenFileText(const std::string& path, int errnoValue);  // absolute path, strerror
 std::string CannotCreateFileText(const std::string& path, int errnoValue);
-std::string NotValidIntegerText(const std::string& cell);                    // cell as Windows-1251 bytes
+std::string NotValidIntegerText(const std::string& cell);  // cell as Windows-1251 bytes
 std::string PictureTooLargeText(std::int64_t width, std::int64_t height);
 
 // The text of the exception being handled (call inside a catch block): our errors and library errors

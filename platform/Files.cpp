@@ -11,7 +11,8 @@
 
 namespace velmaro {
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes, const char* tooLargeText) {
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes,
+                                        const char* tooLargeText) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Error(CannotOpenFileText(path, errno));
   struct FdCloser {
@@ -21,7 +22,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw Error(CannotOpenFileText(path, errno));
   if (S_ISDIR(st.st_mode)) throw Error(CannotOpenFileText(path, EISDIR));
-  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) throw Error(tooLargeText ? tooLargeText : texts::kOutOfMemory);
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    throw Error(tooLargeText ? tooLargeText : texts::kOutOfMemory);
   std::vector<std::uint8_t> bytes;
   // Files that report no size (pipes, /proc) are read in chunks up to the cap.
   bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -33,7 +35,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
       throw Error(texts::kStreamReadError);
     }
     if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) throw Error(tooLargeText ? tooLargeText : texts::kOutOfMemory);
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes)
+      throw Error(tooLargeText ? tooLargeText : texts::kOutOfMemory);
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   return bytes;

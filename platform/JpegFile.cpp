@@ -140,7 +140,8 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours) {
     bitmap = Bitmap::ForOverwrite(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                                   PixelFormat::pf8bit, std::move(table));
   } else {
-    bitmap = Bitmap::ForOverwrite(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    bitmap =
+        Bitmap::ForOverwrite(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   }
   if (bitmap.IsEmpty()) {
     // libjpeg refuses zero sides in the header already; this keeps the row pointers below valid.
