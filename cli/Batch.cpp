@@ -85,14 +85,15 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
     case Subcommand::kMatrix: {
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
-        const Bitmap picture = OpenPicture(input, true);
+        const Bitmap picture = OpenPicture(input, true, rowThreads);
         DirectWriter writer(output);
         StreamMatrix(picture, options.threshold, rows, rowThreads,
                      [&](std::string_view bytes) { writer.Write(bytes); });
         writer.Close();
         return;
       }
-      const MatrixText text = MakeMatrix(OpenPicture(input, true), options.threshold, rows, rowThreads);
+      const MatrixText text =
+          MakeMatrix(OpenPicture(input, true, rowThreads), options.threshold, rows, rowThreads);
       CheckNotStopped();
       WriteMatrixFile(output, text);
       return;
@@ -106,14 +107,14 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       return;
     }
     case Subcommand::kBw: {
-      Bitmap picture = OpenPicture(input, true);
+      Bitmap picture = OpenPicture(input, true, rowThreads);
       MakeBlackWhite(picture, options.threshold, rows);
       CheckNotStopped();
       SavePictureFile(output, picture, format);
       return;
     }
     case Subcommand::kResize: {
-      const Bitmap picture = OpenPicture(input, true);
+      const Bitmap picture = OpenPicture(input, true, rowThreads);
       const ResizePlan plan = PlanResize(picture, options.width, options.height);
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
@@ -121,7 +122,7 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       return;
     }
     case Subcommand::kConvert: {
-      const Bitmap picture = OpenPicture(input, false);
+      const Bitmap picture = OpenPicture(input, false, rowThreads);
       CheckNotStopped();
       SavePictureFile(output, picture, format);
       return;
@@ -148,8 +149,8 @@ void PrintError(const std::string& name, const std::string& text) {
   std::fflush(stderr);
 }
 
-Bitmap OpenPicture(const std::string& input, bool mustHoldPixels) {
-  Bitmap picture = OpenPictureByContent(input);
+Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads) {
+  Bitmap picture = OpenPictureByContent(input, threads);
   // The windows refuse these commands on an empty working picture.
   if (mustHoldPixels && picture.IsEmpty()) throw Error(texts::kNoPicture);
   return picture;

@@ -16,8 +16,9 @@ int RunBatch(const Options& options, const OutputPlan& outputs);
 
 // "velmaro-cli: NAME: TEXT" on standard error, control bytes shown as escapes so it stays one line.
 void PrintError(const std::string& name, const std::string& text);
-// A picture opened by its content; with `mustHoldPixels` an empty one is refused as the windows do.
-Bitmap OpenPicture(const std::string& input, bool mustHoldPixels);
+// A picture opened by its content, decoded by up to `threads` threads; with `mustHoldPixels` an empty one
+// is refused as the windows do.
+Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads);
 
 // The whole program: parses `argv`, runs, returns the exit status.
 int Main(int argc, char** argv);

@@ -93,7 +93,7 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         return puzzle::ExitStatus(result.verdict);
       }
       case Subcommand::kSuggest: {
-        const Bitmap picture = OpenPicture(input, true);
+        const Bitmap picture = OpenPicture(input, true, options.jobs);
         puzzle::SuggestOptions suggest;
         suggest.from = options.from;
         suggest.to = options.to;

@@ -8,8 +8,11 @@
 // clang-format on
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <new>
+#include <thread>
 
 #include "platform/Errors.h"
 
@@ -99,22 +102,11 @@ struct Compressor {
   }
 };
 
-}  // namespace
+void StartSource(jpeg_decompress_struct& cinfo, std::span<const std::uint8_t> data) {
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+}
 
-Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours) {
-  Decompressor d;
-  jpeg_decompress_struct& cinfo = d.cinfo;
-  d.Run([&] {
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&cinfo, TRUE);
-  });
-  // The header alone can claim 65500 x 65500: refuse before libjpeg or we allocate or decode anything.
-  const std::int64_t width = cinfo.image_width, height = cinfo.image_height;
-  if (width * height > Bitmap::kMaxPixels) {
-    jpeg_destroy_decompress(&cinfo);
-    throw Error(PictureTooLargeText(width, height));
-  }
-
+void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours) {
   cinfo.dct_method = JDCT_FLOAT;
   const bool greyscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   if (greyscale || fewColours) {
@@ -127,6 +119,97 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours) {
     // Our 24-bit rows are blue, green, red: libjpeg-turbo writes them directly, same samples as RGB.
     cinfo.out_color_space = JCS_EXT_BGR;
   }
+}
+
+struct Rows {
+  std::uint8_t* first;
+  std::size_t stride;
+};
+
+// Reads rows from the current one up to `end` (exclusive) into their places.
+void ReadRows(jpeg_decompress_struct& cinfo, const Rows& rows, JDIMENSION end) {
+  JSAMPROW batch[kRowBatch];
+  while (cinfo.output_scanline < end) {
+    const JDIMENSION y = cinfo.output_scanline;
+    const int count = static_cast<int>(std::min<JDIMENSION>(kRowBatch, end - y));
+    for (int i = 0; i < count; ++i) batch[i] = rows.first + rows.stride * (y + static_cast<JDIMENSION>(i));
+    if (jpeg_read_scanlines(&cinfo, batch, static_cast<JDIMENSION>(count)) == 0) break;
+  }
+}
+
+// Below this many pixels a decoding is over before helpers would have started.
+constexpr std::int64_t kBandMinPixels = std::int64_t{1} << 20;
+// Past a handful the bands hardly shrink: every helper still entropy-decodes all rows before its own.
+constexpr unsigned kMaxBands = 6;
+constexpr JDIMENSION kMinBandRows = 64;
+
+// Where the bands of rows begin, plus the end of the last; just {0, height} for a decoding in one piece.
+// Band k costs its helper the entropy decoding of the rows before it and the full decoding of its own, so
+// the bands shrink geometrically down the picture for all helpers to end at once. The share of entropy
+// decoding in the whole grows with the bytes per pixel: about a third for a low-quality file, two thirds
+// for a detailed photo at quality 95.
+std::vector<JDIMENSION> PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned threads) {
+  const JDIMENSION height = cinfo.output_height;
+  const std::int64_t pixels = std::int64_t{cinfo.output_width} * height;
+  // Dithering carries errors from row to row, and a file of several scans holds all its coefficients
+  // in memory before the first row: neither can be split.
+  const unsigned count = std::min({threads, kMaxBands, height / kMinBandRows});
+  if (count < 2 || pixels < kBandMinPixels || cinfo.quantize_colors || jpeg_has_multiple_scans(&cinfo))
+    return {0, height};
+  const double bytesPerPixel = static_cast<double>(bytes) / static_cast<double>(pixels);
+  const double entropyShare = std::clamp(0.35 + 0.5 * bytesPerPixel, 0.35, 0.7);
+  const double ratio = 1.0 - entropyShare;
+  // Starts on whole rows of blocks, so a helper's skip needs no partial decoding beyond the context rows.
+  const JDIMENSION unit = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
+  std::vector<JDIMENSION> starts{0};
+  const double whole = 1.0 - std::pow(ratio, count);
+  for (unsigned k = 1; k < count; ++k) {
+    const double share = (1.0 - std::pow(ratio, k)) / whole;
+    const JDIMENSION start = static_cast<JDIMENSION>(std::lround(share * height / unit)) * unit;
+    if (start > starts.back() && start < height) starts.push_back(start);
+  }
+  starts.push_back(height);
+  return starts;
+}
+
+// Decodes rows [first, end) of `data` into `rows` with a decompressor of its own; false on any libjpeg
+// error. The band that ends the picture also reads the file to its end, as a decoding in one piece does.
+bool DecodeBand(std::span<const std::uint8_t> data, bool fewColours, const Rows& rows, JDIMENSION first,
+                JDIMENSION end, bool last) {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err{};
+  cinfo.err = Install(err);
+  const bool ok = Guarded(err, [&] {
+    jpeg_create_decompress(&cinfo);
+    StartSource(cinfo, data);
+    jpeg_read_header(&cinfo, TRUE);
+    ChooseOutput(cinfo, fewColours);
+    jpeg_start_decompress(&cinfo);
+    if (jpeg_skip_scanlines(&cinfo, first) != first) ERREXIT(&cinfo, JERR_BAD_STATE);
+    ReadRows(cinfo, rows, end);
+    if (cinfo.output_scanline != end) ERREXIT(&cinfo, JERR_BAD_STATE);
+    if (last) jpeg_finish_decompress(&cinfo);
+  });
+  jpeg_destroy_decompress(&cinfo);
+  return ok;
+}
+
+}  // namespace
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned threads) {
+  Decompressor d;
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  d.Run([&] {
+    StartSource(cinfo, data);
+    jpeg_read_header(&cinfo, TRUE);
+  });
+  // The header alone can claim 65500 x 65500: refuse before libjpeg or we allocate or decode anything.
+  const std::int64_t width = cinfo.image_width, height = cinfo.image_height;
+  if (width * height > Bitmap::kMaxPixels) {
+    jpeg_destroy_decompress(&cinfo);
+    throw Error(PictureTooLargeText(width, height));
+  }
+  ChooseOutput(cinfo, fewColours);
   d.Run([&] { jpeg_start_decompress(&cinfo); });
 
   Bitmap bitmap;
@@ -149,19 +232,38 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours) {
     throw Error(JpegErrorText(JERR_EMPTY_IMAGE));
   }
 
-  std::uint8_t* const first = bitmap.MutableScanLine(0);
-  const std::size_t stride = bitmap.Stride();
-  d.Run([&] {
-    JSAMPROW rows[kRowBatch];
-    while (cinfo.output_scanline < cinfo.output_height) {
-      const JDIMENSION y = cinfo.output_scanline;
-      const int count = static_cast<int>(std::min<JDIMENSION>(kRowBatch, cinfo.output_height - y));
-      for (int i = 0; i < count; ++i) rows[i] = first + stride * (y + static_cast<JDIMENSION>(i));
-      if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0) break;
-    }
-    jpeg_finish_decompress(&cinfo);
-  });
-  return bitmap;
+  const Rows rows{bitmap.MutableScanLine(0), bitmap.Stride()};
+  const std::vector<JDIMENSION> bands = PlanBands(cinfo, data.size(), threads);
+  if (bands.size() <= 2) {
+    d.Run([&] {
+      ReadRows(cinfo, rows, cinfo.output_height);
+      jpeg_finish_decompress(&cinfo);
+    });
+    return bitmap;
+  }
+
+  // Every helper decodes the file from its start, skipping the rows before its band (which costs only
+  // their entropy decoding), and writes its own rows; the caller decodes the first band meanwhile.
+  const std::size_t count = bands.size() - 1;
+  std::vector<char> done(count, 0);
+  std::vector<std::thread> helpers;
+  bool started = true;
+  try {
+    helpers.reserve(count - 1);
+    for (std::size_t k = 1; k < count; ++k)
+      helpers.emplace_back(
+          [&, k] { done[k] = DecodeBand(data, fewColours, rows, bands[k], bands[k + 1], k + 1 == count); });
+  } catch (const std::exception&) {
+    started = false;  // no thread to be had: decoded in one piece below
+  }
+  done[0] = Guarded(d.err, [&] { ReadRows(cinfo, rows, bands[1]); });
+  jpeg_destroy_decompress(&cinfo);
+  for (std::thread& helper : helpers) helper.join();
+  if (started && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; })) return bitmap;
+  // A band that failed is decoded again in one piece, so the error (or the pixels) are exactly those of a
+  // decoding in one piece.
+  bitmap = Bitmap();
+  return DecodeJpeg(data, fewColours, 1);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap) {

@@ -12,8 +12,9 @@ namespace velmaro {
 // screen of 256 colours or fewer), gives 8 bits with libjpeg's own quantiser (236 evenly spaced greys, or
 // a two-pass map of at most 236 colours, Floyd-Steinberg dithered). Warnings are ignored: a file cut
 // short decodes, the missing part filled in by libjpeg. A header claiming more than Bitmap::kMaxPixels
-// is refused with the too-large text before anything is allocated or decoded.
-Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours = false);
+// is refused with the too-large text before anything is allocated or decoded. Up to `threads` threads
+// decode bands of rows of a large picture at once; the pixels, and any error, are those of one thread.
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours = false, unsigned threads = 1);
 // Quality 100, baseline tables, sequential, from a 24-bit copy of the picture: the bytes cjpeg -quality
 // 100 -baseline -dct float gives for the same pixels. A picture without pixels gives "JPEG error #32".
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap);

@@ -31,16 +31,16 @@ std::string FileExtension(const std::string& path) {
   return path.substr(dot);
 }
 
-Bitmap OpenPictureFile(const std::string& path, bool fewColours) {
+Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads) {
   const std::vector<std::uint8_t> bytes = ReadPictureFile(path);
   if (FileExtension(path) == ".bmp") return ReadBmp(bytes);
-  return DecodeJpeg(bytes, fewColours);
+  return DecodeJpeg(bytes, fewColours, threads);
 }
 
-Bitmap OpenPictureByContent(const std::string& path) {
+Bitmap OpenPictureByContent(const std::string& path, unsigned threads) {
   const std::vector<std::uint8_t> bytes = ReadPictureFile(path);
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ReadBmp(bytes);
-  return DecodeJpeg(bytes, false);
+  return DecodeJpeg(bytes, false, threads);
 }
 
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format) {

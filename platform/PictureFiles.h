@@ -1,6 +1,7 @@
 #pragma once
 // What opening and saving a picture do with files, for the main window and the command line alike.
 #include <string>
+#include <thread>
 
 #include "platform/Bitmap.h"
 
@@ -10,10 +11,12 @@ namespace velmaro {
 std::string FileExtension(const std::string& path);
 
 // Exactly ".bmp" (byte for byte) reads the file as a bitmap; every other name, ".BMP" included, decodes
-// it as JPEG (a bitmap named .BMP thus fails with "JPEG error #53"). `fewColours`: see DecodeJpeg.
-Bitmap OpenPictureFile(const std::string& path, bool fewColours);
+// it as JPEG (a bitmap named .BMP thus fails with "JPEG error #53"). `fewColours`, `threads`: see
+// DecodeJpeg.
+Bitmap OpenPictureFile(const std::string& path, bool fewColours,
+                       unsigned threads = std::thread::hardware_concurrency());
 // Chooses by the first bytes instead: "BM" reads as a bitmap, anything else decodes as JPEG.
-Bitmap OpenPictureByContent(const std::string& path);
+Bitmap OpenPictureByContent(const std::string& path, unsigned threads = std::thread::hardware_concurrency());
 
 enum class PictureFileFormat { Bmp, Jpeg };
 

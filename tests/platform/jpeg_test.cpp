@@ -280,6 +280,78 @@ TEST(JpegDecode, ClaimedSizeWithinTheCapDecodes) {
   EXPECT_EQ(b.Height(), 200);
 }
 
+// What a decoding gives: the error text, or the picture's rows.
+struct Outcome {
+  std::string error;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rows;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome DecodeOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads) {
+  Outcome o;
+  try {
+    const Bitmap b = DecodeJpeg(bytes, false, threads);
+    o.width = b.Width();
+    o.height = b.Height();
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(b.Width()) * (b.Format() == PixelFormat::pf8bit ? 1 : 3);
+    for (int y = 0; y < b.Height(); ++y) o.rows.insert(o.rows.end(), b.ScanLine(y), b.ScanLine(y) + rowBytes);
+  } catch (const Error& e) {
+    o.error = e.what();
+  }
+  return o;
+}
+
+// Large enough to be decoded in bands; every sampling, coding and damage must give what one thread gives.
+TEST(JpegDecode, BandsDecodeLikeOneThread) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
+  const std::vector<std::pair<const char*, QStringList>> variants = {
+      {"4:2:0", {}},
+      {"4:4:4", {"-sample", "1x1"}},
+      {"4:2:2", {"-sample", "2x1"}},
+      {"4:4:0", {"-sample", "1x2"}},
+      {"4:1:1", {"-sample", "4x1"}},
+      {"arithmetic", {"-arithmetic"}},
+      {"restart every row", {"-restart", "1"}},
+      {"rgb", {"-rgb"}},
+      {"progressive", {"-progressive"}},
+      {"grey", {"-grayscale"}},
+  };
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
+  for (const auto& [name, options] : variants) {
+    QStringList args = options;
+    args << "-quality"
+         << "90"
+         << "-outfile" << Q(dir + "/big.jpg") << Q(dir + "/big.ppm");
+    ASSERT_EQ(RunTool("cjpeg", args), 0) << name;
+    cases.emplace_back(name, ReadBytes(dir + "/big.jpg"));
+  }
+  const std::vector<std::uint8_t> whole = cases.front().second;
+  const std::size_t half = whole.size() / 2;
+  auto cut = [&](std::size_t keep) {
+    return std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+  };
+  cases.emplace_back("cut at 30 %", cut(whole.size() * 3 / 10));
+  cases.emplace_back("cut at 70 %", cut(whole.size() * 7 / 10));
+  cases.emplace_back("cut before the end marker", cut(whole.size() - 2));
+  std::vector<std::uint8_t> flipped = whole;
+  for (std::size_t i = half; i < half + 64; ++i) flipped[i] ^= 0x5A;
+  cases.emplace_back("damaged data halfway", flipped);
+  std::vector<std::uint8_t> frameInScan = whole;
+  frameInScan[half] = 0xFF;
+  frameInScan[half + 1] = 0xC0;
+  cases.emplace_back("frame header inside the scan", frameInScan);
+
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const Outcome one = DecodeOutcome(bytes, 1);
+    EXPECT_TRUE(one.error.empty() ? one.width == 1100 && one.height == 1000 : true) << one.error;
+    for (const unsigned threads : {2u, 5u, 64u}) EXPECT_TRUE(DecodeOutcome(bytes, threads) == one) << threads;
+  }
+}
+
 TEST(JpegEncode, MatchesCjpegBytes) {
   Bitmap grey8 = DecodeJpeg(ReadBytes(InputPath("grey.jpg")));  // 8 bits with a table
   Bitmap rgb16(23, 9, PixelFormat::pf16bit, {}, ChannelMasks{0xF800, 0x07E0, 0x001F});
