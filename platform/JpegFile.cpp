@@ -8,9 +8,11 @@
 // clang-format on
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -140,42 +142,100 @@ void ReadRows(jpeg_decompress_struct& cinfo, const Rows& rows, JDIMENSION end) {
 // Below this many pixels a decoding is over before helpers would have started.
 constexpr std::int64_t kBandMinPixels = std::int64_t{1} << 20;
 // Past a handful the bands hardly shrink: every helper still entropy-decodes all rows before its own.
-constexpr unsigned kMaxBands = 6;
-constexpr JDIMENSION kMinBandRows = 64;
+constexpr unsigned kMaxThreads = 6;
+// Rows are handed out in chunks of about this many; a skip costs some rows of context on top.
+constexpr JDIMENSION kChunkRows = 64;
 
-// Where the bands of rows begin, plus the end of the last; just {0, height} for a decoding in one piece.
-// Band k costs its helper the entropy decoding of the rows before it and the full decoding of its own, so
-// the bands shrink geometrically down the picture for all helpers to end at once. The share of entropy
-// decoding in the whole grows with the bytes per pixel: about a third for a low-quality file, two thirds
-// for a detailed photo at quality 95.
-std::vector<JDIMENSION> PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned threads) {
+// How a large picture is shared out: in chunks of rows, each taken by the first thread to arrive at it
+// with no one else having taken it; a thread starts where the plan says, travelling there by skipping
+// rows (which costs only their entropy decoding).
+struct BandPlan {
+  std::vector<JDIMENSION> starts;  // where each thread begins; empty: decoded in one piece
+  JDIMENSION chunkRows = 0;
+  JDIMENSION height = 0;
+};
+
+// A thread that starts at row s costs the entropy decoding of the rows before s and the full decoding of
+// its own, so the starts crowd towards the bottom of the picture for all threads to end at once. The
+// share of entropy decoding in the whole grows with the bytes per pixel: about a third for a low-quality
+// file, two thirds for a detailed photo at quality 95. The chunks even out what this estimate, or a
+// thread the system holds back, gets wrong: a thread done with its band moves on into the next. Nobody
+// can reach the first band to help it, so a second thread shares it from the start, the two taking its
+// chunks in turn; being early, they go on to help the next bands.
+BandPlan PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned threads) {
+  BandPlan plan;
   const JDIMENSION height = cinfo.output_height;
   const std::int64_t pixels = std::int64_t{cinfo.output_width} * height;
+  // Whole rows of blocks, so a skip needs no partial decoding beyond the context rows.
+  const JDIMENSION unit = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
+  const JDIMENSION chunkRows = std::max<JDIMENSION>(1, kChunkRows / unit) * unit;
+  const unsigned count = std::min({threads, kMaxThreads, height / chunkRows});
   // Dithering carries errors from row to row, and a file of several scans holds all its coefficients
   // in memory before the first row: neither can be split.
-  const unsigned count = std::min({threads, kMaxBands, height / kMinBandRows});
   if (count < 2 || pixels < kBandMinPixels || cinfo.quantize_colors || jpeg_has_multiple_scans(&cinfo))
-    return {0, height};
+    return plan;
   const double bytesPerPixel = static_cast<double>(bytes) / static_cast<double>(pixels);
-  const double entropyShare = std::clamp(0.35 + 0.5 * bytesPerPixel, 0.35, 0.7);
-  const double ratio = 1.0 - entropyShare;
-  // Starts on whole rows of blocks, so a helper's skip needs no partial decoding beyond the context rows.
-  const JDIMENSION unit = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
-  std::vector<JDIMENSION> starts{0};
-  const double whole = 1.0 - std::pow(ratio, count);
-  for (unsigned k = 1; k < count; ++k) {
-    const double share = (1.0 - std::pow(ratio, k)) / whole;
-    const JDIMENSION start = static_cast<JDIMENSION>(std::lround(share * height / unit)) * unit;
-    if (start > starts.back() && start < height) starts.push_back(start);
+  const double entropy = std::clamp(0.35 + 0.5 * bytesPerPixel, 0.35, 0.7);  // per row, a full row = 1
+  const bool shared = count >= 3;
+  const unsigned bands = shared ? count - 1 : count;
+  // Band ends for a time of 1; then scaled so that the last band ends the picture.
+  std::vector<double> ends{1.0};
+  while (ends.size() < bands) ends.push_back(ends.back() + (1.0 - entropy * ends.back()));
+  const double scale = static_cast<double>(height) / ends.back();
+  plan.starts = shared ? std::vector<JDIMENSION>{0, 0} : std::vector<JDIMENSION>{0};
+  for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+    const JDIMENSION start = static_cast<JDIMENSION>(std::lround(ends[k] * scale / chunkRows)) * chunkRows;
+    if (start > plan.starts.back() && start < height) plan.starts.push_back(start);
   }
-  starts.push_back(height);
-  return starts;
+  plan.chunkRows = chunkRows;
+  plan.height = height;
+  return plan;
 }
 
-// Decodes rows [first, end) of `data` into `rows` with a decompressor of its own; false on any libjpeg
-// error. The band that ends the picture also reads the file to its end, as a decoding in one piece does.
-bool DecodeBand(std::span<const std::uint8_t> data, bool fewColours, const Rows& rows, JDIMENSION first,
-                JDIMENSION end, bool last) {
+class ChunkClaims {
+ public:
+  explicit ChunkClaims(std::size_t count) : taken_(new std::atomic<bool>[count]), count_(count) {
+    for (std::size_t c = 0; c < count; ++c) taken_[c].store(false, std::memory_order_relaxed);
+  }
+  std::size_t Count() const { return count_; }
+  // True once for each chunk: for the thread that takes it.
+  bool Take(std::size_t chunk) {
+    return !taken_[chunk].load(std::memory_order_relaxed) && !taken_[chunk].exchange(true);
+  }
+  bool AnyFreeFrom(std::size_t chunk) const {
+    for (std::size_t c = chunk; c < count_; ++c)
+      if (!taken_[c].load(std::memory_order_relaxed)) return true;
+    return false;
+  }
+
+ private:
+  std::unique_ptr<std::atomic<bool>[]> taken_;
+  std::size_t count_;
+};
+
+// One thread's share, on a started decompressor still at row 0: from `start` on, decodes every chunk it
+// takes and skips every other, until no chunk ahead is left; the one that decodes the last chunk also
+// reads the file to its end, as a decoding in one piece does.
+void DecodeChunks(jpeg_decompress_struct& cinfo, const Rows& rows, const BandPlan& plan, ChunkClaims& claims,
+                  JDIMENSION start) {
+  for (std::size_t c = start / plan.chunkRows; c < claims.Count() && claims.AnyFreeFrom(c); ++c) {
+    const JDIMENSION first = static_cast<JDIMENSION>(c) * plan.chunkRows;
+    const JDIMENSION end = std::min(first + plan.chunkRows, plan.height);
+    // Travel first and take the chunk on arrival: a chunk taken from afar would wait for its taker.
+    if (cinfo.output_scanline < first) {
+      const JDIMENSION skip = first - cinfo.output_scanline;
+      if (jpeg_skip_scanlines(&cinfo, skip) != skip) ERREXIT(&cinfo, JERR_BAD_STATE);
+    }
+    if (!claims.Take(c)) continue;
+    ReadRows(cinfo, rows, end);
+    if (cinfo.output_scanline != end) ERREXIT(&cinfo, JERR_BAD_STATE);
+    if (end == plan.height) jpeg_finish_decompress(&cinfo);
+  }
+}
+
+// A helper's share with a decompressor of its own; false on any libjpeg error.
+bool DecodeHelperChunks(std::span<const std::uint8_t> data, bool fewColours, const Rows& rows,
+                        const BandPlan& plan, ChunkClaims& claims, JDIMENSION start) {
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
   cinfo.err = Install(err);
@@ -185,10 +245,7 @@ bool DecodeBand(std::span<const std::uint8_t> data, bool fewColours, const Rows&
     jpeg_read_header(&cinfo, TRUE);
     ChooseOutput(cinfo, fewColours);
     jpeg_start_decompress(&cinfo);
-    if (jpeg_skip_scanlines(&cinfo, first) != first) ERREXIT(&cinfo, JERR_BAD_STATE);
-    ReadRows(cinfo, rows, end);
-    if (cinfo.output_scanline != end) ERREXIT(&cinfo, JERR_BAD_STATE);
-    if (last) jpeg_finish_decompress(&cinfo);
+    DecodeChunks(cinfo, rows, plan, claims, start);
   });
   jpeg_destroy_decompress(&cinfo);
   return ok;
@@ -233,8 +290,8 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
   }
 
   const Rows rows{bitmap.MutableScanLine(0), bitmap.Stride()};
-  const std::vector<JDIMENSION> bands = PlanBands(cinfo, data.size(), threads);
-  if (bands.size() <= 2) {
+  const BandPlan plan = PlanBands(cinfo, data.size(), threads);
+  if (plan.starts.empty()) {
     d.Run([&] {
       ReadRows(cinfo, rows, cinfo.output_height);
       jpeg_finish_decompress(&cinfo);
@@ -242,9 +299,10 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
     return bitmap;
   }
 
-  // Every helper decodes the file from its start, skipping the rows before its band (which costs only
-  // their entropy decoding), and writes its own rows; the caller decodes the first band meanwhile.
-  const std::size_t count = bands.size() - 1;
+  // Each helper decodes the file from its start with a decompressor of its own; the caller's starts at
+  // the top.
+  const std::size_t count = plan.starts.size();
+  ChunkClaims claims((plan.height + plan.chunkRows - 1) / plan.chunkRows);
   std::vector<char> done(count, 0);
   std::vector<std::thread> helpers;
   bool started = true;
@@ -252,11 +310,11 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
     helpers.reserve(count - 1);
     for (std::size_t k = 1; k < count; ++k)
       helpers.emplace_back(
-          [&, k] { done[k] = DecodeBand(data, fewColours, rows, bands[k], bands[k + 1], k + 1 == count); });
+          [&, k] { done[k] = DecodeHelperChunks(data, fewColours, rows, plan, claims, plan.starts[k]); });
   } catch (const std::exception&) {
     started = false;  // no thread to be had: decoded in one piece below
   }
-  done[0] = Guarded(d.err, [&] { ReadRows(cinfo, rows, bands[1]); });
+  done[0] = Guarded(d.err, [&] { DecodeChunks(cinfo, rows, plan, claims, 0); });
   jpeg_destroy_decompress(&cinfo);
   for (std::thread& helper : helpers) helper.join();
   if (started && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; })) return bitmap;
