@@ -69,12 +69,19 @@ void BM_DecodeJpeg(benchmark::State& state) {
   const std::vector<std::uint8_t>& bytes = PhotoBytes();
   velmaro::Bitmap b;
   for (auto _ : state) {
-    b = velmaro::DecodeJpeg(bytes, state.range(0) != 0);
+    b = velmaro::DecodeJpeg(bytes, state.range(0) != 0, static_cast<unsigned>(state.range(1)));
     benchmark::DoNotOptimize(b.ScanLine(0));
   }
   SetPixelCounters(state, b);
 }
-BENCHMARK(BM_DecodeJpeg)->ArgName("fewColours")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpeg)
+    ->ArgNames({"fewColours", "threads"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({0, 4})
+    ->Args({0, 6})
+    ->Unit(benchmark::kMillisecond);
 
 // The whole "Open": reading the file and decoding it.
 void BM_OpenPictureFile(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "cli/Conversions.h"
 #include "cli/Progress.h"
 #include "cli/PuzzleCommands.h"
+#include "platform/Cores.h"
 #include "platform/Errors.h"
 #include "platform/MatrixText.h"
 #include "platform/PictureFiles.h"
@@ -232,7 +233,7 @@ int Main(int argc, char** argv) {
   ParsedArguments parsed;
   OutputPlan outputs;
   try {
-    parsed = ParseArguments(args, std::thread::hardware_concurrency());
+    parsed = ParseArguments(args, UsableCores());
     if (parsed.action == Action::kHelp) {
       std::fputs(HelpText(), stdout);
       return kExitOk;

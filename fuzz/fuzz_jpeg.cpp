@@ -2,7 +2,10 @@
 // small one must encode and decode again to the same size.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "platform/Errors.h"
 #include "platform/JpegFile.h"
@@ -36,9 +39,32 @@ std::int64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// A picture large enough to be decoded in bands must come out as one thread decodes it, errors included.
+void CompareBands(std::span<const std::uint8_t> bytes) {
+  auto decode = [&](unsigned threads) -> std::pair<std::string, velmaro::Bitmap> {
+    try {
+      return {{}, velmaro::DecodeJpeg(bytes, false, threads)};
+    } catch (const velmaro::Error& e) {
+      return {e.what(), {}};
+    }
+  };
+  const auto [oneError, one] = decode(1);
+  const auto [bandsError, bands] = decode(5);
+  if (oneError != bandsError || one.Width() != bands.Width() || one.Height() != bands.Height()) std::abort();
+  if (!oneError.empty()) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(one.Width()) * 3;
+  for (int y = 0; y < one.Height(); ++y)
+    if (std::memcmp(one.ScanLine(y), bands.ScanLine(y), rowBytes) != 0) std::abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Claims above our own cap are refused at once and stay in; big pictures below it only cost time.
+  // Claims above our own cap are refused at once and stay in; big pictures below it only cost time,
+  // except just above the size where banded decoding starts.
   const std::int64_t claimed = ClaimedPixels(data, size);
+  if (claimed > (std::int64_t{1} << 20) && claimed <= (std::int64_t{1} << 21)) {
+    CompareBands(std::span<const std::uint8_t>(data, size));
+    return 0;
+  }
   if (claimed > (std::int64_t{1} << 20) && claimed <= velmaro::Bitmap::kMaxPixels) return 0;
 
   for (const bool fewColours : {false, true}) {

@@ -1,9 +1,9 @@
 #pragma once
 // What opening and saving a picture do with files, for the main window and the command line alike.
 #include <string>
-#include <thread>
 
 #include "platform/Bitmap.h"
+#include "platform/Cores.h"
 
 namespace velmaro {
 
@@ -13,10 +13,9 @@ std::string FileExtension(const std::string& path);
 // Exactly ".bmp" (byte for byte) reads the file as a bitmap; every other name, ".BMP" included, decodes
 // it as JPEG (a bitmap named .BMP thus fails with "JPEG error #53"). `fewColours`, `threads`: see
 // DecodeJpeg.
-Bitmap OpenPictureFile(const std::string& path, bool fewColours,
-                       unsigned threads = std::thread::hardware_concurrency());
+Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads = UsableCores());
 // Chooses by the first bytes instead: "BM" reads as a bitmap, anything else decodes as JPEG.
-Bitmap OpenPictureByContent(const std::string& path, unsigned threads = std::thread::hardware_concurrency());
+Bitmap OpenPictureByContent(const std::string& path, unsigned threads = UsableCores());
 
 enum class PictureFileFormat { Bmp, Jpeg };
 
