@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "cli/Conversions.h"
 #include "cli/Progress.h"
@@ -84,17 +86,32 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
                 PictureFileFormat format, unsigned rowThreads, RowObserver& rows) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
+      const std::vector<std::uint8_t> bytes = ReadPictureFile(input);
+      // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
+      if (!IsBitmapContent(bytes)) {
+        if (const std::optional<MatrixText> text =
+                MatrixFromJpeg(bytes, options.threshold, rows, rowThreads)) {
+          CheckNotStopped();
+          if (IsDirectTarget(output)) {
+            DirectWriter writer(output);
+            writer.Write(text->Text());
+            writer.Close();
+          } else {
+            WriteMatrixFile(output, *text);
+          }
+          return;
+        }
+      }
+      const Bitmap picture = HoldingPixels(OpenPictureContent(bytes, rowThreads));
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
-        const Bitmap picture = OpenPicture(input, true, rowThreads);
         DirectWriter writer(output);
         StreamMatrix(picture, options.threshold, rows, rowThreads,
                      [&](std::string_view bytes) { writer.Write(bytes); });
         writer.Close();
         return;
       }
-      const MatrixText text =
-          MakeMatrix(OpenPicture(input, true, rowThreads), options.threshold, rows, rowThreads);
+      const MatrixText text = MakeMatrix(picture, options.threshold, rows, rowThreads);
       CheckNotStopped();
       WriteMatrixFile(output, text);
       return;
@@ -152,8 +169,12 @@ void PrintError(const std::string& name, const std::string& text) {
 
 Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads) {
   Bitmap picture = OpenPictureByContent(input, threads);
+  return mustHoldPixels ? HoldingPixels(std::move(picture)) : picture;
+}
+
+Bitmap HoldingPixels(Bitmap picture) {
   // The windows refuse these commands on an empty working picture.
-  if (mustHoldPixels && picture.IsEmpty()) throw Error(texts::kNoPicture);
+  if (picture.IsEmpty()) throw Error(texts::kNoPicture);
   return picture;
 }
 

@@ -19,6 +19,8 @@ void PrintError(const std::string& name, const std::string& text);
 // A picture opened by its content, decoded by up to `threads` threads; with `mustHoldPixels` an empty one
 // is refused as the windows do.
 Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads);
+// `picture`, or the windows' refusal when it has no pixels.
+Bitmap HoldingPixels(Bitmap picture);
 
 // The whole program: parses `argv`, runs, returns the exit status.
 int Main(int argc, char** argv);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "imaging/MatrixRows.h"
 #include "imaging/Resample.h"
+#include "platform/JpegFile.h"
 
 namespace velmaro::cli {
 
@@ -167,6 +169,32 @@ void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsig
     }
   });
   if (!band.Empty()) write(band.Text());
+}
+
+std::optional<MatrixText> MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold,
+                                         RowObserver& rows, unsigned threads) {
+  // Every line has the picture's width, so each row's line has its place before it is made.
+  std::string storage;
+  int width = 0;
+  std::size_t lineBytes = 0;
+  const bool streamed = StreamJpeg(
+      bytes, threads,
+      [&](int w, int h) {
+        width = w;
+        lineBytes = static_cast<std::size_t>(w) + MatrixText::kBreak.size();
+        storage.resize(lineBytes * static_cast<std::size_t>(h));
+        rows.Expect(h);
+      },
+      [&](int y, const std::uint8_t* bgr) {
+        char* line = storage.data() + lineBytes * static_cast<std::size_t>(y);
+        imaging::MatrixLineBGR(bgr, width, threshold, line);
+        std::memcpy(line + width, MatrixText::kBreak.data(), MatrixText::kBreak.size());
+        rows.RowDone();
+      });
+  if (!streamed) return std::nullopt;
+  MatrixText text;
+  text.SetText(std::move(storage));
+  return text;
 }
 
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows) {

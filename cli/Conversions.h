@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "imaging/MatrixRows.h"
@@ -27,6 +28,13 @@ MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows, u
 // hold it whole (standard output, a pipe).
 void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads,
                   const std::function<void(std::string_view)>& write);
+
+// "Открыть" and "Создать" in one pass for JPEG bytes that decode to 24 bits: each row's line is made as
+// the decoding threads hand the row out, and no picture is kept; the text is MakeMatrix's for the opened
+// picture. RowDone is called from those threads, possibly at once. nullopt, with nothing done, for bytes
+// that decode to 8 bits (greyscale), which take the picture's way.
+std::optional<MatrixText> MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold,
+                                         RowObserver& rows, unsigned threads);
 
 // "Раскодить" into an empty working picture: a fresh white 24-bit picture of the computed size, each row
 // decoded from the first line of the text, which is then deleted. A cell that is not a digit throws

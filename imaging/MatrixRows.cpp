@@ -48,7 +48,11 @@ void MatrixRow(const Bitmap& picture, int y, int threshold, std::string& line) {
     for (int x = 0; x < width; ++x) out[x] = darkness.dark[index[x]] ? '1' : '0';
     return;
   }
-  const std::uint8_t* bgr = picture.RowBGR(y, RowScratch(width));
+  MatrixLineBGR(picture.RowBGR(y, RowScratch(width)), width, threshold, out);
+}
+
+void MatrixLineBGR(const std::uint8_t* bgr, int width, int threshold, char* out) {
+  const DarkTest isDark(threshold);
   for (int x = 0; x < width; ++x, bgr += 3) out[x] = isDark(bgr[2], bgr[1], bgr[0]) ? '1' : '0';
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Row functions of matrix creation, black-and-white conversion and matrix decoding.
+#include <cstdint>
 #include <string>
 
 #include "platform/Bitmap.h"
@@ -10,6 +11,8 @@ namespace velmaro::imaging {
 
 // Line of '0'/'1' for row y of the picture (line is replaced), as matrix creation makes it.
 void MatrixRow(const Bitmap& picture, int y, int threshold, std::string& line);
+// The same for a row of `width` 24-bit pixels (blue, green, red), written to out[0..width).
+void MatrixLineBGR(const std::uint8_t* bgr, int width, int threshold, char* out);
 // Black-and-white conversion of row y in place (0 black, 0xFFFFFF white).
 void BlackWhiteRow(Bitmap& picture, int y, int threshold);
 

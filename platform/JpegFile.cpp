@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -123,19 +124,32 @@ void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours) {
   }
 }
 
-struct Rows {
-  std::uint8_t* first;
-  std::size_t stride;
+// Where decoded rows go: into a picture's rows, or batch by batch through a scratch buffer to a sink.
+struct RowTarget {
+  std::uint8_t* first = nullptr;  // the picture's first row; null with a sink
+  std::size_t stride = 0;         // bytes from one row to the next
+  const JpegRowSink* sink = nullptr;
 };
 
-// Reads rows from the current one up to `end` (exclusive) into their places.
-void ReadRows(jpeg_decompress_struct& cinfo, const Rows& rows, JDIMENSION end) {
+// Each thread's scratch for a sink: one batch of rows.
+std::vector<std::uint8_t> SinkScratch(const RowTarget& target) {
+  return target.sink ? std::vector<std::uint8_t>(target.stride * kRowBatch) : std::vector<std::uint8_t>();
+}
+
+// Reads rows from the current one up to `end` (exclusive) into their places. A sink's exception passes
+// only through our frames: it is thrown between libjpeg calls.
+void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, std::uint8_t* scratch, JDIMENSION end) {
   JSAMPROW batch[kRowBatch];
   while (cinfo.output_scanline < end) {
     const JDIMENSION y = cinfo.output_scanline;
     const int count = static_cast<int>(std::min<JDIMENSION>(kRowBatch, end - y));
-    for (int i = 0; i < count; ++i) batch[i] = rows.first + rows.stride * (y + static_cast<JDIMENSION>(i));
-    if (jpeg_read_scanlines(&cinfo, batch, static_cast<JDIMENSION>(count)) == 0) break;
+    for (int i = 0; i < count; ++i)
+      batch[i] = target.sink ? scratch + target.stride * static_cast<std::size_t>(i)
+                             : target.first + target.stride * (y + static_cast<JDIMENSION>(i));
+    const JDIMENSION read = jpeg_read_scanlines(&cinfo, batch, static_cast<JDIMENSION>(count));
+    if (read == 0) break;
+    if (target.sink)
+      for (JDIMENSION i = 0; i < read; ++i) (*target.sink)(static_cast<int>(y + i), batch[i]);
   }
 }
 
@@ -192,33 +206,48 @@ BandPlan PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned th
   return plan;
 }
 
-class ChunkClaims {
+// What the threads of one decoding share: who has taken which chunk, and the first exception a sink
+// threw, which stops them all.
+class SharedRun {
  public:
-  explicit ChunkClaims(std::size_t count) : taken_(new std::atomic<bool>[count]), count_(count) {
-    for (std::size_t c = 0; c < count; ++c) taken_[c].store(false, std::memory_order_relaxed);
+  explicit SharedRun(std::size_t chunks) : taken_(new std::atomic<bool>[chunks]), count_(chunks) {
+    for (std::size_t c = 0; c < count_; ++c) taken_[c].store(false, std::memory_order_relaxed);
   }
-  std::size_t Count() const { return count_; }
+  std::size_t Chunks() const { return count_; }
   // True once for each chunk: for the thread that takes it.
   bool Take(std::size_t chunk) {
     return !taken_[chunk].load(std::memory_order_relaxed) && !taken_[chunk].exchange(true);
   }
-  bool AnyFreeFrom(std::size_t chunk) const {
+  // Whether a thread at `chunk` has anything left to do.
+  bool WorkFrom(std::size_t chunk) const {
+    if (abandoned_.load(std::memory_order_relaxed)) return false;
     for (std::size_t c = chunk; c < count_; ++c)
       if (!taken_[c].load(std::memory_order_relaxed)) return true;
     return false;
+  }
+  void Abandon(std::exception_ptr error) {
+    const std::lock_guard lock(mutex_);
+    if (!error_) error_ = std::move(error);
+    abandoned_ = true;
+  }
+  void RethrowAny() const {
+    if (error_) std::rethrow_exception(error_);
   }
 
  private:
   std::unique_ptr<std::atomic<bool>[]> taken_;
   std::size_t count_;
+  std::atomic<bool> abandoned_{false};
+  std::mutex mutex_;
+  std::exception_ptr error_;
 };
 
 // One thread's share, on a started decompressor still at row 0: from `start` on, decodes every chunk it
 // takes and skips every other, until no chunk ahead is left; the one that decodes the last chunk also
 // reads the file to its end, as a decoding in one piece does.
-void DecodeChunks(jpeg_decompress_struct& cinfo, const Rows& rows, const BandPlan& plan, ChunkClaims& claims,
-                  JDIMENSION start) {
-  for (std::size_t c = start / plan.chunkRows; c < claims.Count() && claims.AnyFreeFrom(c); ++c) {
+void DecodeChunks(jpeg_decompress_struct& cinfo, const RowTarget& target, std::uint8_t* scratch,
+                  const BandPlan& plan, SharedRun& run, JDIMENSION start) {
+  for (std::size_t c = start / plan.chunkRows; c < run.Chunks() && run.WorkFrom(c); ++c) {
     const JDIMENSION first = static_cast<JDIMENSION>(c) * plan.chunkRows;
     const JDIMENSION end = std::min(first + plan.chunkRows, plan.height);
     // Travel first and take the chunk on arrival: a chunk taken from afar would wait for its taker.
@@ -226,35 +255,37 @@ void DecodeChunks(jpeg_decompress_struct& cinfo, const Rows& rows, const BandPla
       const JDIMENSION skip = first - cinfo.output_scanline;
       if (jpeg_skip_scanlines(&cinfo, skip) != skip) ERREXIT(&cinfo, JERR_BAD_STATE);
     }
-    if (!claims.Take(c)) continue;
-    ReadRows(cinfo, rows, end);
+    if (!run.Take(c)) continue;
+    ReadRows(cinfo, target, scratch, end);
     if (cinfo.output_scanline != end) ERREXIT(&cinfo, JERR_BAD_STATE);
     if (end == plan.height) jpeg_finish_decompress(&cinfo);
   }
 }
 
-// A helper's share with a decompressor of its own; false on any libjpeg error.
-bool DecodeHelperChunks(std::span<const std::uint8_t> data, bool fewColours, const Rows& rows,
-                        const BandPlan& plan, ChunkClaims& claims, JDIMENSION start) {
-  jpeg_decompress_struct cinfo{};
-  ErrorManager err{};
-  cinfo.err = Install(err);
-  const bool ok = Guarded(err, [&] {
-    jpeg_create_decompress(&cinfo);
-    StartSource(cinfo, data);
-    jpeg_read_header(&cinfo, TRUE);
-    ChooseOutput(cinfo, fewColours);
-    jpeg_start_decompress(&cinfo);
-    DecodeChunks(cinfo, rows, plan, claims, start);
-  });
-  jpeg_destroy_decompress(&cinfo);
-  return ok;
+// Runs one thread's chunks inside libjpeg's guard; false on a libjpeg error, and a sink's exception goes
+// to `run`.
+bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTarget& target,
+                   std::uint8_t* scratch, const BandPlan& plan, SharedRun& run, JDIMENSION start,
+                   bool startFirst, std::span<const std::uint8_t> data, bool fewColours) {
+  try {
+    return Guarded(err, [&] {
+      if (startFirst) {
+        jpeg_create_decompress(&cinfo);
+        StartSource(cinfo, data);
+        jpeg_read_header(&cinfo, TRUE);
+        ChooseOutput(cinfo, fewColours);
+        jpeg_start_decompress(&cinfo);
+      }
+      DecodeChunks(cinfo, target, scratch, plan, run, start);
+    });
+  } catch (...) {
+    run.Abandon(std::current_exception());
+    return false;
+  }
 }
 
-}  // namespace
-
-Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned threads) {
-  Decompressor d;
+// The header read and checked, the output chosen: the common start of every decoding.
+void StartDecoding(Decompressor& d, std::span<const std::uint8_t> data, bool fewColours) {
   jpeg_decompress_struct& cinfo = d.cinfo;
   d.Run([&] {
     StartSource(cinfo, data);
@@ -267,6 +298,69 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
     throw Error(PictureTooLargeText(width, height));
   }
   ChooseOutput(cinfo, fewColours);
+}
+
+// Decodes every row of a started decompression into `target`, in bands on several threads when the
+// picture is large enough. A band that fails is decoded again in one piece, so the rows and any error
+// are exactly those of a decoding in one piece.
+void DecodeRows(Decompressor& d, std::span<const std::uint8_t> data, bool fewColours, unsigned threads,
+                const RowTarget& target) {
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  std::vector<std::uint8_t> scratch = SinkScratch(target);
+  const BandPlan plan = PlanBands(cinfo, data.size(), threads);
+  if (plan.starts.empty()) {
+    d.Run([&] {
+      ReadRows(cinfo, target, scratch.data(), cinfo.output_height);
+      jpeg_finish_decompress(&cinfo);
+    });
+    return;
+  }
+
+  // Each helper decodes the file from its start with a decompressor of its own; the caller's starts at
+  // the top.
+  const std::size_t count = plan.starts.size();
+  SharedRun run((plan.height + plan.chunkRows - 1) / plan.chunkRows);
+  std::vector<char> done(count, 0);
+  std::vector<std::thread> helpers;
+  bool started = true;
+  try {
+    helpers.reserve(count - 1);
+    for (std::size_t k = 1; k < count; ++k)
+      helpers.emplace_back([&, k] {
+        jpeg_decompress_struct helper{};
+        ErrorManager err{};
+        helper.err = Install(err);
+        std::vector<std::uint8_t> own;
+        try {
+          own = SinkScratch(target);
+        } catch (...) {
+          run.Abandon(std::current_exception());
+          return;
+        }
+        done[k] =
+            GuardedChunks(err, helper, target, own.data(), plan, run, plan.starts[k], true, data, fewColours);
+        jpeg_destroy_decompress(&helper);
+      });
+  } catch (const std::exception&) {
+    started = false;  // no thread to be had: decoded in one piece below
+  }
+  done[0] = GuardedChunks(d.err, cinfo, target, scratch.data(), plan, run, 0, false, data, fewColours);
+  jpeg_destroy_decompress(&cinfo);
+  for (std::thread& helper : helpers) helper.join();
+  run.RethrowAny();
+  if (started && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; })) return;
+  Decompressor again;
+  StartDecoding(again, data, fewColours);
+  again.Run([&] { jpeg_start_decompress(&again.cinfo); });
+  DecodeRows(again, data, fewColours, 1, target);
+}
+
+}  // namespace
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned threads) {
+  Decompressor d;
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  StartDecoding(d, data, fewColours);
   d.Run([&] { jpeg_start_decompress(&cinfo); });
 
   Bitmap bitmap;
@@ -288,40 +382,20 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
     jpeg_destroy_decompress(&cinfo);
     throw Error(JpegErrorText(JERR_EMPTY_IMAGE));
   }
+  DecodeRows(d, data, fewColours, threads, RowTarget{bitmap.MutableScanLine(0), bitmap.Stride(), nullptr});
+  return bitmap;
+}
 
-  const Rows rows{bitmap.MutableScanLine(0), bitmap.Stride()};
-  const BandPlan plan = PlanBands(cinfo, data.size(), threads);
-  if (plan.starts.empty()) {
-    d.Run([&] {
-      ReadRows(cinfo, rows, cinfo.output_height);
-      jpeg_finish_decompress(&cinfo);
-    });
-    return bitmap;
-  }
-
-  // Each helper decodes the file from its start with a decompressor of its own; the caller's starts at
-  // the top.
-  const std::size_t count = plan.starts.size();
-  ChunkClaims claims((plan.height + plan.chunkRows - 1) / plan.chunkRows);
-  std::vector<char> done(count, 0);
-  std::vector<std::thread> helpers;
-  bool started = true;
-  try {
-    helpers.reserve(count - 1);
-    for (std::size_t k = 1; k < count; ++k)
-      helpers.emplace_back(
-          [&, k] { done[k] = DecodeHelperChunks(data, fewColours, rows, plan, claims, plan.starts[k]); });
-  } catch (const std::exception&) {
-    started = false;  // no thread to be had: decoded in one piece below
-  }
-  done[0] = Guarded(d.err, [&] { DecodeChunks(cinfo, rows, plan, claims, 0); });
-  jpeg_destroy_decompress(&cinfo);
-  for (std::thread& helper : helpers) helper.join();
-  if (started && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; })) return bitmap;
-  // A band that failed is decoded again in one piece, so the error (or the pixels) are exactly those of a
-  // decoding in one piece.
-  bitmap = Bitmap();
-  return DecodeJpeg(data, fewColours, 1);
+bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
+                const std::function<void(int width, int height)>& start, const JpegRowSink& row) {
+  Decompressor d;
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  StartDecoding(d, data, false);
+  if (cinfo.quantize_colors) return false;
+  d.Run([&] { jpeg_start_decompress(&cinfo); });
+  start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+  DecodeRows(d, data, false, threads, RowTarget{nullptr, std::size_t{cinfo.output_width} * 3, &row});
+  return true;
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap) {

@@ -1,6 +1,7 @@
 #pragma once
 // JPEG through libjpeg: float DCT both ways; errors become "JPEG error #n" with libjpeg's message number.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace velmaro {
 // is refused with the too-large text before anything is allocated or decoded. Up to `threads` threads
 // decode bands of rows of a large picture at once; the pixels, and any error, are those of one thread.
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours = false, unsigned threads = 1);
+// Receives decoded rows: row y as Width x 3 bytes of blue, green, red.
+using JpegRowSink = std::function<void(int y, const std::uint8_t* bgr)>;
+// DecodeJpeg(data, false, threads)'s rows handed to `row` instead of kept in a picture, after `start` was
+// told the size. The rows come from up to `threads` threads, in any order and possibly at once; after a
+// band failed a row may come again, with the same pixels. Throws what DecodeJpeg throws; an exception
+// from `start` or `row` stops the decoding and comes out of StreamJpeg. False, with nothing decoded, for a
+// file DecodeJpeg gives 8 bits (greyscale).
+bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
+                const std::function<void(int width, int height)>& start, const JpegRowSink& row);
 // Quality 100, baseline tables, sequential, from a 24-bit copy of the picture: the bytes cjpeg -quality
 // 100 -baseline -dct float gives for the same pixels. A picture without pixels gives "JPEG error #32".
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap);

@@ -8,10 +8,6 @@
 
 namespace velmaro {
 
-namespace {
-constexpr std::string_view kBreak = "\r\n";
-}
-
 std::size_t MatrixText::FindBreak(std::string_view text, std::size_t from) {
   while (from < text.size()) {
     const void* lf = std::memchr(text.data() + from, '\n', text.size() - from);
@@ -39,14 +35,15 @@ void MatrixText::Clear() {
 bool MatrixText::Empty() const { return start_ >= text_.size(); }
 
 void MatrixText::AppendLine(std::string_view line) {
-  if (Text().size() + line.size() + kBreak.size() > kCapacity) throw Error(texts::kTextExceedsMemo);
+  if (Text().size() + line.size() + MatrixText::kBreak.size() > kCapacity)
+    throw Error(texts::kTextExceedsMemo);
   if (start_ > 0 && start_ >= text_.size() / 2) {
     // Drop deleted lines once they are the larger part, so appending after deletions stays bounded.
     text_.erase(0, start_);
     start_ = 0;
   }
   text_.append(line);
-  text_.append(kBreak);
+  text_.append(MatrixText::kBreak);
 }
 
 int MatrixText::LineCount() const {
@@ -54,7 +51,7 @@ int MatrixText::LineCount() const {
   std::size_t breaks = 0;
   for (std::size_t pos = FindBreak(t, 0); pos != std::string_view::npos; pos = FindBreak(t, pos + 2))
     ++breaks;
-  const bool lastEmpty = t.empty() || t.ends_with(kBreak);
+  const bool lastEmpty = t.empty() || t.ends_with(MatrixText::kBreak);
   const std::size_t count = breaks + 1 - (lastEmpty ? 1 : 0);
   return count > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(count);
 }
@@ -76,7 +73,7 @@ std::string MatrixText::Line(int index) const {
 
 void MatrixText::DeleteFirstLine() {
   const std::size_t end = FindBreak(Text(), 0);
-  start_ = end == std::string_view::npos ? text_.size() : start_ + end + kBreak.size();
+  start_ = end == std::string_view::npos ? text_.size() : start_ + end + MatrixText::kBreak.size();
 }
 
 std::string MatrixText::CharAt(std::size_t position) const {
@@ -119,7 +116,8 @@ void ScanFile(std::span<const std::uint8_t> file, Plain plain, Break lineBreak) 
 std::size_t NormalizedSize(std::span<const std::uint8_t> file) {
   std::size_t size = 0;
   ScanFile(
-      file, [&](const std::uint8_t*, std::size_t n) { size += n; }, [&] { size += kBreak.size(); });
+      file, [&](const std::uint8_t*, std::size_t n) { size += n; },
+      [&] { size += MatrixText::kBreak.size(); });
   return size;
 }
 
@@ -133,8 +131,8 @@ std::string Normalize(std::span<const std::uint8_t> file, std::size_t size) {
         out += n;
       },
       [&] {
-        std::memcpy(out, kBreak.data(), kBreak.size());
-        out += kBreak.size();
+        std::memcpy(out, MatrixText::kBreak.data(), MatrixText::kBreak.size());
+        out += MatrixText::kBreak.size();
       });
   return text;
 }

@@ -11,6 +11,7 @@ namespace velmaro {
 class MatrixText {
  public:
   static constexpr std::size_t kCapacity = std::size_t{1} << 30;  // 1 GiB
+  static constexpr std::string_view kBreak = "\r\n";              // after every line creation makes
 
   std::string_view Text() const;
   void SetText(std::string text);  // throws Error(texts::kTextExceedsMemo) above kCapacity, unchanged

@@ -17,12 +17,16 @@ namespace {
 // that for its headers and any gap before the pixels. Anything bigger is no picture of ours.
 constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{2} << 30;
 
+}  // namespace
+
 std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
   const std::string tooLarge = CannotOpenFileText(path, EFBIG);
   return ReadWholeFile(path, kMaxPictureFileBytes, tooLarge.c_str());
 }
 
-}  // namespace
+bool IsBitmapContent(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
 
 std::string FileExtension(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -38,8 +42,11 @@ Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned thread
 }
 
 Bitmap OpenPictureByContent(const std::string& path, unsigned threads) {
-  const std::vector<std::uint8_t> bytes = ReadPictureFile(path);
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ReadBmp(bytes);
+  return OpenPictureContent(ReadPictureFile(path), threads);
+}
+
+Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads) {
+  if (IsBitmapContent(bytes)) return ReadBmp(bytes);
   return DecodeJpeg(bytes, false, threads);
 }
 

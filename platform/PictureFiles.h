@@ -1,6 +1,9 @@
 #pragma once
 // What opening and saving a picture do with files, for the main window and the command line alike.
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Cores.h"
@@ -16,6 +19,11 @@ std::string FileExtension(const std::string& path);
 Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads = UsableCores());
 // Chooses by the first bytes instead: "BM" reads as a bitmap, anything else decodes as JPEG.
 Bitmap OpenPictureByContent(const std::string& path, unsigned threads = UsableCores());
+// Its two steps: the file's bytes ("Cannot open file..." for a file too large to be a picture), and the
+// picture they hold; IsBitmapContent is the choice between the readers.
+std::vector<std::uint8_t> ReadPictureFile(const std::string& path);
+bool IsBitmapContent(std::span<const std::uint8_t> bytes);
+Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads = UsableCores());
 
 enum class PictureFileFormat { Bmp, Jpeg };
 

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -303,7 +304,31 @@ Outcome DecodeOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads) 
   return o;
 }
 
-// Large enough to be decoded in bands; every sampling, coding and damage must give what one thread gives.
+// The same through StreamJpeg; a file it leaves to DecodeJpeg reads as one thread's decoding.
+Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads) {
+  Outcome o;
+  try {
+    const bool streamed = StreamJpeg(
+        bytes, threads,
+        [&](int width, int height) {
+          o.width = width;
+          o.height = height;
+          o.rows.assign(static_cast<std::size_t>(width) * 3 * height, 0);
+        },
+        [&](int y, const std::uint8_t* bgr) {
+          const std::size_t rowBytes = static_cast<std::size_t>(o.width) * 3;
+          std::copy(bgr, bgr + rowBytes, o.rows.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
+        });
+    if (!streamed) return DecodeOutcome(bytes, 1);
+  } catch (const Error& e) {
+    o = Outcome{};
+    o.error = e.what();
+  }
+  return o;
+}
+
+// Large enough to be decoded in bands; every sampling, coding and damage must give what one thread gives,
+// kept in a picture or streamed.
 TEST(JpegDecode, BandsDecodeLikeOneThread) {
   const std::string dir = TempDir();
   WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
@@ -349,6 +374,28 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
     const Outcome one = DecodeOutcome(bytes, 1);
     EXPECT_TRUE(one.error.empty() ? one.width == 1100 && one.height == 1000 : true) << one.error;
     for (const unsigned threads : {2u, 5u, 64u}) EXPECT_TRUE(DecodeOutcome(bytes, threads) == one) << threads;
+    for (const unsigned threads : {1u, 5u})
+      EXPECT_TRUE(StreamOutcome(bytes, threads) == one) << "streamed " << threads;
+  }
+}
+
+TEST(JpegDecode, ExceptionFromTheRowSinkStopsTheStream) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
+  ASSERT_EQ(RunTool("cjpeg", {"-outfile", Q(dir + "/big.jpg"), Q(dir + "/big.ppm")}), 0);
+  const std::vector<std::uint8_t> bytes = ReadBytes(dir + "/big.jpg");
+  struct Stop {};
+  for (const unsigned threads : {1u, 5u}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> rows{0};
+    EXPECT_THROW(StreamJpeg(
+                     bytes, threads, [](int, int) {},
+                     [&](int y, const std::uint8_t*) {
+                       ++rows;
+                       if (y == 500) throw Stop{};
+                     }),
+                 Stop);
+    EXPECT_LT(rows.load(), 1000);  // the others stop at their next chunk
   }
 }
 
