@@ -55,6 +55,17 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
   const std::size_t rowBytes = static_cast<std::size_t>(one.Width()) * 3;
   for (int y = 0; y < one.Height(); ++y)
     if (std::memcmp(one.ScanLine(y), bands.ScanLine(y), rowBytes) != 0) std::abort();
+  // Streamed rows are the same rows.
+  if (one.Format() != velmaro::PixelFormat::pf24bit) return;
+  const bool streamed = velmaro::StreamJpeg(
+      bytes, 5,
+      [&](int width, int height) {
+        if (width != one.Width() || height != one.Height()) std::abort();
+      },
+      [&](int y, const std::uint8_t* bgr) {
+        if (std::memcmp(one.ScanLine(y), bgr, rowBytes) != 0) std::abort();
+      });
+  if (!streamed) std::abort();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
