@@ -48,8 +48,10 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
       return {e.what(), {}};
     }
   };
-  const auto [oneError, one] = decode(1);
+  // Plain names, not structured bindings: the lambdas below capture them.
+  const auto [oneError, oneResult] = decode(1);
   const auto [bandsError, bands] = decode(5);
+  const velmaro::Bitmap& one = oneResult;
   if (oneError != bandsError || one.Width() != bands.Width() || one.Height() != bands.Height()) std::abort();
   if (!oneError.empty()) return;
   const std::size_t rowBytes = static_cast<std::size_t>(one.Width()) * 3;
