@@ -53,11 +53,17 @@ for i in range(100):
     photo.crop((x, y, x + 256, y + 192)).save(f"{sys.argv[2]}/s{i:03d}.jpg", quality=95)
 EOF
 fi
+# Once into a folder on the disk and once into one in memory: replacing files on ext4 waits on the
+# disk (a rename over an older file starts its write-back), which no -j can share out.
+ram=$(mktemp -d "${TMPDIR_RAM:-/dev/shm}/velmaro-small.XXXXXX" 2>/dev/null || mktemp -d)
+trap 'rm -rf "$ram"' EXIT
 rm -rf "$out/small-out"
 echo "== 100 pictures of 256 x 192, matrix into a folder"
 hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$out/batch.json" \
-  -n "jobs 1" "$cli matrix $small/s*.jpg -o $out/small-out -j 1" \
-  -n "jobs $cores" "$cli matrix $small/s*.jpg -o $out/small-out -j $cores" >/dev/null
+  -n "disk 1" "$cli matrix $small/s*.jpg -o $out/small-out -j 1" \
+  -n "disk $cores" "$cli matrix $small/s*.jpg -o $out/small-out -j $cores" \
+  -n "memory 1" "$cli matrix $small/s*.jpg -o $ram -j 1" \
+  -n "memory $cores" "$cli matrix $small/s*.jpg -o $ram -j $cores" >/dev/null
 
 "$python" - "$out" "$cores" <<'EOF'
 import json, statistics, sys
@@ -96,8 +102,9 @@ for name in ["velmaro-cli", "djpeg", "pillow", "imagemagick", "netpbm"]:
     print(f"{name:<13}{median:>9.3f}s{sd:>8.3f}s   {ratio:<38}{share:>17}")
 
 b = medians("batch.json")
-one, many = b["jobs 1"][0], b[f"jobs {cores}"][0]
-print(f"100 small pictures: -j 1 {one:.3f} s ({100 / one:.0f} pictures/s), -j {cores} {many:.3f} s "
-      f"({100 / many:.0f} pictures/s), speed-up {one / many:.2f} x")
+for place, where in (("disk", "on the disk"), ("memory", "in memory")):
+    one, many = b[f"{place} 1"][0], b[f"{place} {cores}"][0]
+    print(f"100 small pictures into a folder {where}: -j 1 {one:.3f} s ({100 / one:.0f} pictures/s), "
+          f"-j {cores} {many:.3f} s ({100 / many:.0f} pictures/s), speed-up {one / many:.2f} x")
 sys.exit(1 if failed else 0)
 EOF
