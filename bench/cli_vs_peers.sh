@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `velmaro-cli matrix` against the tools a user might pick instead for the same job, side by side in one
 # hyperfine run on the 4000 x 3000 benchmark photo, with how closely each one's text matches ours; then
-# 100 small pictures (256 x 192) with -j on all cores against -j 1.
+# 100 small pictures (256 x 192) with -j on all cores against -j 1, into a folder on the disk and one in memory.
 #
 # Usage: bench/cli_vs_peers.sh [PATH/TO/velmaro-cli]     (default: build/cli/velmaro-cli)
 #        RUNS=N sets the timed runs per command (default 10).
@@ -55,7 +55,7 @@ EOF
 fi
 # Once into a folder on the disk and once into one in memory: replacing files on ext4 waits on the
 # disk (a rename over an older file starts its write-back), which no -j can share out.
-ram=$(mktemp -d "${TMPDIR_RAM:-/dev/shm}/velmaro-small.XXXXXX" 2>/dev/null || mktemp -d)
+ram=$(mktemp -d /dev/shm/velmaro-small.XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$ram"' EXIT
 rm -rf "$out/small-out"
 echo "== 100 pictures of 256 x 192, matrix into a folder"
