@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "puzzle/Check.h"
+#include "puzzle/MatrixGrid.h"
 #include "puzzle/NonFormat.h"
 
 namespace velmaro::cli {
@@ -31,23 +32,6 @@ const puzzle::Grid* GoalOf(const PuzzleInput& input) { return input.goal ? &*inp
 
 }  // namespace
 
-puzzle::Grid MatrixGrid(MatrixText text) {
-  if (text.Empty()) throw Error(texts::kNoMatrix);
-  const int height = imaging::ComputeDecodeSize(text).height;
-  std::vector<std::string> rows;
-  rows.reserve(static_cast<std::size_t>(height));
-  const std::string_view t = text.Text();
-  for (std::size_t pos = 0; static_cast<int>(rows.size()) < height;) {
-    pos = std::min(pos, t.size());
-    const std::size_t end = std::min(MatrixText::FindBreak(t, pos), t.size());
-    rows.emplace_back(t.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  // Decoding's refusals come first; it consumes the text, which the rows no longer need.
-  CheckDecodes(std::move(text));
-  return puzzle::Grid::FromRows(rows);
-}
-
 PuzzleInput ReadPuzzle(const std::string& path) {
   // Read once, then decided by the content; the matrix path is ReadMatrixFile's, step for step.
   std::vector<std::uint8_t> bytes = ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo);
@@ -58,18 +42,9 @@ PuzzleInput ReadPuzzle(const std::string& path) {
   }
   MatrixText text = MatrixTextFromFile(bytes);
   std::vector<std::uint8_t>().swap(bytes);  // a large matrix is held once, not twice
-  puzzle::Grid grid = MatrixGrid(std::move(text));
+  puzzle::Grid grid = puzzle::MatrixGrid(std::move(text));
   puzzle::Clues clues = puzzle::CluesOf(grid);
   return {std::move(clues), std::move(grid), {}};
-}
-
-puzzle::GridMaker PictureGrids(const Bitmap& picture) {
-  return [picture](int threshold) {
-    std::vector<std::string> rows(static_cast<std::size_t>(picture.Height()));
-    for (int y = 0; y < picture.Height(); ++y)
-      imaging::MatrixRow(picture, y, threshold, rows[static_cast<std::size_t>(y)]);
-    return puzzle::Grid::FromRows(rows);
-  };
 }
 
 int RunPuzzleCommand(const Options& options, const std::string& output) {
@@ -100,7 +75,7 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         suggest.timeout = options.timeout;
         suggest.threads = options.jobs;
         WriteOutput(kStandardOutput,
-                    puzzle::FormatSuggestTable(puzzle::Suggest(PictureGrids(picture), suggest)));
+                    puzzle::FormatSuggestTable(puzzle::Suggest(puzzle::PictureGrids(picture), suggest)));
         return kExitOk;
       }
       default:

@@ -44,13 +44,14 @@ CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* g
   ValidateClues(clues);
   if (goal && !Satisfies(*goal, clues)) throw Error("The grid does not solve the clues");
   const auto started = std::chrono::steady_clock::now();
-  const Deadline deadline(options.timeout);
+  const Deadline deadline(options.timeout, options.cancel);
   const int w = clues.width;
   const int h = clues.height;
   CheckResult result;
   Counters counters;
   if (goal) result.solution = *goal;
   auto done = [&](Verdict verdict, UndecidedReason reason = UndecidedReason::kNone) {
+    if (reason == UndecidedReason::kTimeout && deadline.Cancelled()) reason = UndecidedReason::kCancelled;
     result.verdict = verdict;
     result.undecidedReason = reason;
     result.difficulty = {counters.lineSolves, counters.probes, counters.searchNodes};
@@ -215,6 +216,7 @@ std::string_view VerdictText(Verdict verdict) {
 std::string VerdictLine(Verdict verdict, UndecidedReason reason) {
   if (verdict == Verdict::kUndecided && reason == UndecidedReason::kTooLarge)
     return "undecided: too large to search";
+  if (verdict == Verdict::kUndecided && reason == UndecidedReason::kCancelled) return "undecided: cancelled";
   return std::string(VerdictText(verdict));
 }
 
