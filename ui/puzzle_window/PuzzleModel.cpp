@@ -78,10 +78,9 @@ bool PuzzleModel::Paint(int row, int column) {
     history_.resize(done_);
     history_.push_back(Edit{nextId_++, {}, {}, {}});
     ++done_;
-    ClearMarks();
   }
+  ClearMarks();  // they held for the grid before this cell changed
   grid_.Set(row, column, stroke_->fill);
-  ++version_;
   Recount(row, column);
   const int cell = row * grid_.width + column;
   stroke_->changed.push_back(cell);
