@@ -336,6 +336,31 @@ TEST(Check, TimeoutAndSizeEndUndecided) {
   EXPECT_EQ(VerdictLine(large), "undecided: too large to search");
 }
 
+// The givens never take the verdict's time: out of their own time they say so and the verdict stands;
+// and a verdict out of time still leaves givens that lead to a known goal.
+TEST(Check, GivensHaveTheirOwnTime) {
+  const Grid grid = Grid::FromRows({"10", "01"});
+  for (const Grid* goal : {&grid, static_cast<const Grid*>(nullptr)}) {
+    SCOPED_TRACE(goal ? "with the grid" : "clues only");
+    const CheckResult result =
+        Check(CluesOf(grid), {std::chrono::seconds(60), true, std::chrono::seconds(0)}, goal);
+    EXPECT_EQ(result.verdict, Verdict::kSeveral);
+    EXPECT_FALSE(result.givensFound);
+    EXPECT_TRUE(result.givensTimedOut);
+    EXPECT_TRUE(result.givens.empty());
+    const std::string report = FormatCheckReport(result, true);
+    EXPECT_EQ(report.substr(0, report.find('\n')), "several solutions");
+    EXPECT_NE(report.find("\ngivens: not found within their timeout\n"), std::string::npos) << report;
+  }
+
+  const Clues hard = ReadMathProgClues("/usr/share/doc/glpk-utils/examples/pbn/9dom.dat");
+  const Grid solution = Check(hard, {std::chrono::seconds(60)}).solution;
+  const CheckResult late = Check(solution, {std::chrono::seconds(0), true, std::chrono::seconds(60)});
+  EXPECT_EQ(late.verdict, Verdict::kUndecided);
+  EXPECT_FALSE(late.givensTimedOut);
+  ExpectGivensWork(hard, late);
+}
+
 TEST(Check, ReportShowsSecondSolutionAndGivens) {
   const Grid grid = Grid::FromRows({"10", "01"});
   const CheckResult result = Check(grid, {std::chrono::seconds(10), true});
