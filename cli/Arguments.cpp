@@ -150,12 +150,14 @@ const OptionSpec kOptions[] = {
        o.blur = static_cast<int>(IntegerValue(name, value, 2, 4, "2, 3 or 4"));
      }},
     {Opt::kTimeout, "", "--timeout", "S",
-     "seconds for each check, and for each threshold of suggest (default 10)",
+     "seconds for each verdict: of check, and of each threshold of suggest\n"
+     "(default 10); finding the givens takes at most as long again",
      [](Options& o, const std::string& name, const std::string& value) {
        o.timeout = SecondsValue(name, value);
      }},
     {Opt::kGivens, "", "--givens", nullptr,
-     "check: the cells to give away that make the puzzle unique and\nline-solvable",
+     "check: the cells to give away that make the puzzle unique and\n"
+     "line-solvable, searched once the verdict is known",
      [](Options& o, const std::string&, const std::string&) { o.givens = true; }},
     {Opt::kFrom, "", "--from", "T1", "suggest: the first threshold (default 1)",
      [](Options& o, const std::string& name, const std::string& value) {
