@@ -1,6 +1,7 @@
 #pragma once
 // The main window. Handlers are spread over the .cpp files of this folder by concern.
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -160,6 +161,7 @@ class TForm1 : public QMainWindow {
   bool closeWhenIdle_ = false;
   bool centred_ = false;
   std::vector<std::pair<QObject*, bool>> enabledBefore_;
+  QPointer<QWidget> focusBefore_;  // the button that had the focus when the operation began
 };
 
 extern TForm1* Form1;
