@@ -240,7 +240,7 @@ int Main(int argc, char** argv) {
   try {
     parsed = ParseArguments(args, UsableCores());
     if (parsed.action == Action::kHelp) {
-      std::fputs(HelpText(), stdout);
+      std::fputs(parsed.helpText.c_str(), stdout);
       return kExitOk;
     }
     if (parsed.action == Action::kVersion) {
@@ -249,7 +249,7 @@ int Main(int argc, char** argv) {
     }
     outputs = PlanOutputs(parsed.options);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(), UsageText());
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(), UsageText().c_str());
     return kExitUsage;
   } catch (...) {
     // The output folder could not be made: no input can succeed.
