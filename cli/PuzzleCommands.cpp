@@ -19,13 +19,9 @@ namespace velmaro::cli {
 namespace {
 
 void WriteOutput(const std::string& path, std::string_view text) {
-  if (!IsDirectTarget(path)) {
-    WriteWholeFile(path, text);
-    return;
-  }
-  DirectWriter writer(path);
-  writer.Write(text);
-  writer.Close();
+  PendingFile output = OpenOutput(path);
+  output.Write(text);
+  output.Commit();
 }
 
 const puzzle::Grid* GoalOf(const PuzzleInput& input) { return input.goal ? &*input.goal : nullptr; }
@@ -63,6 +59,7 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         puzzle::CheckOptions check;
         check.timeout = options.timeout;
         check.wantGivens = options.givens;
+        check.givensTimeout = options.timeout;
         const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
         WriteOutput(kStandardOutput, puzzle::FormatCheckReport(result, options.givens));
         return puzzle::ExitStatus(result.verdict);

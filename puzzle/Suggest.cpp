@@ -139,7 +139,7 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
   for (std::size_t i = 0; i < count; ++i) ++sharing[representative[i]];
   std::mutex progressMutex;
   int done = 0;
-  CheckOptions checkOptions{options.timeout, true};
+  CheckOptions checkOptions{options.timeout, true, options.timeout};
   checkOptions.cancel = options.cancel;
   std::vector<std::uint8_t> checked(count, 0);
   ParallelFor(distinct.size(), threads, options.cancel, [&](std::size_t d) {
