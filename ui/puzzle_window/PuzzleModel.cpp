@@ -134,12 +134,9 @@ void PuzzleModel::Flip(const std::vector<int>& cells) {
   }
 }
 
-void PuzzleModel::Undo() {
-  if (stroke_) EndStroke();
-  if (!CanUndo()) return;
-  Edit& edit = history_[--done_];
-  if (edit.before) {
-    grid_ = *edit.before;
+void PuzzleModel::Step(const Edit& edit, const std::optional<puzzle::Grid>& grid) {
+  if (grid) {
+    grid_ = *grid;
     Resized();
     givens_.clear();
   } else {
@@ -147,17 +144,18 @@ void PuzzleModel::Undo() {
   }
 }
 
+void PuzzleModel::Undo() {
+  if (stroke_) EndStroke();
+  if (!CanUndo()) return;
+  const Edit& edit = history_[--done_];
+  Step(edit, edit.before);
+}
+
 void PuzzleModel::Redo() {
   if (stroke_) EndStroke();
   if (!CanRedo()) return;
-  Edit& edit = history_[done_++];
-  if (edit.after) {
-    grid_ = *edit.after;
-    Resized();
-    givens_.clear();
-  } else {
-    Flip(edit.flipped);
-  }
+  const Edit& edit = history_[done_++];
+  Step(edit, edit.after);
 }
 
 std::string PuzzleModel::MatrixText() const { return puzzle::MatrixTextOf(grid_); }

@@ -78,6 +78,8 @@ class PuzzleModel {
     std::optional<puzzle::Grid> before, after;  // a whole grid replaced
   };
   void Flip(const std::vector<int>& cells);
+  // Undoes or redoes an edit: back to a whole grid, or the same cells flipped again.
+  void Step(const Edit& edit, const std::optional<puzzle::Grid>& grid);
   void Push(Edit edit);
   void RecountAll();
   void Recount(int row, int column);

@@ -273,17 +273,36 @@ void PuzzleWindow::GridChanged() {
 
 void PuzzleWindow::StartCheck() {
   checking_ = true;
-  const std::uint64_t version = model_.Version();
-  // The worker checks a copy: the grid goes on changing under the mouse.
-  checks_.Start([this, version, grid = model_.Grid()](const std::atomic<bool>& cancel) {
-    Verdict verdict = CheckGrid(grid, &cancel);
-    if (cancel) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, version, verdict = std::move(verdict)] { RunGuarded([&] { ShowVerdict(version, verdict); }); },
-        Qt::QueuedConnection);
-  });
+  OnWorker(
+      checks_,
+      [](const puzzle::Grid& grid, const std::atomic<bool>& cancel) { return CheckGrid(grid, &cancel); },
+      [this](std::uint64_t version, const Verdict& verdict) { ShowVerdict(version, verdict); });
   if (!stillWorking_->isActive()) stillWorking_->start();
+}
+
+template <class Compute, class Show>
+void PuzzleWindow::OnWorker(Background& work, Compute compute, Show show) {
+  const std::uint64_t version = model_.Version();
+  // The worker has a copy: the grid goes on changing under the mouse.
+  work.Start([this, version, grid = model_.Grid(), compute, show](const std::atomic<bool>& cancel) {
+    try {
+      auto result = compute(grid, cancel);
+      if (cancel) return;
+      QMetaObject::invokeMethod(
+          this, [version, result = std::move(result), show] { RunGuarded([&] { show(version, result); }); },
+          Qt::QueuedConnection);
+    } catch (...) {
+      if (cancel) return;
+      // Shown in the window's error box, as any failed command is.
+      QMetaObject::invokeMethod(
+          this,
+          [this, error = std::current_exception()] {
+            checking_ = findingGivens_ = findingFixes_ = false;
+            RunGuarded([&] { std::rethrow_exception(error); });
+          },
+          Qt::QueuedConnection);
+    }
+  });
 }
 
 void PuzzleWindow::ShowVerdict(std::uint64_t version, const Verdict& verdict) {
@@ -319,19 +338,17 @@ void PuzzleWindow::Apply() {
 void PuzzleWindow::FindGivens() {
   findingGivens_ = true;
   givensLabel->setText(QStringLiteral("подсказки ищутся…"));
-  const std::uint64_t version = model_.Version();
-  givensWork_.Start([this, version, grid = model_.Grid()](const std::atomic<bool>& cancel) {
-    puzzle::CheckOptions options;
-    options.timeout = kCheckTimeout;
-    options.wantGivens = true;
-    options.cancel = &cancel;
-    puzzle::CheckResult result = puzzle::Check(grid, options);
-    if (cancel) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, version, result = std::move(result)] { RunGuarded([&] { ShowGivens(version, result); }); },
-        Qt::QueuedConnection);
-  });
+  OnWorker(
+      givensWork_,
+      [](const puzzle::Grid& grid, const std::atomic<bool>& cancel) {
+        puzzle::CheckOptions options;
+        options.timeout = kCheckTimeout;
+        options.givensTimeout = kCheckTimeout;
+        options.wantGivens = true;
+        options.cancel = &cancel;
+        return puzzle::Check(grid, options);
+      },
+      [this](std::uint64_t version, const puzzle::CheckResult& result) { ShowGivens(version, result); });
 }
 
 void PuzzleWindow::ShowGivens(std::uint64_t version, const puzzle::CheckResult& result) {
@@ -354,17 +371,14 @@ void PuzzleWindow::FindFixes() {
   fixList_.clear();
   fixesList->clear();
   fixesLabel->setText(QStringLiteral("исправления ищутся…"));
-  const std::uint64_t version = model_.Version();
-  fixesWork_.Start([this, version, grid = model_.Grid()](const std::atomic<bool>& cancel) {
-    puzzle::FixOptions options;
-    options.cancel = &cancel;
-    puzzle::FixSearch search = puzzle::FindFixes(grid, options);
-    if (cancel) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, version, search = std::move(search)] { RunGuarded([&] { ShowFixes(version, search); }); },
-        Qt::QueuedConnection);
-  });
+  OnWorker(
+      fixesWork_,
+      [](const puzzle::Grid& grid, const std::atomic<bool>& cancel) {
+        puzzle::FixOptions options;
+        options.cancel = &cancel;
+        return puzzle::FindFixes(grid, options);
+      },
+      [this](std::uint64_t version, const puzzle::FixSearch& search) { ShowFixes(version, search); });
 }
 
 void PuzzleWindow::ShowFixes(std::uint64_t version, const puzzle::FixSearch& search) {

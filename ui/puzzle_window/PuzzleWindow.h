@@ -95,6 +95,10 @@ class PuzzleWindow : public QDialog {
   void BuildLayout();
   void GridChanged();  // after every edit, undo, redo or new grid
   void StartCheck();
+  // Runs compute(grid, cancel) on a copy of the grid on `work`'s thread, then show(version, result) here;
+  // an error of compute goes to the error box.
+  template <class Compute, class Show>
+  void OnWorker(Background& work, Compute compute, Show show);
   void ShowVerdict(std::uint64_t version, const Verdict& verdict);
   void ShowGivens(std::uint64_t version, const puzzle::CheckResult& result);
   void ShowFixes(std::uint64_t version, const puzzle::FixSearch& search);
