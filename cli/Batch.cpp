@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Conversions.h"
+#include "cli/Inputs.h"
 #include "cli/Progress.h"
 #include "cli/PuzzleCommands.h"
 #include "platform/Cores.h"
@@ -83,10 +84,11 @@ void CheckNotStopped() {
 }
 
 void ConvertOne(const Options& options, const std::string& input, const std::string& output,
-                PictureFileFormat format, unsigned rowThreads, RowObserver& rows) {
+                PictureFileFormat format, unsigned rowThreads, RowObserver& rows,
+                std::vector<std::string>& notes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      const std::vector<std::uint8_t> bytes = ReadPictureFile(input);
+      const std::vector<std::uint8_t> bytes = ReadPictureInput(input);
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
       if (!IsBitmapContent(bytes)) {
         if (const std::optional<MatrixText> text =
@@ -117,32 +119,33 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       return;
     }
     case Subcommand::kDecode: {
-      MatrixText text = ReadMatrixFile(input);
+      MatrixText text = ReadMatrixInput(input);
       if (text.Empty()) throw Error(texts::kNoMatrix);
       const Bitmap picture = DecodeMatrix(std::move(text), rows);
       CheckNotStopped();
-      SavePictureFile(output, picture, format);
+      SavePicture(output, picture, format);
       return;
     }
     case Subcommand::kBw: {
       Bitmap picture = OpenPicture(input, true, rowThreads);
       MakeBlackWhite(picture, options.threshold, rows);
       CheckNotStopped();
-      SavePictureFile(output, picture, format);
+      SavePicture(output, picture, format);
       return;
     }
     case Subcommand::kResize: {
       const Bitmap picture = OpenPicture(input, true, rowThreads);
       const ResizePlan plan = PlanResize(picture, options.width, options.height);
+      notes = plan.notes;
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
-      SavePictureFile(output, result, format);
+      SavePicture(output, result, format);
       return;
     }
     case Subcommand::kConvert: {
       const Bitmap picture = OpenPicture(input, false, rowThreads);
       CheckNotStopped();
-      SavePictureFile(output, picture, format);
+      SavePicture(output, picture, format);
       return;
     }
     case Subcommand::kClues:
@@ -157,6 +160,7 @@ enum class State { kPending, kDone, kFailed, kStopped };
 struct Outcome {
   State state = State::kPending;
   std::string error;
+  std::vector<std::string> notes;  // said whatever the outcome
 };
 
 }  // namespace
@@ -168,7 +172,7 @@ void PrintError(const std::string& name, const std::string& text) {
 }
 
 Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads) {
-  Bitmap picture = OpenPictureByContent(input, threads);
+  Bitmap picture = OpenPictureContent(ReadPictureInput(input), threads);
   return mustHoldPixels ? HoldingPixels(std::move(picture)) : picture;
 }
 
@@ -197,7 +201,8 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
       try {
         CheckNotStopped();
         InputRows rows(progress);
-        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows);
+        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows,
+                   outcome.notes);
         outcome.state = State::kDone;
       } catch (const Stopped&) {
         outcome.state = State::kStopped;
@@ -228,6 +233,8 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
                         [&] { return outcomes[reported].state != State::kPending; });
       for (; reported < count && outcomes[reported].state != State::kPending; ++reported) {
         const Outcome& outcome = outcomes[reported];
+        if (!outcome.notes.empty()) progress.Clear();
+        for (const std::string& note : outcome.notes) PrintError(options.inputs[reported], note);
         if (outcome.state == State::kFailed) {
           anyFailed = true;
           progress.Clear();

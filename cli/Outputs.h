@@ -27,6 +27,11 @@ OutputPlan PlanOutputs(const Options& options);
 // straight, since no temporary file can replace them.
 bool IsDirectTarget(const std::string& path);
 
+// The whole result at once: straight into a direct target, else replacing the file only when complete.
+void WriteOutput(const std::string& path, std::string_view bytes);
+// A picture in `format` there.
+void SavePicture(const std::string& path, const Bitmap& picture, PictureFileFormat format);
+
 class DirectWriter {
  public:
   explicit DirectWriter(const std::string& path);  // Error "Cannot create file ..." when it cannot be opened

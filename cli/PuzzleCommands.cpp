@@ -6,6 +6,7 @@
 
 #include "cli/Batch.h"
 #include "cli/Conversions.h"
+#include "cli/Inputs.h"
 #include "cli/Outputs.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
@@ -16,16 +17,6 @@
 namespace velmaro::cli {
 
 namespace {
-
-void WriteOutput(const std::string& path, std::string_view text) {
-  if (!IsDirectTarget(path)) {
-    WriteWholeFile(path, text);
-    return;
-  }
-  DirectWriter writer(path);
-  writer.Write(text);
-  writer.Close();
-}
 
 const puzzle::Grid* GoalOf(const PuzzleInput& input) { return input.goal ? &*input.goal : nullptr; }
 
@@ -50,7 +41,7 @@ puzzle::Grid MatrixGrid(MatrixText text) {
 
 PuzzleInput ReadPuzzle(const std::string& path) {
   // Read once, then decided by the content; the matrix path is ReadMatrixFile's, step for step.
-  std::vector<std::uint8_t> bytes = ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo);
+  std::vector<std::uint8_t> bytes = ReadInput(path, MatrixText::kCapacity, texts::kTextExceedsMemo);
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (puzzle::LooksLikeNon(content)) {
     puzzle::NonPuzzle non = puzzle::ParseNon(content);

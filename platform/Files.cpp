@@ -19,6 +19,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
+  return ReadWholeDescriptor(fd, path, maxBytes, tooLargeText);
+}
+
+std::vector<std::uint8_t> ReadWholeDescriptor(int fd, const std::string& path, std::uint64_t maxBytes,
+                                              const char* tooLargeText) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw Error(CannotOpenFileText(path, errno));
   if (S_ISDIR(st.st_mode)) throw Error(CannotOpenFileText(path, EISDIR));

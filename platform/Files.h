@@ -12,6 +12,11 @@ namespace velmaro {
 // stops short. Refuses files above maxBytes with `tooLargeText` before reading them.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX,
                                         const char* tooLargeText = nullptr);
+// The same for a descriptor already open (standard input); `path` names it in the errors. The descriptor
+// stays open.
+std::vector<std::uint8_t> ReadWholeDescriptor(int fd, const std::string& path,
+                                              std::uint64_t maxBytes = UINT64_MAX,
+                                              const char* tooLargeText = nullptr);
 // Throws Error("Cannot create file ...") or "Stream write error"; an existing file stays untouched then.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -11,14 +11,6 @@
 
 namespace velmaro {
 
-namespace {
-
-// The largest picture we accept, 2^28 pixels at 32 bits, is 1 GiB of pixels; a file needs room beyond
-// that for its headers and any gap before the pixels. Anything bigger is no picture of ours.
-constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{2} << 30;
-
-}  // namespace
-
 std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
   const std::string tooLarge = CannotOpenFileText(path, EFBIG);
   return ReadWholeFile(path, kMaxPictureFileBytes, tooLarge.c_str());
@@ -50,12 +42,14 @@ Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads)
   return DecodeJpeg(bytes, false, threads);
 }
 
-void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format) {
+std::vector<std::uint8_t> PictureFileBytes(const Bitmap& bitmap, PictureFileFormat format) {
   // Encoding straight from the picture gives the same bytes as writing it as a bitmap, reading that back
   // and encoding the result, without an intermediate file beside the user's.
-  const std::vector<std::uint8_t> bytes =
-      format == PictureFileFormat::Bmp ? WriteBmp(bitmap) : EncodeJpeg(bitmap);
-  WriteWholeFile(path, bytes);
+  return format == PictureFileFormat::Bmp ? WriteBmp(bitmap) : EncodeJpeg(bitmap);
+}
+
+void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format) {
+  WriteWholeFile(path, PictureFileBytes(bitmap, format));
 }
 
 }  // namespace velmaro

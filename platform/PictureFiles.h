@@ -22,6 +22,9 @@ Bitmap OpenPictureByContent(const std::string& path, unsigned threads = UsableCo
 // Its two steps: the file's bytes ("Cannot open file..." for a file too large to be a picture), and the
 // picture they hold; IsBitmapContent is the choice between the readers.
 std::vector<std::uint8_t> ReadPictureFile(const std::string& path);
+// The largest picture we accept, 2^28 pixels at 32 bits, is 1 GiB of pixels; a file needs room beyond
+// that for its headers and any gap before the pixels. Anything bigger is no picture of ours.
+inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{2} << 30;
 bool IsBitmapContent(std::span<const std::uint8_t> bytes);
 Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads = UsableCores());
 
@@ -33,5 +36,7 @@ enum class PictureFileFormat { Bmp, Jpeg };
 // save one): JPEG cannot hold it, so libjpeg's empty-image error "JPEG error #32" comes before any file
 // is touched; as a bitmap it is written as WriteBmp gives it (an empty file).
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format);
+// The bytes SavePictureFile writes.
+std::vector<std::uint8_t> PictureFileBytes(const Bitmap& bitmap, PictureFileFormat format);
 
 }  // namespace velmaro
