@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Signals.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "ui/main_window/Glyphs.h"
@@ -49,6 +50,8 @@ bool Answered(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Answered before Qt starts, so that no display is needed for them.
   if (Answered(argc, argv)) return 0;
+  // A signal that ends the program first removes the temporary file of a save under way.
+  velmaro::HandleTerminationSignals(velmaro::FirstSignal::kEnds);
   velmaro::ui::Application app(argc, argv);
   // Qt has taken its own options out of argv; what is left are files.
   std::vector<std::string> files;

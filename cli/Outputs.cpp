@@ -45,40 +45,17 @@ bool IsDirectTarget(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-DirectWriter::DirectWriter(const std::string& path)
-    : fd_(path == kStandardOutput ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)),
-      owned_(path != kStandardOutput) {
-  if (fd_ < 0) throw Error(CannotCreateFileText(path, errno));
+PendingFile OpenOutput(const std::string& path, FolderFlushes* flushes) {
+  return path == kStandardOutput ? PendingFile::StandardOutput() : PendingFile(path, flushes);
 }
 
-DirectWriter::~DirectWriter() {
-  if (owned_ && fd_ >= 0) ::close(fd_);
-}
-
-void DirectWriter::Write(std::string_view bytes) {
-  if (!WriteAllToDescriptor(fd_, bytes)) throw Error(texts::kStreamWriteError);
-}
-
-void DirectWriter::Close() {
-  if (!owned_ || fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) throw Error(texts::kStreamWriteError);
-}
-
-void WriteOutput(const std::string& path, std::string_view bytes) {
-  if (!IsDirectTarget(path)) {
-    WriteWholeFile(path, bytes);
-    return;
-  }
-  DirectWriter writer(path);
-  writer.Write(bytes);
-  writer.Close();
-}
-
-void SavePicture(const std::string& path, const Bitmap& picture, PictureFileFormat format) {
+void SavePicture(const std::string& path, const Bitmap& picture, PictureFileFormat format,
+                 FolderFlushes* flushes) {
+  // Encoded first, so that a picture the format cannot hold touches no file.
   const std::vector<std::uint8_t> bytes = PictureFileBytes(picture, format);
-  WriteOutput(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  PendingFile file = OpenOutput(path, flushes);
+  file.Write(bytes);
+  file.Commit();
 }
 
 OutputPlan PlanOutputs(const Options& options) {

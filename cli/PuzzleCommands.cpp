@@ -18,6 +18,12 @@ namespace velmaro::cli {
 
 namespace {
 
+void WriteOutput(const std::string& path, std::string_view text) {
+  PendingFile output = OpenOutput(path);
+  output.Write(text);
+  output.Commit();
+}
+
 const puzzle::Grid* GoalOf(const PuzzleInput& input) { return input.goal ? &*input.goal : nullptr; }
 
 }  // namespace

@@ -168,6 +168,8 @@ MatrixText ReadMatrixFile(const std::string& path) {
   return MatrixTextFromFile(ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo));
 }
 
-void WriteMatrixFile(const std::string& path, const MatrixText& text) { WriteWholeFile(path, text.Text()); }
+void WriteMatrixFile(const std::string& path, const MatrixText& text, FolderFlushes* flushes) {
+  WriteWholeFile(path, text.Text(), flushes);
+}
 
 }  // namespace velmaro

@@ -8,6 +8,8 @@
 
 namespace velmaro {
 
+class FolderFlushes;  // platform/Files.h
+
 class MatrixText {
  public:
   static constexpr std::size_t kCapacity = std::size_t{1} << 30;  // 1 GiB
@@ -43,6 +45,7 @@ MatrixText ReadMatrixFile(const std::string& path);  // "Cannot open file..." / 
 // The start of a file holds matrix text: digits and line breaks only (a zero byte ends the text), at
 // least one digit. Pictures never do: their first bytes are "BM" or a JPEG marker.
 bool LooksLikeMatrix(std::span<const std::uint8_t> start);
-void WriteMatrixFile(const std::string& path, const MatrixText& text);  // via WriteWholeFile (temp + rename)
+// Through WriteWholeFile; `flushes`: see FolderFlushes.
+void WriteMatrixFile(const std::string& path, const MatrixText& text, FolderFlushes* flushes = nullptr);
 
 }  // namespace velmaro

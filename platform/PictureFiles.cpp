@@ -48,8 +48,9 @@ std::vector<std::uint8_t> PictureFileBytes(const Bitmap& bitmap, PictureFileForm
   return format == PictureFileFormat::Bmp ? WriteBmp(bitmap) : EncodeJpeg(bitmap);
 }
 
-void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format) {
-  WriteWholeFile(path, PictureFileBytes(bitmap, format));
+void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
+                     FolderFlushes* flushes) {
+  WriteWholeFile(path, PictureFileBytes(bitmap, format), flushes);
 }
 
 }  // namespace velmaro
