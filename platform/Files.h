@@ -1,6 +1,7 @@
 #pragma once
-// Whole-file reads and writes in the program's own error texts. Writes go to a temporary file in the
-// target folder that replaces the target only when complete, so a failed save never loses a file.
+// Whole-file writes in the program's own error texts (reading is platform/InputFiles.h). Writes go to a
+// temporary file in the target folder that replaces the target only when complete, so a failed save
+// never loses a file.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,10 +9,6 @@
 
 namespace velmaro {
 
-// Throws Error("Cannot open file ...") when the file cannot be opened, "Stream read error" when the read
-// stops short. Refuses files above maxBytes with `tooLargeText` before reading them.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX,
-                                        const char* tooLargeText = nullptr);
 // Throws Error("Cannot create file ...") or "Stream write error"; an existing file stays untouched then.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
