@@ -1,6 +1,7 @@
 #pragma once
 // The main window. Handlers are spread over the .cpp files of this folder by concern.
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -102,6 +103,10 @@ class TForm1 : public QMainWindow {
   void N17Click();   // "О программе"
   void N110Click();  // mode "Матрица"
 
+  // A file named on the command line or dropped on the window: a name ending in ".txt", or a text of
+  // matrix digits, opens as "Файл › Матрица › Открыть" opens it; anything else as the picture's "Открыть".
+  void OpenGivenFile(const std::string& path);
+
   // The frame of a long operation over the rows of the working picture. The caller has done its start
   // (PosY, the bar's position and maximum). While PosY is below the picture's height, read before every
   // row: `row(y, width)` does the pixel work of row PosY over the width read at the row's start (not
@@ -125,6 +130,8 @@ class TForm1 : public QMainWindow {
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildLayout();
@@ -145,12 +152,16 @@ class TForm1 : public QMainWindow {
     int filterIndex = 0;
   };
   std::optional<ChosenFile> ChooseFile(QFileDialog& dialog, const QStringList& suffixes = {});
+  // The open commands after their dialog.
+  void OpenPicturePath(const std::string& path);
+  void OpenMatrixPath(const std::string& path);
 
   QLabel* statusPanel_ = nullptr;
   int operationDepth_ = 0;
   bool closeWhenIdle_ = false;
   bool centred_ = false;
   std::vector<std::pair<QObject*, bool>> enabledBefore_;
+  QPointer<QWidget> focusBefore_;  // the button that had the focus when the operation began
 };
 
 extern TForm1* Form1;
