@@ -73,7 +73,8 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
                 std::vector<std::string>& notes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      const std::vector<std::uint8_t> bytes = ReadPictureInput(input);
+      const InputBytes file = ReadPictureFile(InputPath(input));
+      const std::span<const std::uint8_t> bytes = file.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
       if (!IsBitmapContent(bytes)) {
         if (const std::optional<MatrixText> text =
@@ -100,7 +101,7 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       return;
     }
     case Subcommand::kDecode: {
-      MatrixText text = ReadMatrixInput(input);
+      MatrixText text = ReadMatrixFile(InputPath(input));
       if (text.Empty()) throw Error(texts::kNoMatrix);
       // A first line without cells decodes to a picture without pixels, which the window refuses to save.
       const Bitmap picture = HoldingPixels(DecodeMatrix(std::move(text), rows));
@@ -154,7 +155,7 @@ void PrintError(const std::string& name, const std::string& text) {
 }
 
 Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads) {
-  Bitmap picture = OpenPictureContent(ReadPictureInput(input), threads);
+  Bitmap picture = OpenPictureByContent(InputPath(input), threads);
   return mustHoldPixels ? HoldingPixels(std::move(picture)) : picture;
 }
 
