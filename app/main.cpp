@@ -1,6 +1,7 @@
 // Start-up: the main window, then the settings and preview windows, hidden; the program ends when the main
 // window closes.
 #include "platform/widgets/Application.h"
+#include "platform/widgets/Style.h"
 #include "ui/main_window/Glyphs.h"
 #include "ui/main_window/Startup.h"
 #include "ui/main_window/Unit1.h"
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
   // The error box's caption is the application's name, which Qt takes from the executable's file name.
   QApplication::setWindowIcon(velmaro::ui::glyphs::ApplicationIcon());
   velmaro::ui::InstallApplicationFont();
+  velmaro::ui::InstallPlatformStyle();
+  velmaro::ui::InstallQtTranslation();
 
   velmaro::ui::CreateForms();
   Form1->show();
