@@ -18,13 +18,9 @@ namespace velmaro::cli {
 namespace {
 
 void WriteOutput(const std::string& path, std::string_view text) {
-  if (!IsDirectTarget(path)) {
-    WriteWholeFile(path, text);
-    return;
-  }
-  DirectWriter writer(path);
-  writer.Write(text);
-  writer.Close();
+  PendingFile output = OpenOutput(path);
+  output.Write(text);
+  output.Commit();
 }
 
 const puzzle::Grid* GoalOf(const PuzzleInput& input) { return input.goal ? &*input.goal : nullptr; }

@@ -139,6 +139,18 @@ std::string Normalize(std::span<const std::uint8_t> file, std::size_t size) {
 
 }  // namespace
 
+bool LooksLikeMatrix(std::span<const std::uint8_t> start) {
+  bool digit = false;
+  for (const std::uint8_t byte : start) {
+    if (byte == 0) break;
+    if (byte >= '0' && byte <= '9')
+      digit = true;
+    else if (byte != '\r' && byte != '\n')
+      return false;
+  }
+  return digit;
+}
+
 std::string NormalizeMatrixBytes(std::span<const std::uint8_t> file) {
   return Normalize(file, NormalizedSize(file));
 }
@@ -156,6 +168,8 @@ MatrixText ReadMatrixFile(const std::string& path) {
   return MatrixTextFromFile(ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo));
 }
 
-void WriteMatrixFile(const std::string& path, const MatrixText& text) { WriteWholeFile(path, text.Text()); }
+void WriteMatrixFile(const std::string& path, const MatrixText& text, FolderFlushes* flushes) {
+  WriteWholeFile(path, text.Text(), flushes);
+}
 
 }  // namespace velmaro

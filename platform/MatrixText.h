@@ -8,6 +8,8 @@
 
 namespace velmaro {
 
+class FolderFlushes;  // platform/Files.h
+
 class MatrixText {
  public:
   static constexpr std::size_t kCapacity = std::size_t{1} << 30;  // 1 GiB
@@ -40,6 +42,10 @@ std::string NormalizeMatrixBytes(std::span<const std::uint8_t> file);  // CR LF 
 // normalised text would not fit (checked before it is allocated).
 MatrixText MatrixTextFromFile(std::span<const std::uint8_t> file);
 MatrixText ReadMatrixFile(const std::string& path);  // "Cannot open file..." / "Text exceeds memo capacity"
-void WriteMatrixFile(const std::string& path, const MatrixText& text);  // via WriteWholeFile (temp + rename)
+// The start of a file holds matrix text: digits and line breaks only (a zero byte ends the text), at
+// least one digit. Pictures never do: their first bytes are "BM" or a JPEG marker.
+bool LooksLikeMatrix(std::span<const std::uint8_t> start);
+// Through WriteWholeFile; `flushes`: see FolderFlushes.
+void WriteMatrixFile(const std::string& path, const MatrixText& text, FolderFlushes* flushes = nullptr);
 
 }  // namespace velmaro
