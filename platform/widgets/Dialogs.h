@@ -1,11 +1,13 @@
 #pragma once
 // Everything modal goes through this seam, so tests script it and never block on a dialog.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QDialog;
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace velmaro::ui {
@@ -36,6 +38,8 @@ DialogSeam& Dialogs();
 // Tests install a fake; nullptr brings back the real dialogs.
 void SetDialogs(DialogSeam* seam);
 
+// The message box the real seam shows: no parent, so Qt centres it on the screen; one button "OK".
+std::unique_ptr<QMessageBox> CreateMessageBox(MessageKind kind, const QString& caption, const QString& text);
 // The About box the real seam shows: caption "Тарвелин", the owner's icon, two lines of text, one "OK".
 std::unique_ptr<QDialog> CreateAboutBox(QWidget* owner);
 // The caption of the application error box: the application's name, which start-up sets to the
@@ -43,5 +47,26 @@ std::unique_ptr<QDialog> CreateAboutBox(QWidget* owner);
 QString AppErrorCaption();
 // The choice a file dialog holds after it was accepted.
 FileChoice ChoiceOf(const QFileDialog& dialog);
+
+// A file dialog made when it is first wanted (four of them made at start would double the window's
+// start-up time and memory), then the same dialog for good, so it keeps its last filter and name.
+class LazyFileDialog {
+ public:
+  using Maker = std::function<QFileDialog*()>;
+  void SetMaker(Maker make) { make_ = std::move(make); }
+  // Making it on first use changes nothing a caller could tell apart, so a const holder may make it.
+  QFileDialog* get() const {
+    if (dialog_ == nullptr) dialog_ = make_();
+    return dialog_;
+  }
+  QFileDialog* operator->() const { return get(); }
+  QFileDialog& operator*() const { return *get(); }
+  operator QFileDialog*() const { return get(); }
+  bool Made() const { return dialog_ != nullptr; }
+
+ private:
+  Maker make_;
+  mutable QFileDialog* dialog_ = nullptr;  // owned by its parent window
+};
 
 }  // namespace velmaro::ui

@@ -35,7 +35,8 @@ QPushButton* GlyphButton(QWidget* parent, const char* name, const QString& capti
 QToolButton* SmallButton(QWidget* parent, const char* name, const QString& hint, int top) {
   auto* button = Place(new QToolButton(parent), name, 80, top, 15, 15);
   button->setToolTip(hint);
-  button->setAutoRaise(true);
+  // Raised even without a picture, so that the user can find it.
+  button->setAutoRaise(false);
   button->setFocusPolicy(Qt::NoFocus);
   return button;
 }
@@ -97,14 +98,22 @@ void TForm1::BuildLayout() {
   Image2 = Place(new velmaro::ui::PictureBox(client), "Image2", 176, 264, 41, 41);
   Image2->hide();
 
-  OpenDialog1 = FileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen,
-                           {QStringLiteral("Изображения (Bmp, Jpg) (*.bmp *.jpg)")}, QString());
-  SaveDialog2 =
-      FileDialog(this, "SaveDialog2", QFileDialog::AcceptSave,
-                 {QStringLiteral("Изображения (Bmp) (*.bmp)"), QStringLiteral("Изображения (Jpg) (*.jpg)")},
-                 QStringLiteral("bmp"));
-  OpenDialog2 = FileDialog(this, "OpenDialog2", QFileDialog::AcceptOpen,
-                           {QStringLiteral("Текстовые документы (*.txt)")}, QString());
-  SaveDialog1 = FileDialog(this, "SaveDialog1", QFileDialog::AcceptSave,
-                           {QStringLiteral("Текстовые документы (*.txt)")}, QStringLiteral("txt"));
+  OpenDialog1.SetMaker([this] {
+    return FileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen,
+                      {QStringLiteral("Изображения (Bmp, Jpg) (*.bmp *.jpg)")}, QString());
+  });
+  SaveDialog2.SetMaker([this] {
+    return FileDialog(
+        this, "SaveDialog2", QFileDialog::AcceptSave,
+        {QStringLiteral("Изображения (Bmp) (*.bmp)"), QStringLiteral("Изображения (Jpg) (*.jpg)")},
+        QStringLiteral("bmp"));
+  });
+  OpenDialog2.SetMaker([this] {
+    return FileDialog(this, "OpenDialog2", QFileDialog::AcceptOpen,
+                      {QStringLiteral("Текстовые документы (*.txt)")}, QString());
+  });
+  SaveDialog1.SetMaker([this] {
+    return FileDialog(this, "SaveDialog1", QFileDialog::AcceptSave,
+                      {QStringLiteral("Текстовые документы (*.txt)")}, QStringLiteral("txt"));
+  });
 }

@@ -10,6 +10,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/MatrixText.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
 #include "platform/widgets/Timer.h"
@@ -63,10 +64,10 @@ class TForm1 : public QMainWindow {
   QStatusBar* StatusBar1 = nullptr;
   velmaro::MatrixText Memo1;  // the matrix; never shown
   velmaro::ui::Timer* Timer1 = nullptr;
-  QFileDialog* OpenDialog1 = nullptr;  // pictures
-  QFileDialog* SaveDialog2 = nullptr;  // pictures
-  QFileDialog* OpenDialog2 = nullptr;  // matrix text files
-  QFileDialog* SaveDialog1 = nullptr;  // matrix text files
+  velmaro::ui::LazyFileDialog OpenDialog1;  // pictures
+  velmaro::ui::LazyFileDialog SaveDialog2;  // pictures
+  velmaro::ui::LazyFileDialog OpenDialog2;  // matrix text files
+  velmaro::ui::LazyFileDialog SaveDialog1;  // matrix text files
 
   // Menu items; a submenu's item is its menu action (`N6->menu()` is the submenu).
   QAction *N1 = nullptr, *N6 = nullptr, *N8 = nullptr, *N5 = nullptr, *N7 = nullptr, *N4 = nullptr,
