@@ -76,7 +76,8 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
                 PictureFileFormat format, unsigned rowThreads, RowObserver& rows, FolderFlushes& flushes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      const std::vector<std::uint8_t> bytes = ReadPictureFile(input);
+      const InputBytes file = ReadPictureFile(input);
+      const std::span<const std::uint8_t> bytes = file.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
       if (!IsBitmapContent(bytes)) {
         if (const std::optional<MatrixText> text =

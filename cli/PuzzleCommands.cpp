@@ -10,6 +10,7 @@
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/InputFiles.h"
 #include "puzzle/Check.h"
 #include "puzzle/NonFormat.h"
 
@@ -45,15 +46,31 @@ puzzle::Grid MatrixGrid(MatrixText text) {
 }
 
 PuzzleInput ReadPuzzle(const std::string& path) {
-  // Read once, then decided by the content; the matrix path is ReadMatrixFile's, step for step.
-  std::vector<std::uint8_t> bytes = ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo);
-  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (puzzle::LooksLikeNon(content)) {
+  // Read once, then decided by the text before the first zero byte. A matrix ends at that byte, so its
+  // reading does too; the matrix path is ReadMatrixFile's, step for step.
+  auto isNon = [](std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return puzzle::LooksLikeNon(text.substr(0, text.find('\0')));
+  };
+  InputRules rules = MatrixFileRules();
+  rules.endsAt = [matrixEnd = rules.endsAt, isNon, decided = false](
+                     std::span<const std::uint8_t> bytes,
+                     std::size_t fresh) mutable -> std::optional<std::size_t> {
+    if (decided) return std::nullopt;
+    const std::optional<std::size_t> end = matrixEnd(bytes, fresh);
+    if (!end) return std::nullopt;
+    decided = true;
+    if (isNon(bytes.first(*end))) return std::nullopt;
+    return end;
+  };
+  InputBytes bytes = ReadInputFile(path, rules);
+  if (isNon(bytes.View())) {
+    const std::string_view content(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size());
     puzzle::NonPuzzle non = puzzle::ParseNon(content);
     return {std::move(non.clues), std::move(non.goal), std::move(non.title)};
   }
-  MatrixText text = MatrixTextFromFile(bytes);
-  std::vector<std::uint8_t>().swap(bytes);  // a large matrix is held once, not twice
+  MatrixText text = MatrixTextFromFile(bytes.View());
+  bytes.Release();  // a large matrix is held once, not twice
   puzzle::Grid grid = MatrixGrid(std::move(text));
   puzzle::Clues clues = puzzle::CluesOf(grid);
   return {std::move(clues), std::move(grid), {}};

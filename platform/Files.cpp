@@ -19,50 +19,6 @@
 
 namespace velmaro {
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes,
-                                        const char* tooLargeText) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error(CannotOpenFileText(path, errno));
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw Error(CannotOpenFileText(path, errno));
-  if (S_ISDIR(st.st_mode)) throw Error(CannotOpenFileText(path, EISDIR));
-  if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-    throw Error(tooLargeText ? tooLargeText : texts::kOutOfMemory);
-  std::vector<std::uint8_t> bytes;
-  auto readSome = [&](std::uint8_t* into, std::size_t size) {
-    for (;;) {
-      const ssize_t n = ::read(fd, into, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw Error(texts::kStreamReadError);
-    }
-  };
-  // The size the file reports is read straight into place; files that report none (pipes, /proc), or
-  // grow meanwhile, are read on in chunks up to the cap.
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const std::size_t n = readSome(bytes.data() + filled, bytes.size() - filled);
-    if (n == 0) break;
-    filled += n;
-  }
-  if (filled < bytes.size()) {
-    bytes.resize(filled);
-    return bytes;
-  }
-  std::uint8_t chunk[1 << 16];
-  for (;;) {
-    const std::size_t n = readSome(chunk, sizeof chunk);
-    if (n == 0) break;
-    if (bytes.size() + n > maxBytes) throw Error(tooLargeText ? tooLargeText : texts::kOutOfMemory);
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  return bytes;
-}
-
 namespace {
 
 constexpr const char* kTemporaryMark = ".velmaro-";

@@ -1,6 +1,7 @@
 #pragma once
-// Whole-file reads and writes in the program's own error texts, and the one writer every save goes
-// through. A save never loses what the user had: the new bytes go to a temporary file beside the target
+// Whole-file writes in the program's own error texts (reading is platform/InputFiles.h), and the one
+// writer every save goes through. A save never loses what the user had: the new bytes go to a temporary file
+// beside the target
 // (".NAME.velmaro-XXXXXX"), flushed to the disk, that replaces the target only when complete. A replaced
 // file keeps its mode, owner and group; a file the user may not write is refused, as `cp` refuses it.
 // Where a rename cannot keep the file what it is (other hard links, a folder the user may not write),
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace velmaro {
-
-// Throws Error("Cannot open file ...") when the file cannot be opened, "Stream read error" when the read
-// stops short. Refuses files above maxBytes with `tooLargeText` before reading them.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX,
-                                        const char* tooLargeText = nullptr);
 
 // Folders whose new names are made durable together: a batch of saves flushes each folder once, when
 // Flush is called or the object ends, instead of once per file. Safe to share between threads.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/InputFiles.h"
 
 namespace velmaro {
 
@@ -164,8 +166,22 @@ MatrixText MatrixTextFromFile(std::span<const std::uint8_t> file) {
   return text;
 }
 
+InputRules MatrixFileRules() {
+  InputRules rules;
+  rules.maxBytes = MatrixText::kCapacity;
+  rules.tooLargeText = texts::kTextExceedsMemo;
+  // A zero byte ends the text: the capacity counts the bytes before it, whatever the file's size.
+  rules.refuseBySize = false;
+  rules.endsAt = [](std::span<const std::uint8_t> bytes, std::size_t fresh) -> std::optional<std::size_t> {
+    const void* zero = std::memchr(bytes.data() + fresh, 0, bytes.size() - fresh);
+    if (!zero) return std::nullopt;
+    return static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data());
+  };
+  return rules;
+}
+
 MatrixText ReadMatrixFile(const std::string& path) {
-  return MatrixTextFromFile(ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo));
+  return MatrixTextFromFile(ReadInputFile(path, MatrixFileRules()).View());
 }
 
 void WriteMatrixFile(const std::string& path, const MatrixText& text, FolderFlushes* flushes) {

@@ -7,6 +7,7 @@
 
 class QDialog;
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace velmaro::ui {
@@ -37,6 +38,8 @@ DialogSeam& Dialogs();
 // Tests install a fake; nullptr brings back the real dialogs.
 void SetDialogs(DialogSeam* seam);
 
+// The message box the real seam shows: no parent, so Qt centres it on the screen; one button "OK".
+std::unique_ptr<QMessageBox> CreateMessageBox(MessageKind kind, const QString& caption, const QString& text);
 // The About box the real seam shows: caption "Тарвелин", the owner's icon, two lines of text, one "OK".
 std::unique_ptr<QDialog> CreateAboutBox(QWidget* owner);
 // The caption of the application error box: the application's name, which start-up sets to the
