@@ -562,6 +562,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned de
 
   const std::string name = command.name;
   if (o.inputs.empty()) throw UsageError(name + ": no input given");
+  if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
+    throw UsageError("- (standard input) can be read only once");
   if (command.oneInput && o.inputs.size() > 1) throw UsageError(name + " takes one " + command.inputName);
   if (o.subcommand == Subcommand::kResize && !o.width && !o.height)
     throw UsageError("resize needs --width or --height");

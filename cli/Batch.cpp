@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/Conversions.h"
+#include "cli/Inputs.h"
 #include "cli/Progress.h"
 #include "cli/PuzzleCommands.h"
 #include "platform/Cores.h"
@@ -73,10 +74,11 @@ void CheckNotStopped() {
 }
 
 void ConvertOne(const Options& options, const std::string& input, const std::string& output,
-                PictureFileFormat format, unsigned rowThreads, RowObserver& rows, FolderFlushes& flushes) {
+                PictureFileFormat format, unsigned rowThreads, RowObserver& rows, FolderFlushes& flushes,
+                std::vector<std::string>& notes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      const InputBytes file = ReadPictureFile(input);
+      const InputBytes file = ReadPictureFile(InputPath(input));
       const std::span<const std::uint8_t> bytes = file.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
       if (!IsBitmapContent(bytes)) {
@@ -104,33 +106,34 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       return;
     }
     case Subcommand::kDecode: {
-      MatrixText text = ReadMatrixFile(input);
+      MatrixText text = ReadMatrixFile(InputPath(input));
       if (text.Empty()) throw Error(texts::kNoMatrix);
       // A first line without cells decodes to a picture without pixels, which the window refuses to save.
       const Bitmap picture = HoldingPixels(DecodeMatrix(std::move(text), rows));
       CheckNotStopped();
-      SavePictureFile(output, picture, format, &flushes);
+      SavePicture(output, picture, format, &flushes);
       return;
     }
     case Subcommand::kBw: {
       Bitmap picture = OpenPicture(input, true, rowThreads);
       MakeBlackWhite(picture, options.threshold, rows);
       CheckNotStopped();
-      SavePictureFile(output, picture, format, &flushes);
+      SavePicture(output, picture, format, &flushes);
       return;
     }
     case Subcommand::kResize: {
       const Bitmap picture = OpenPicture(input, true, rowThreads);
       const ResizePlan plan = PlanResize(picture, options.width, options.height);
+      notes = plan.notes;
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
-      SavePictureFile(output, result, format, &flushes);
+      SavePicture(output, result, format, &flushes);
       return;
     }
     case Subcommand::kConvert: {
       const Bitmap picture = OpenPicture(input, false, rowThreads);
       CheckNotStopped();
-      SavePictureFile(output, picture, format, &flushes);
+      SavePicture(output, picture, format, &flushes);
       return;
     }
     case Subcommand::kClues:
@@ -174,6 +177,7 @@ enum class State { kPending, kDone, kFailed, kStopped };
 struct Outcome {
   State state = State::kPending;
   std::string error;
+  std::vector<std::string> notes;  // said whatever the outcome
 };
 
 }  // namespace
@@ -185,7 +189,7 @@ void PrintError(const std::string& name, const std::string& text) {
 }
 
 Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads) {
-  Bitmap picture = OpenPictureByContent(input, threads);
+  Bitmap picture = OpenPictureByContent(InputPath(input), threads);
   return mustHoldPixels ? HoldingPixels(std::move(picture)) : picture;
 }
 
@@ -228,7 +232,8 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
           budget->Acquire(held);
         }
         InputRows rows(progress);
-        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows, flushes);
+        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows, flushes,
+                   outcome.notes);
         outcome.state = State::kDone;
       } catch (const Stopped&) {
         outcome.state = State::kStopped;
@@ -260,6 +265,8 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
                         [&] { return outcomes[reported].state != State::kPending; });
       for (; reported < count && outcomes[reported].state != State::kPending; ++reported) {
         const Outcome& outcome = outcomes[reported];
+        if (!outcome.notes.empty()) progress.Clear();
+        for (const std::string& note : outcome.notes) PrintError(options.inputs[reported], note);
         if (outcome.state == State::kFailed) {
           anyFailed = true;
           progress.Clear();

@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "imaging/MatrixRows.h"
 #include "platform/Bitmap.h"
@@ -52,8 +54,9 @@ inline constexpr int kMaxWidth = 16000;
 inline constexpr int kMaxHeight = 9000;
 
 struct ResizePlan {
-  int origWidth, origHeight;  // the picture's size brought into the fields' ranges
-  int width, height;          // the size asked for, in the same ranges
+  int origWidth, origHeight;       // the picture's size brought into the fields' ranges
+  int width, height;               // the size asked for, in the same ranges
+  std::vector<std::string> notes;  // the values a range changed, for the user
   bool Unchanged() const { return width == origWidth && height == origHeight; }
 };
 

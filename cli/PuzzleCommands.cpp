@@ -6,6 +6,7 @@
 
 #include "cli/Batch.h"
 #include "cli/Conversions.h"
+#include "cli/Inputs.h"
 #include "cli/Outputs.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
@@ -63,7 +64,7 @@ PuzzleInput ReadPuzzle(const std::string& path) {
     if (isNon(bytes.first(*end))) return std::nullopt;
     return end;
   };
-  InputBytes bytes = ReadInputFile(path, rules);
+  InputBytes bytes = ReadInputFile(InputPath(path), rules);
   if (isNon(bytes.View())) {
     const std::string_view content(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size());
     puzzle::NonPuzzle non = puzzle::ParseNon(content);
