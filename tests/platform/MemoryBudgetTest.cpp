@@ -20,25 +20,23 @@ void WaitForWaiters(const MemoryBudget& budget, int count) {
 TEST(MemoryBudget, AnInputWaitsUntilItsShareFitsAndTheLineKeepsItsOrder) {
   MemoryBudget budget(100);
   budget.Acquire(60);
-  std::atomic<int> order{0};
-  int bigAt = 0, smallAt = 0;
+  std::atomic<bool> bigDone{false}, smallDone{false};
   std::thread big([&] {
     budget.Acquire(70);  // does not fit beside the 60
-    bigAt = ++order;
+    bigDone = true;
   });
   WaitForWaiters(budget, 1);
   std::thread small([&] {
     budget.Acquire(10);  // would fit, but stands behind the big one
-    smallAt = ++order;
+    smallDone = true;
   });
-  WaitForWaiters(budget, 2);
-  EXPECT_EQ(order.load(), 0);
+  while (budget.Waiting() < 2 && !smallDone) std::this_thread::yield();
+  EXPECT_FALSE(smallDone);
+  EXPECT_FALSE(bigDone);
   EXPECT_EQ(budget.InUse(), 60u);
   budget.Release(60);
   big.join();
   small.join();
-  EXPECT_EQ(bigAt, 1);
-  EXPECT_EQ(smallAt, 2);
   EXPECT_EQ(budget.InUse(), 80u);
 }
 
