@@ -135,12 +135,6 @@ void DecodeRows(MatrixText& text, int height, Bitmap& picture, RowObserver& rows
   }
 }
 
-class NoRows : public RowObserver {
- public:
-  void Expect(std::int64_t) override {}
-  void RowDone() override {}
-};
-
 }  // namespace
 
 MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads) {
@@ -202,15 +196,6 @@ Bitmap DecodeMatrix(MatrixText text, RowObserver& rows) {
   Bitmap picture(size.width, size.height);
   DecodeRows(text, picture.Height(), picture, rows, [](int y) { return y; });
   return picture;
-}
-
-imaging::DecodeSize CheckDecodes(MatrixText text) {
-  const imaging::DecodeSize size = imaging::ComputeDecodeSize(text);
-  // A cell's verdict depends on the text and the width alone, so one row of picture is enough.
-  Bitmap row(size.width, std::min(size.height, 1));
-  NoRows rows;
-  DecodeRows(text, size.height, row, rows, [](int) { return 0; });
-  return size;
 }
 
 void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows) {

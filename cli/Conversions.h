@@ -42,8 +42,6 @@ std::optional<MatrixText> MatrixFromJpeg(std::span<const std::uint8_t> bytes, in
 // decoded from the first line of the text, which is then deleted. A cell that is not a digit throws
 // imaging::DecodeCellError.
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows);
-// The same decoding without keeping its picture: throws what DecodeMatrix throws, else gives its size.
-imaging::DecodeSize CheckDecodes(MatrixText text);
 
 // "Сделать чёрно/белым", in place.
 void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows);
