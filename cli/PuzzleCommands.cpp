@@ -11,7 +11,6 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "puzzle/Check.h"
-#include "puzzle/NonFormat.h"
 
 namespace velmaro::cli {
 
@@ -27,7 +26,7 @@ void WriteOutput(const std::string& path, std::string_view text) {
   writer.Close();
 }
 
-const puzzle::Grid* GoalOf(const PuzzleInput& input) { return input.goal ? &*input.goal : nullptr; }
+const puzzle::Grid* GoalOf(const puzzle::Puzzle& input) { return input.goal ? &*input.goal : nullptr; }
 
 }  // namespace
 
@@ -48,14 +47,12 @@ puzzle::Grid MatrixGrid(MatrixText text) {
   return puzzle::Grid::FromRows(rows);
 }
 
-PuzzleInput ReadPuzzle(const std::string& path) {
+puzzle::Puzzle ReadPuzzle(const std::string& path) {
   // Read once, then decided by the content; the matrix path is ReadMatrixFile's, step for step.
   std::vector<std::uint8_t> bytes = ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo);
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (puzzle::LooksLikeNon(content)) {
-    puzzle::NonPuzzle non = puzzle::ParseNon(content);
-    return {std::move(non.clues), std::move(non.goal), std::move(non.title)};
-  }
+  const puzzle::PuzzleFormat format = puzzle::DetectPuzzleFormat(content);
+  if (format != puzzle::PuzzleFormat::kMatrix) return puzzle::ParsePuzzle(format, content);
   MatrixText text = MatrixTextFromFile(bytes);
   std::vector<std::uint8_t>().swap(bytes);  // a large matrix is held once, not twice
   puzzle::Grid grid = MatrixGrid(std::move(text));
@@ -77,14 +74,13 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
   try {
     switch (options.subcommand) {
       case Subcommand::kClues: {
-        const PuzzleInput puzzle = ReadPuzzle(input);
-        WriteOutput(output, options.cluesFormat == CluesFormat::kNon
-                                ? puzzle::FormatNon(puzzle.clues, GoalOf(puzzle), puzzle.title)
-                                : puzzle::FormatCluesText(puzzle.clues));
+        const puzzle::Puzzle puzzle = ReadPuzzle(input);
+        WriteOutput(output, options.cluesFormat == CluesFormat::kNon ? puzzle::WriteNon(puzzle)
+                                                                     : puzzle::FormatCluesText(puzzle.clues));
         return kExitOk;
       }
       case Subcommand::kCheck: {
-        const PuzzleInput puzzle = ReadPuzzle(input);
+        const puzzle::Puzzle puzzle = ReadPuzzle(input);
         puzzle::CheckOptions check;
         check.timeout = options.timeout;
         check.wantGivens = options.givens;
