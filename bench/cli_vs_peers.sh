@@ -16,7 +16,7 @@ runs=${RUNS:-10}
 cores=$(nproc)
 python=/usr/bin/python3
 # Debian's ImageMagick binary itself, not a wrapper that may stand first on PATH.
-magick=$(command -v convert-im6.q16 || command -v convert)
+magick=/usr/bin/convert
 
 "$root/bench/photos.sh"
 photo=$out/photo-4000x3000.jpg

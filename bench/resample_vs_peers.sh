@@ -4,7 +4,7 @@
 # (convert -scale 50%, file reading and writing included, as a user runs it). Prints the ratios.
 #
 #   bench/resample_vs_peers.sh [BUILD_DIR]     (default: build; needs -DVELMARO_BENCH=ON)
-# Needs hyperfine, ImageMagick's convert, libjpeg's djpeg and python3.
+# Needs hyperfine, ImageMagick's /usr/bin/convert, libjpeg's djpeg and python3.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -18,7 +18,7 @@ bmp=$out/photo-4000x3000.bmp
 
 hyperfine --warmup 1 --runs 7 --export-json "$out/resample-peers.json" \
   -n djpeg "djpeg -dct float -outfile /dev/null '$jpg'" \
-  -n convert "convert '$bmp' -scale 50% '$out/resample-scaled.bmp'" >/dev/null
+  -n convert "/usr/bin/convert '$bmp' -scale 50% '$out/resample-scaled.bmp'" >/dev/null
 
 VELMARO_BENCH_PHOTO=$bmp "$bench" --benchmark_filter='enlarge:0/blur:4|enlarge:1' --benchmark_repetitions=7 \
   --benchmark_format=json --benchmark_out="$out/resample-bench.json" --benchmark_out_format=json >/dev/null

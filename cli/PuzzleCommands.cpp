@@ -84,6 +84,7 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         puzzle::CheckOptions check;
         check.timeout = options.timeout;
         check.wantGivens = options.givens;
+        check.givensTimeout = options.timeout;
         const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
         WriteOutput(kStandardOutput, puzzle::FormatCheckReport(result, options.givens));
         return puzzle::ExitStatus(result.verdict);

@@ -1,17 +1,51 @@
 #include "platform/Errors.h"
 
-#include <QDir>
-#include <QString>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/Bitmap.h"
 
 namespace velmaro {
 
 namespace {
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// The path from the root with "." and ".." resolved by name and repeated "/" dropped; the bytes of the
+// names stay as they are, whatever their encoding.
 std::string AbsolutePath(const std::string& path) {
-  return QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(path))).toStdString();
+  const std::string full = !path.empty() && path.front() == '/' ? path : CurrentFolder() + "/" + path;
+  std::vector<std::string_view> names;
+  const std::string_view rest(full);
+  for (std::size_t start = 0; start <= rest.size();) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view name = rest.substr(start, end - start);
+    if (name == "..") {
+      // Above the root a ".." is kept, as the windows have always shown such a path.
+      if (!names.empty() && names.back() != "..")
+        names.pop_back();
+      else
+        names.push_back(name);
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  if (names.empty()) return "/";
+  std::string out;
+  for (const std::string_view name : names) (out += '/') += name;
+  return out;
 }
 }  // namespace
 
@@ -26,7 +60,9 @@ std::string CannotCreateFileText(const std::string& path, int errnoValue) {
 }
 
 std::string NotValidIntegerText(const std::string& cell) {
-  return "'" + Cp1251ToUtf8(cell) + "' is not a valid integer value";
+  std::string text = "'";
+  text += Cp1251ToUtf8(cell);
+  return text + "' is not a valid integer value";
 }
 
 std::string PictureTooLargeText(std::int64_t width, std::int64_t height) {
@@ -49,8 +85,8 @@ std::string CurrentErrorText() {
 }
 
 std::string WithFinalStop(const std::string& utf8) {
-  const QString text = QString::fromUtf8(utf8);
-  if (!text.isEmpty() && text.back().unicode() > u'.') return utf8 + ".";
+  // A last byte of 0x80 or more ends a character beyond ASCII (or a broken one), which sorts after ".".
+  if (!utf8.empty() && static_cast<unsigned char>(utf8.back()) > '.') return utf8 + ".";
   return utf8;
 }
 
@@ -67,10 +103,22 @@ std::string Cp1251ToUtf8(const std::string& bytes) {
       0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
       0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444,
       0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
-  QString text;
-  text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (unsigned char c : bytes) text.append(c < 0x80 ? QChar(c) : QChar(kHigh[c - 0x80]));
-  return text.toStdString();
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const unsigned char c : bytes) {
+    const char16_t code = c < 0x80 ? c : kHigh[c - 0x80];
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
 }
 
 }  // namespace velmaro

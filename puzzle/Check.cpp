@@ -40,22 +40,20 @@ States ToStates(const Grid& grid) {
 
 }  // namespace
 
-CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* goal) {
-  ValidateClues(clues);
-  if (goal && !Satisfies(*goal, clues)) throw Error("The grid does not solve the clues");
-  const auto started = std::chrono::steady_clock::now();
-  const Deadline deadline(options.timeout);
+namespace {
+
+// The verdict within `timeout`. Leaves in `lineSolved` the cells that line solving settled, empty when
+// it did not finish.
+void Decide(const Clues& clues, std::chrono::steady_clock::duration timeout, const Grid* goal,
+            CheckResult& result, States& lineSolved) {
+  const Deadline deadline(timeout);
   const int w = clues.width;
   const int h = clues.height;
-  CheckResult result;
   Counters counters;
-  if (goal) result.solution = *goal;
   auto done = [&](Verdict verdict, UndecidedReason reason = UndecidedReason::kNone) {
     result.verdict = verdict;
     result.undecidedReason = reason;
     result.difficulty = {counters.lineSolves, counters.probes, counters.searchNodes};
-    result.elapsed = std::chrono::steady_clock::now() - started;
-    return std::move(result);
   };
   if (TooLargeToCheck(clues)) return done(Verdict::kUndecided, UndecidedReason::kTooLarge);
 
@@ -64,28 +62,10 @@ CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* g
   Outcome outcome = propagator.Propagate(cells);
   if (outcome == Outcome::kTimeout) return done(Verdict::kUndecided, UndecidedReason::kTimeout);
   if (outcome == Outcome::kContradiction) return done(Verdict::kNoSolution);
+  lineSolved = cells;
   if (CountUnknown(cells) == 0) {
     result.solution = ToGrid(cells, w, h);
-    result.givensFound = options.wantGivens;
     return done(Verdict::kUniqueLineSolvable);
-  }
-
-  const States lineSolved = cells;
-  auto findGivens = [&](const Grid& target) {
-    // The difficulty is that of solving: the trials of the givens are not counted in it.
-    Counters notCounted;
-    Propagator givensPropagator(clues, deadline, notCounted);
-    if (FindGivens(givensPropagator, lineSolved, target, deadline, result.givens) == Outcome::kOk) {
-      result.givensFound = true;
-    } else {
-      result.givens.clear();
-    }
-    return result.givensFound;
-  };
-  // With the goal known the givens need no search, so they come first: a search that runs out of time
-  // still leaves them.
-  if (goal && options.wantGivens && !findGivens(*goal)) {
-    return done(Verdict::kUndecided, UndecidedReason::kTimeout);
   }
 
   auto several = [&](const States& a, const States& b) {
@@ -105,47 +85,87 @@ CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* g
   if (outcome == Outcome::kTimeout) return done(Verdict::kUndecided, UndecidedReason::kTimeout);
   if (outcome == Outcome::kContradiction) return done(Verdict::kNoSolution);
 
-  Verdict verdict = Verdict::kUniqueNeedsSearch;
   if (findings.several) {
     several(findings.first, findings.second);
-    verdict = Verdict::kSeveral;
-  } else if (CountUnknown(cells) == 0) {
+    return done(Verdict::kSeveral);
+  }
+  if (CountUnknown(cells) == 0) {
     result.solution = ToGrid(cells, w, h);
+    return done(Verdict::kUniqueNeedsSearch);
+  }
+  using Status = SatSearch::Status;
+  auto undecided = [&](Status status) {
+    done(Verdict::kUndecided,
+         status == Status::kTooLarge ? UndecidedReason::kTooLarge : UndecidedReason::kTimeout);
+  };
+  States known;
+  if (goal) {
+    known = ToStates(*goal);
+  } else if (findings.haveSolution) {
+    known = findings.solution;
   } else {
-    using Status = SatSearch::Status;
-    auto undecided = [&](Status status) {
-      return done(Verdict::kUndecided,
-                  status == Status::kTooLarge ? UndecidedReason::kTooLarge : UndecidedReason::kTimeout);
-    };
-    States known;
-    if (goal) {
-      known = ToStates(*goal);
-    } else if (findings.haveSolution) {
-      known = findings.solution;
-    } else {
-      SatSearch first(clues, deadline, counters);
-      Status status = first.Encode(cells, propagator.Solver(), SatSearch::Goal::kAny);
-      if (status == Status::kFound) status = first.Solve(known);
-      if (status == Status::kNone) return done(Verdict::kNoSolution);
-      if (status != Status::kFound) return undecided(status);
-    }
-    if (!goal) result.solution = ToGrid(known, w, h);
-    SatSearch search(clues, deadline, counters);
-    Status status = search.Encode(cells, propagator.Solver(), SatSearch::Goal::kAnother);
+    SatSearch first(clues, deadline, counters);
+    Status status = first.Encode(cells, propagator.Solver(), SatSearch::Goal::kAny);
+    if (status == Status::kFound) status = first.Solve(known);
     if (status == Status::kNone) return done(Verdict::kNoSolution);
     if (status != Status::kFound) return undecided(status);
-    search.Exclude(known);
-    States other;
-    status = search.Solve(other);
-    if (status == Status::kFound) {
-      several(known, other);
-      verdict = Verdict::kSeveral;
-    } else if (status != Status::kNone) {
-      return undecided(status);
+  }
+  if (!goal) result.solution = ToGrid(known, w, h);
+  SatSearch search(clues, deadline, counters);
+  Status status = search.Encode(cells, propagator.Solver(), SatSearch::Goal::kAnother);
+  if (status == Status::kNone) return done(Verdict::kNoSolution);
+  if (status != Status::kFound) return undecided(status);
+  search.Exclude(known);
+  States other;
+  status = search.Solve(other);
+  if (status == Status::kFound) {
+    several(known, other);
+    return done(Verdict::kSeveral);
+  }
+  if (status != Status::kNone) return undecided(status);
+  done(Verdict::kUniqueNeedsSearch);
+}
+
+// Givens leading line solving to the known solution, within their own time.
+void FindGivensFor(const Clues& clues, std::chrono::steady_clock::duration timeout, States lineSolved,
+                   CheckResult& result) {
+  const Deadline deadline(timeout);
+  // The difficulty is that of solving: the trials of the givens are not counted in it.
+  Counters notCounted;
+  Propagator propagator(clues, deadline, notCounted);
+  Outcome outcome = Outcome::kOk;
+  if (lineSolved.empty()) {
+    // The verdict ran out of time during line solving: it starts again here.
+    lineSolved.assign(result.solution.cells.size(), kUnknown);
+    outcome = propagator.Propagate(lineSolved);
+  }
+  if (outcome == Outcome::kOk)
+    outcome = FindGivens(propagator, lineSolved, result.solution, deadline, result.givens);
+  result.givensFound = outcome == Outcome::kOk;
+  result.givensTimedOut = outcome == Outcome::kTimeout;
+  if (!result.givensFound) result.givens.clear();
+}
+
+}  // namespace
+
+CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* goal) {
+  ValidateClues(clues);
+  if (goal && !Satisfies(*goal, clues)) throw Error("The grid does not solve the clues");
+  const auto started = std::chrono::steady_clock::now();
+  CheckResult result;
+  if (goal) result.solution = *goal;
+  States lineSolved;
+  Decide(clues, options.timeout, goal, result, lineSolved);
+  if (options.wantGivens) {
+    if (result.verdict == Verdict::kUniqueLineSolvable) {
+      result.givensFound = true;
+    } else if (result.verdict != Verdict::kNoSolution &&
+               result.undecidedReason != UndecidedReason::kTooLarge && !result.solution.cells.empty()) {
+      FindGivensFor(clues, options.givensTimeout, std::move(lineSolved), result);
     }
   }
-  if (!goal && options.wantGivens) findGivens(result.solution);
-  return done(verdict);
+  result.elapsed = std::chrono::steady_clock::now() - started;
+  return result;
 }
 
 LineSolveResult SolveByLines(const Clues& clues, std::span<const Given> givens,
@@ -281,8 +301,8 @@ std::string FormatCheckReport(const CheckResult& result, bool givens) {
   if (result.verdict == Verdict::kUniqueLineSolvable) return text + "givens: none needed\n";
   if (result.verdict == Verdict::kNoSolution) return text;
   if (!result.givensFound) {
-    return text + (result.solution.cells.empty() ? "givens: none, no solution is known\n"
-                                                 : "givens: not found within the timeout\n");
+    return text + (result.givensTimedOut ? "givens: not found within their timeout\n"
+                                         : "givens: none, no solution is known\n");
   }
   text += "givens: " + std::to_string(result.givens.size()) + " (row, column, value; counted from 1)\n";
   text += FormatGivens(result.givens);

@@ -39,10 +39,13 @@ struct Difficulty {
 };
 
 struct CheckOptions {
-  // For the whole check, givens included; past it the check ends undecided.
+  // For the verdict; past it the check ends undecided.
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);
-  // Find givens when the puzzle is not unique and line-solvable and a solution is known.
+  // Find givens when the puzzle is not unique and line-solvable and a solution is known (the goal, or
+  // one the verdict found), after the verdict and within givensTimeout: they never take the verdict's
+  // time, and running out of theirs leaves the verdict as it is.
   bool wantGivens = false;
+  std::chrono::steady_clock::duration givensTimeout = std::chrono::seconds(10);
 };
 
 struct CheckResult {
@@ -54,7 +57,8 @@ struct CheckResult {
   Grid second;                                   // kSeveral: another solution
   std::vector<std::pair<int, int>> differences;  // kSeveral: (row, column) where `second` differs
   Difficulty difficulty;
-  bool givensFound = false;  // true when `givens` holds a complete set (empty for a good puzzle)
+  bool givensFound = false;     // true when `givens` holds a complete set (empty for a good puzzle)
+  bool givensTimedOut = false;  // the search for givens ran out of its time
   std::vector<Given> givens;
   std::chrono::steady_clock::duration elapsed{};
 };

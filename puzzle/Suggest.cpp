@@ -122,7 +122,7 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
     representative[i] = it->second;
   }
 
-  const CheckOptions checkOptions{options.timeout, true};
+  const CheckOptions checkOptions{options.timeout, true, options.timeout};
   ParallelFor(distinct.size(), threads, [&](std::size_t d) {
     SuggestRow& row = suggestion.rows[distinct[d]];
     const CheckResult result = Check(makeGrid(row.threshold), checkOptions);

@@ -15,7 +15,7 @@ inline constexpr int kPreferredThreshold = 127;
 struct SuggestOptions {
   int from = 1;
   int to = 255;
-  // For each threshold's check, givens included.
+  // For each threshold's verdict; its givens get as long again.
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);
   unsigned threads = 0;  // 0: one per core
 };

@@ -288,6 +288,13 @@ TEST(BmpRead, HandBuiltKinds) {
     s.pixels = {255, 255, 255, 0, 0, 0, 255};  // the last row's padding left out
     cases.push_back({"last row unpadded", s, 1, 2, {MakeColor(255, 0, 0), kWhite}});
   }
+  {
+    // The codes stop exactly at the last pixel, with no end-of-line or end-of-bitmap code after it.
+    BmpLayout s;
+    s.compression = 1, s.pixels = {4, 1, 0, 0, 4, 2};
+    cases.push_back(
+        {"rle8 ending at the last pixel", s, 4, 2, Indexed(table, {2, 2, 2, 2, /**/ 1, 1, 1, 1})});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bitmap b;
@@ -320,6 +327,8 @@ TEST(BmpRead, MalformedFilesGiveTheirError) {
   const std::pair<const char*, Bytes> notValidCases[] = {
       {"empty file", {}},
       {"no signature", with([](BmpLayout& s) { s.signature = "MB"; })},
+      {"signature BA", with([](BmpLayout& s) { s.signature = "BA"; })},
+      {"signature AM", with([](BmpLayout& s) { s.signature = "AM"; })},
       {"header cut short", cutHeader},
       {"16-byte header", with([](BmpLayout& s) { s.headerSize = 16; })},
       {"two planes", with([](BmpLayout& s) { s.planes = 2; })},
@@ -333,6 +342,12 @@ TEST(BmpRead, MalformedFilesGiveTheirError) {
       {"data offset inside the table", with([](BmpLayout& s) { s.dataOffset = 60; })},
       {"257 colours for 8 bits", with([](BmpLayout& s) { s.colorsUsed = 257; })},
       {"table past the end of the file", with([](BmpLayout& s) { s.colorsUsed = 200; })},
+      // The data offset lies past the file too, so only the table's own end stops reading it.
+      {"table and data past the end", with([](BmpLayout& s) { s.colorsUsed = 200, s.dataOffset = 854; })},
+      // One-bit indexes always fit the table, so only the table's end can refuse pixels read from it.
+      {"data offset inside a 1-bit table", with([](BmpLayout& s) {
+         s.bitCount = 1, s.table = {kBlack, kWhite}, s.dataOffset = 58;
+       })},
       {"index past the table", with([](BmpLayout& s) { s.colorsUsed = 3; })},
       {"zero mask", with(masks16(0xF800, 0x07E0, 0))},
       {"non-contiguous mask", with(masks16(0xF800, 0x07E0, 0x0015))},
@@ -362,6 +377,8 @@ TEST(BmpRead, MalformedFilesGiveTheirError) {
       {"60-byte file claiming 60000 x 60000", sixtyBytes},
       {"uncompressed data one byte short", cut},
       {"rle data without its end", with(rle8({4, 1, 0, 0}))},
+      {"rle data one pixel short of the last", with(rle8({4, 1, 0, 0, 3, 2}))},
+      {"rle data ending with a lower row", with(rle8({4, 1}))},
       {"rle absolute run cut short", with(rle8({0, 4, 1, 1}))},
   };
   ASSERT_EQ(sixtyBytes.size(), 60u);

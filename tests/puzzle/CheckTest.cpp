@@ -179,6 +179,128 @@ TEST(Check, RandomGridsRoundTrip) {
   EXPECT_GT(counts[static_cast<int>(Verdict::kSeveral)], 0);
 }
 
+// The runs of the low `length` bits of `bits`, lowest bit first.
+Runs BitRuns(unsigned bits, int length) {
+  Runs runs;
+  int run = 0;
+  for (int i = 0; i <= length; ++i) {
+    if (i < length && (bits >> i & 1)) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  return runs;
+}
+
+// Counts the grids that fit the clues, stopping at `limit`, by trying every filling of each row that
+// fits its clue and comparing the columns once all rows are set: no line logic, nothing shared with
+// Check. Small grids only (a row is the bits of an unsigned).
+int CountSolutions(const Clues& clues, int limit) {
+  std::vector<std::vector<unsigned>> rowFillings(static_cast<std::size_t>(clues.height));
+  for (int r = 0; r < clues.height; ++r)
+    for (unsigned bits = 0; bits < (1u << clues.width); ++bits)
+      if (BitRuns(bits, clues.width) == clues.rows[static_cast<std::size_t>(r)])
+        rowFillings[static_cast<std::size_t>(r)].push_back(bits);
+  std::vector<unsigned> rows(static_cast<std::size_t>(clues.height));
+  int found = 0;
+  auto place = [&](auto& self, int r) -> void {
+    if (found >= limit) return;
+    if (r == clues.height) {
+      for (int c = 0; c < clues.width; ++c) {
+        unsigned column = 0;
+        for (int y = 0; y < clues.height; ++y) column |= (rows[static_cast<std::size_t>(y)] >> c & 1) << y;
+        if (BitRuns(column, clues.height) != clues.columns[static_cast<std::size_t>(c)]) return;
+      }
+      ++found;
+      return;
+    }
+    for (unsigned bits : rowFillings[static_cast<std::size_t>(r)]) {
+      rows[static_cast<std::size_t>(r)] = bits;
+      self(self, r + 1);
+    }
+  };
+  place(place, 0);
+  return found;
+}
+
+// Check's verdict against the count of solutions, over every grid up to 4 x 4 and random grids up to
+// 5 x 5 at several densities.
+TEST(Check, VerdictsAgreeWithCountingEverySolution) {
+  std::vector<Grid> grids;
+  for (int w = 1; w <= 4; ++w)
+    for (int h = 1; h <= 4; ++h)
+      for (unsigned bits = 0; bits < (1u << (w * h)); ++bits) {
+        Grid grid(w, h);
+        for (int i = 0; i < w * h; ++i) grid.cells[static_cast<std::size_t>(i)] = bits >> i & 1;
+        grids.push_back(grid);
+      }
+  std::mt19937 rng(11);
+  for (int w = 2; w <= 5; ++w)
+    for (int h = 5 - (w == 5); h <= 5; ++h)
+      for (const double fill : {0.3, 0.5, 0.7})
+        for (int t = 0; t < 300; ++t) {
+          std::bernoulli_distribution filled(fill);
+          Grid grid(w, h);
+          for (auto& cell : grid.cells) cell = filled(rng);
+          grids.push_back(grid);
+        }
+  int several = 0, needsSearch = 0;
+  for (const Grid& grid : grids) {
+    const Clues clues = CluesOf(grid);
+    const int count = CountSolutions(clues, 2);
+    const CheckResult result = Check(clues);
+    SCOPED_TRACE(testing::PrintToString(grid.Rows()));
+    ASSERT_GE(count, 1);
+    if (count == 1) {
+      ASSERT_TRUE(IsUnique(result.verdict));
+      EXPECT_EQ(result.solution, grid);
+    } else {
+      ASSERT_EQ(result.verdict, Verdict::kSeveral);
+      ++several;
+    }
+    needsSearch += result.verdict == Verdict::kUniqueNeedsSearch;
+  }
+  EXPECT_GT(several, 100);
+  EXPECT_GT(needsSearch, 0);
+}
+
+// Clues made up line by line, most of which no grid fits: "no solution" exactly when none exists.
+TEST(Check, NoSolutionAgreesWithCountingEverySolution) {
+  std::mt19937 rng(12);
+  int none = 0, some = 0;
+  for (int t = 0; t < 3000; ++t) {
+    const int w = 2 + static_cast<int>(rng() % 4), h = 2 + static_cast<int>(rng() % 4);
+    Clues clues{w, h, {}, {}};
+    for (int r = 0; r < h; ++r) clues.rows.push_back(BitRuns(rng() % (1u << w), w));
+    for (int c = 0; c < w; ++c) clues.columns.push_back(BitRuns(rng() % (1u << h), h));
+    const int count = CountSolutions(clues, 2);
+    SCOPED_TRACE(FormatCluesText(clues));
+    Verdict verdict;
+    try {
+      verdict = Check(clues).verdict;
+    } catch (const Error&) {
+      // Rows and columns that fill different numbers of cells are refused before the check.
+      ASSERT_EQ(count, 0);
+      continue;
+    }
+    if (count == 0) {
+      ASSERT_EQ(verdict, Verdict::kNoSolution);
+      ++none;
+    } else {
+      if (count == 1) {
+        ASSERT_TRUE(IsUnique(verdict));
+      } else {
+        ASSERT_EQ(verdict, Verdict::kSeveral);
+      }
+      ++some;
+    }
+  }
+  EXPECT_GT(none, 20);
+  EXPECT_GT(some, 20);
+}
+
 TEST(Check, CluesWithoutSolution) {
   const Clues byLines{2, 2, {{2}, {}}, {{}, {2}}};
   const Clues byProbing{4, 4, {{1, 1}, {1, 1}, {2}, {2}}, {{2}, {2}, {1, 1}, {2}}};
@@ -212,6 +334,31 @@ TEST(Check, TimeoutAndSizeEndUndecided) {
   EXPECT_EQ(large.verdict, Verdict::kUndecided);
   EXPECT_EQ(large.undecidedReason, UndecidedReason::kTooLarge);
   EXPECT_EQ(VerdictLine(large), "undecided: too large to search");
+}
+
+// The givens never take the verdict's time: out of their own time they say so and the verdict stands;
+// and a verdict out of time still leaves givens that lead to a known goal.
+TEST(Check, GivensHaveTheirOwnTime) {
+  const Grid grid = Grid::FromRows({"10", "01"});
+  for (const Grid* goal : {&grid, static_cast<const Grid*>(nullptr)}) {
+    SCOPED_TRACE(goal ? "with the grid" : "clues only");
+    const CheckResult result =
+        Check(CluesOf(grid), {std::chrono::seconds(60), true, std::chrono::seconds(0)}, goal);
+    EXPECT_EQ(result.verdict, Verdict::kSeveral);
+    EXPECT_FALSE(result.givensFound);
+    EXPECT_TRUE(result.givensTimedOut);
+    EXPECT_TRUE(result.givens.empty());
+    const std::string report = FormatCheckReport(result, true);
+    EXPECT_EQ(report.substr(0, report.find('\n')), "several solutions");
+    EXPECT_NE(report.find("\ngivens: not found within their timeout\n"), std::string::npos) << report;
+  }
+
+  const Clues hard = ReadMathProgClues("/usr/share/doc/glpk-utils/examples/pbn/9dom.dat");
+  const Grid solution = Check(hard, {std::chrono::seconds(60)}).solution;
+  const CheckResult late = Check(solution, {std::chrono::seconds(0), true, std::chrono::seconds(60)});
+  EXPECT_EQ(late.verdict, Verdict::kUndecided);
+  EXPECT_FALSE(late.givensTimedOut);
+  ExpectGivensWork(hard, late);
 }
 
 TEST(Check, ReportShowsSecondSolutionAndGivens) {
