@@ -5,6 +5,8 @@
 #include <charconv>
 #include <limits>
 
+#include "sheet/Sheet.h"
+
 namespace velmaro::cli {
 
 namespace {
@@ -16,7 +18,7 @@ struct SubcommandEntry {
 constexpr SubcommandEntry kSubcommands[] = {
     {"matrix", Subcommand::kMatrix}, {"decode", Subcommand::kDecode},   {"bw", Subcommand::kBw},
     {"resize", Subcommand::kResize}, {"convert", Subcommand::kConvert}, {"clues", Subcommand::kClues},
-    {"check", Subcommand::kCheck},   {"suggest", Subcommand::kSuggest}};
+    {"check", Subcommand::kCheck},   {"suggest", Subcommand::kSuggest}, {"sheet", Subcommand::kSheet}};
 
 enum class Key {
   kOutput,
@@ -31,6 +33,14 @@ enum class Key {
   kTo,
   kTimeout,
   kGivens,
+  kTitle,
+  kAuthor,
+  kCopyright,
+  kLicense,
+  kPage,
+  kCell,
+  kDpi,
+  kSolution,
   kHelp,
   kVersion
 };
@@ -42,13 +52,28 @@ struct OptionEntry {
   bool takesValue;
 };
 constexpr OptionEntry kOptions[] = {
-    {Key::kOutput, 'o', "output", true}, {Key::kThreshold, 't', "threshold", true},
-    {Key::kFormat, 0, "format", true},   {Key::kWidth, 0, "width", true},
-    {Key::kHeight, 0, "height", true},   {Key::kBlur, 0, "blur", true},
-    {Key::kJobs, 'j', "jobs", true},     {Key::kQuiet, 'q', "quiet", false},
-    {Key::kFrom, 0, "from", true},       {Key::kTo, 0, "to", true},
-    {Key::kTimeout, 0, "timeout", true}, {Key::kGivens, 0, "givens", false},
-    {Key::kHelp, 'h', "help", false},    {Key::kVersion, 0, "version", false},
+    {Key::kOutput, 'o', "output", true},
+    {Key::kThreshold, 't', "threshold", true},
+    {Key::kFormat, 0, "format", true},
+    {Key::kWidth, 0, "width", true},
+    {Key::kHeight, 0, "height", true},
+    {Key::kBlur, 0, "blur", true},
+    {Key::kJobs, 'j', "jobs", true},
+    {Key::kQuiet, 'q', "quiet", false},
+    {Key::kFrom, 0, "from", true},
+    {Key::kTo, 0, "to", true},
+    {Key::kTimeout, 0, "timeout", true},
+    {Key::kGivens, 0, "givens", false},
+    {Key::kTitle, 0, "title", true},
+    {Key::kAuthor, 0, "author", true},
+    {Key::kCopyright, 0, "copyright", true},
+    {Key::kLicense, 0, "license", true},
+    {Key::kPage, 0, "page", true},
+    {Key::kCell, 0, "cell", true},
+    {Key::kDpi, 0, "dpi", true},
+    {Key::kSolution, 0, "solution", false},
+    {Key::kHelp, 'h', "help", false},
+    {Key::kVersion, 0, "version", false},
 };
 
 // Past this a timeout is no bound at all; it also keeps the clock's arithmetic far from overflow.
@@ -66,6 +91,16 @@ bool Accepts(Subcommand subcommand, Key key) {
     case Key::kHeight:
     case Key::kBlur:
       return subcommand == Subcommand::kResize;
+    case Key::kTitle:
+    case Key::kAuthor:
+    case Key::kCopyright:
+    case Key::kLicense:
+      return subcommand == Subcommand::kClues || subcommand == Subcommand::kSheet;
+    case Key::kPage:
+    case Key::kCell:
+    case Key::kDpi:
+    case Key::kSolution:
+      return subcommand == Subcommand::kSheet;
     case Key::kOutput:
       // check and suggest print a report and exit with its status; only the clues are a file.
       return subcommand != Subcommand::kCheck && subcommand != Subcommand::kSuggest;
@@ -77,9 +112,10 @@ bool Accepts(Subcommand subcommand, Key key) {
     case Key::kTo:
       return subcommand == Subcommand::kSuggest;
     case Key::kTimeout:
-      return subcommand == Subcommand::kCheck || subcommand == Subcommand::kSuggest;
+      return subcommand == Subcommand::kCheck || subcommand == Subcommand::kSuggest ||
+             subcommand == Subcommand::kSheet;
     case Key::kGivens:
-      return subcommand == Subcommand::kCheck;
+      return subcommand == Subcommand::kCheck || subcommand == Subcommand::kSheet;
     case Key::kHelp:
     case Key::kVersion:
       return true;
@@ -117,18 +153,31 @@ std::int64_t IntegerValue(const std::string& option, const std::string& value, s
   return *number;
 }
 
-// Seconds as a plain decimal ("10", "0.5", "2."): no sign, exponent or words such as "inf".
-std::chrono::steady_clock::duration SecondsValue(const std::string& option, const std::string& value) {
+// A plain decimal ("10", "0.5", "2."): no sign, exponent or words such as "inf".
+std::optional<double> PlainDecimal(const std::string& value) {
   const auto digitOrPoint = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
   const bool plain = std::all_of(value.begin(), value.end(), digitOrPoint) &&
                      std::count(value.begin(), value.end(), '.') <= 1 && value != "." && !value.empty();
-  if (!plain) throw UsageError(option + " needs a number of seconds, not '" + value + "'");
-  double seconds = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-  if (error != std::errc() || end != value.data() + value.size() || seconds > kMaxTimeoutSeconds)
-    throw UsageError(option + " must be 0 to 1000000 seconds, not " + value);
+  if (!plain) return std::nullopt;
+  double number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  return number;
+}
+
+std::chrono::steady_clock::duration SecondsValue(const std::string& option, const std::string& value) {
+  const std::optional<double> seconds = PlainDecimal(value);
+  if (!seconds) throw UsageError(option + " needs a number of seconds, not '" + value + "'");
+  if (*seconds > kMaxTimeoutSeconds) throw UsageError(option + " must be 0 to 1000000 seconds, not " + value);
   using Duration = std::chrono::steady_clock::duration;
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(*seconds));
+}
+
+double MillimetresValue(const std::string& option, const std::string& value) {
+  const std::optional<double> mm = PlainDecimal(value);
+  if (!mm || *mm < sheet::kMinCellMm || *mm > sheet::kMaxCellMm)
+    throw UsageError(option + " must be 1 to 50 millimetres, not '" + value + "'");
+  return *mm;
 }
 
 std::string Lower(std::string text) {
@@ -169,6 +218,7 @@ class Parser {
     if (o.from > o.to)
       throw UsageError("--from " + std::to_string(o.from) + " is above --to " + std::to_string(o.to));
     if (format_) ApplyFormat(format_->first, format_->second);
+    if (*subcommand_ == Subcommand::kSheet) TakeSheetFormat();
     return result_;
   }
 
@@ -227,12 +277,26 @@ class Parser {
     Options& o = result_.options;
     const std::string format = Lower(value);
     if (*subcommand_ == Subcommand::kClues) {
-      if (format == "text")
-        o.cluesFormat = CluesFormat::kText;
-      else if (format == "non")
-        o.cluesFormat = CluesFormat::kNon;
+      constexpr std::pair<const char*, CluesFormat> kFormats[] = {
+          {"text", CluesFormat::kText}, {"non", CluesFormat::kNon}, {"xml", CluesFormat::kXml},
+          {"g", CluesFormat::kG},       {"sgt", CluesFormat::kSgt}, {"pbm", CluesFormat::kPbm}};
+      for (const auto& [name, value] : kFormats) {
+        if (format == name) {
+          o.cluesFormat = value;
+          return;
+        }
+      }
+      throw UsageError(spelling + " must be text, non, xml, g, sgt or pbm, not '" + value + "'");
+    }
+    if (*subcommand_ == Subcommand::kSheet) {
+      if (format == "pdf")
+        o.sheetFormat = SheetFileFormat::kPdf;
+      else if (format == "svg")
+        o.sheetFormat = SheetFileFormat::kSvg;
+      else if (format == "png")
+        o.sheetFormat = SheetFileFormat::kPng;
       else
-        throw UsageError(spelling + " must be text or non, not '" + value + "'");
+        throw UsageError(spelling + " must be pdf, svg or png, not '" + value + "'");
       return;
     }
     if (format == "bmp")
@@ -241,6 +305,26 @@ class Parser {
       o.format = PictureFileFormat::Jpeg;
     else
       throw UsageError(spelling + " must be bmp or jpeg, not '" + value + "'");
+  }
+
+  // A sheet is a file; its kind comes from --format, else from the name.
+  void TakeSheetFormat() {
+    Options& o = result_.options;
+    if (!o.output || *o.output == "-") throw UsageError("sheet needs -o OUT.pdf, OUT.svg or OUT.png");
+    if (o.sheetFormat) return;
+    const std::string name = Lower(*o.output);
+    auto endsWith = [&](const char* ext) {
+      const std::size_t n = std::char_traits<char>::length(ext);
+      return name.size() > n && name.compare(name.size() - n, n, ext) == 0;
+    };
+    if (endsWith(".pdf"))
+      o.sheetFormat = SheetFileFormat::kPdf;
+    else if (endsWith(".svg"))
+      o.sheetFormat = SheetFileFormat::kSvg;
+    else if (endsWith(".png"))
+      o.sheetFormat = SheetFileFormat::kPng;
+    else
+      throw UsageError("sheet: '" + *o.output + "' ends in none of .pdf, .svg and .png; --format says which");
   }
 
   void CheckAccepted(Key key, const std::string& spelling) const {
@@ -289,6 +373,33 @@ class Parser {
       case Key::kQuiet:
         o.quiet = true;
         break;
+      case Key::kTitle:
+        o.title = value;
+        break;
+      case Key::kAuthor:
+        o.author = value;
+        break;
+      case Key::kCopyright:
+        o.copyright = value;
+        break;
+      case Key::kLicense:
+        o.license = value;
+        break;
+      case Key::kPage:
+        o.page = Lower(value);
+        if (!sheet::FindPage(o.page))
+          throw UsageError(spelling + " must be a4, letter, legal, tabloid, a3, a2, a1 or a0, not '" + value +
+                           "'");
+        break;
+      case Key::kCell:
+        o.cellMm = MillimetresValue(spelling, value);
+        break;
+      case Key::kDpi:
+        o.dpi = static_cast<int>(IntegerValue(spelling, value, sheet::kMinDpi, sheet::kMaxDpi, "30 to 2400"));
+        break;
+      case Key::kSolution:
+        o.solution = true;
+        break;
       case Key::kHelp:
         result_.action = Action::kHelp;
         break;
@@ -314,7 +425,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned de
 
 bool IsPuzzleCommand(Subcommand subcommand) {
   return subcommand == Subcommand::kClues || subcommand == Subcommand::kCheck ||
-         subcommand == Subcommand::kSuggest;
+         subcommand == Subcommand::kSuggest || subcommand == Subcommand::kSheet;
 }
 
 const char* SubcommandName(Subcommand subcommand) {
@@ -330,9 +441,11 @@ const char* UsageText() {
          "       velmaro-cli resize  PICTURE... -o OUT [--width W] [--height H] [--blur 2|3|4] [--format "
          "bmp|jpeg]\n"
          "       velmaro-cli convert PICTURE... -o OUT [--format bmp|jpeg]\n"
-         "       velmaro-cli clues   MATRIX [--format text|non] [-o FILE]\n"
+         "       velmaro-cli clues   MATRIX [--format text|non|xml|g|sgt|pbm] [-o FILE]\n"
          "       velmaro-cli check   MATRIX [--timeout S] [--givens]\n"
          "       velmaro-cli suggest PICTURE [--from T1] [--to T2] [--timeout S]\n"
+         "       velmaro-cli sheet   MATRIX -o OUT.pdf|OUT.svg|OUT.png [--page P] [--cell MM] [--dpi N]\n"
+         "                           [--givens] [--solution] [--title T] [--author A] [--copyright C]\n"
          "Try 'velmaro-cli --help' for more.\n";
 }
 
@@ -349,15 +462,19 @@ const char* HelpText() {
          "                                           new size: box blur when both sides shrink, else "
          "enlarged\n"
          "  convert PICTURE... -o OUT [--format F]   open and save\n"
-         "  clues   MATRIX [--format text|non] [-o FILE]\n"
+         "  clues   MATRIX [--format text|non|xml|g|sgt|pbm] [-o FILE]\n"
          "                                           the nonogram's row and column clues\n"
          "  check   MATRIX [--timeout S] [--givens]  one solution? reachable by line logic alone?\n"
          "  suggest PICTURE [--from T1] [--to T2] [--timeout S]\n"
          "                                           the thresholds whose matrix makes a good puzzle\n"
+         "  sheet   MATRIX -o OUT.pdf|OUT.svg|OUT.png [--page P] [--cell MM] [--dpi N] [--givens]\n"
+         "          [--solution] [--title T] [--author A] [--copyright C] [--license L]\n"
+         "                                           a printable sheet: the empty grid and its clues\n"
          "\n"
          "Pictures are Windows bitmaps or JPEG files, recognised by their content. A MATRIX is a matrix\n"
          "text file, read as the window opens it (any digit but \"0\" is a filled cell), or a puzzle in\n"
-         "the .non format, recognised by its content.\n"
+         "a puzzle file (.non, webpbn XML, Olsak's .g, a Pattern game ID, plain PBM), recognised by\n"
+         "its content.\n"
          "\n"
          "Options:\n"
          "  -o, --output OUT    one input: the output file (\"-\" is standard output, matrix and clues\n"
@@ -366,7 +483,9 @@ const char* HelpText() {
          "                      after its input with .txt, .bmp or .jpg\n"
          "  -t, --threshold N   darkness threshold, 1 to 255 (default 127)\n"
          "      --format F      bmp or jpeg (default: .jpg or .jpeg in OUT's name give jpeg, else bmp);\n"
-         "                      for clues: text (one line per row, \"--\", one per column) or non\n"
+         "                      for clues: text (one line per row, \"--\", one per column), non,\n"
+         "                      xml (webpbn), g (Olsak), sgt (a Pattern game ID) or pbm (plain PBM);\n"
+         "                      for sheet: pdf, svg or png (default: OUT's extension)\n"
          "      --width W       new width, 1 to 16000; given alone, the height follows proportionally\n"
          "      --height H      new height, 1 to 9000; given alone, the width follows proportionally\n"
          "      --blur N        blur level when reducing, 2 to 4 (default 3)\n"
@@ -374,6 +493,15 @@ const char* HelpText() {
          "                      (default 10); finding the givens takes at most as long again\n"
          "      --givens        check: the cells to give away that make the puzzle unique and\n"
          "                      line-solvable, searched once the verdict is known\n"
+         "      --title T, --author A, --copyright C, --license L\n"
+         "                      clues and sheet: sign the puzzle (replaces what its file says)\n"
+         "      --page P        sheet: a4 (default), letter, legal, tabloid, a3, a2, a1 or a0\n"
+         "      --cell MM       sheet: the cells' side, 1 to 50 mm (default 5); smaller when the\n"
+         "                      puzzle does not fit, but clue numbers stay at least 2.5 mm high\n"
+         "      --dpi N         sheet: the PNG's resolution, 30 to 2400 (default 300)\n"
+         "      --solution      sheet: the solution on a page of its own (PDF), or in OUT-solution.svg\n"
+         "                      or OUT-solution.png\n"
+         "      --givens        sheet: draw the givens that make the puzzle line-solvable\n"
          "      --from T1       suggest: the first threshold (default 1)\n"
          "      --to T2         suggest: the last threshold (default 255)\n"
          "  -j, --jobs N        inputs converted at once, or suggest's thresholds checked at once\n"

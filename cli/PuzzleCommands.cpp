@@ -1,6 +1,7 @@
 #include "cli/PuzzleCommands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Modules.h"
 #include "puzzle/Check.h"
+#include "sheet/Sheet.h"
 
 namespace velmaro::cli {
 
@@ -27,6 +30,74 @@ void WriteOutput(const std::string& path, std::string_view text) {
 }
 
 const puzzle::Grid* GoalOf(const puzzle::Puzzle& input) { return input.goal ? &*input.goal : nullptr; }
+
+void Sign(const Options& options, puzzle::PuzzleInfo& info) {
+  if (options.title) info.title = *options.title;
+  if (options.author) info.author = *options.author;
+  if (options.copyright) info.copyright = *options.copyright;
+  if (options.license) info.license = *options.license;
+}
+
+std::string CluesIn(CluesFormat format, puzzle::Puzzle& puzzle, const Options& options) {
+  switch (format) {
+    case CluesFormat::kText:
+      return puzzle::FormatCluesText(puzzle.clues);
+    case CluesFormat::kNon:
+      return puzzle::WriteNon(puzzle);
+    case CluesFormat::kXml:
+      return puzzle::WriteXml(puzzle);
+    case CluesFormat::kG:
+      return puzzle::WriteG(puzzle);
+    case CluesFormat::kSgt:
+      return puzzle::WriteSgt(puzzle);
+    case CluesFormat::kPbm:
+      return puzzle::WritePbm(puzzle::SolutionOf(puzzle, options.timeout));
+  }
+  return {};
+}
+
+// "sheet.svg" -> "sheet-solution.svg"; a name without an extension gets "-solution" at its end.
+std::string SolutionPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+    return path + "-solution";
+  return path.substr(0, dot) + "-solution" + path.substr(dot);
+}
+
+int RunSheet(const Options& options, const std::string& input, const std::string& output) {
+  puzzle::Puzzle puzzle = ReadPuzzle(input);
+  Sign(options, puzzle.info);
+  sheet::SheetContent content{puzzle.clues, puzzle.info, {}, {}};
+  if (options.givens) {
+    puzzle::CheckOptions check;
+    check.timeout = options.timeout;
+    check.wantGivens = true;
+    const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
+    if (!result.givensFound)
+      throw Error("No givens were found that make the puzzle line-solvable (" + puzzle::VerdictLine(result) +
+                  ")");
+    content.givens = result.givens;
+  }
+  if (options.solution) content.solution = puzzle::SolutionOf(puzzle, options.timeout);
+
+  sheet::SheetSettings settings;
+  settings.page = sheet::FindPage(options.page);
+  settings.cellMm = options.cellMm;
+  const sheet::SheetFormat format = options.sheetFormat == SheetFileFormat::kSvg   ? sheet::SheetFormat::kSvg
+                                    : options.sheetFormat == SheetFileFormat::kPng ? sheet::SheetFormat::kPng
+                                                                                   : sheet::SheetFormat::kPdf;
+  // Qt is loaded here, for this command only.
+  auto* render =
+      Module::Get(sheet::kModuleFile).FunctionNamed<sheet::RenderSheetFunction>(sheet::kRenderEntry);
+  sheet::SheetFiles files;
+  render(content, settings, format, options.dpi, files);
+  if (!files.error.empty()) throw Error(files.error);
+  if (!files.notice.empty()) PrintError(output, files.notice);  // a notice, in the same shape
+  WriteWholeFile(output, files.files.at(0));
+  if (files.files.size() > 1) WriteWholeFile(SolutionPath(output), files.files[1]);
+  return kExitOk;
+}
 
 }  // namespace
 
@@ -74,11 +145,13 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
   try {
     switch (options.subcommand) {
       case Subcommand::kClues: {
-        const puzzle::Puzzle puzzle = ReadPuzzle(input);
-        WriteOutput(output, options.cluesFormat == CluesFormat::kNon ? puzzle::WriteNon(puzzle)
-                                                                     : puzzle::FormatCluesText(puzzle.clues));
+        puzzle::Puzzle puzzle = ReadPuzzle(input);
+        Sign(options, puzzle.info);
+        WriteOutput(output, CluesIn(options.cluesFormat, puzzle, options));
         return kExitOk;
       }
+      case Subcommand::kSheet:
+        return RunSheet(options, input, output);
       case Subcommand::kCheck: {
         const puzzle::Puzzle puzzle = ReadPuzzle(input);
         puzzle::CheckOptions check;
