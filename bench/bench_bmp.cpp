@@ -19,6 +19,7 @@
 #include "platform/BmpFile.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/PictureFiles.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ void SetBytes(benchmark::State& state, std::size_t bytes) {
 void BM_ReadBytes(benchmark::State& state) {
   std::size_t size = 0;
   for (auto _ : state) {
-    auto bytes = velmaro::ReadWholeFile(PhotoPath());
-    size = bytes.size();
-    benchmark::DoNotOptimize(bytes.data());
+    const velmaro::InputBytes bytes = velmaro::ReadPictureFile(PhotoPath());
+    size = bytes.Size();
+    benchmark::DoNotOptimize(bytes.View().data());
   }
   SetBytes(state, size);
 }
@@ -76,9 +77,10 @@ void BM_CopyFile(benchmark::State& state) {
   const std::string target = ScratchPath();
   std::size_t size = 0;
   for (auto _ : state) {
-    const auto bytes = velmaro::ReadWholeFile(PhotoPath());
-    velmaro::WriteWholeFile(target, bytes);
-    size = bytes.size();
+    const velmaro::InputBytes bytes = velmaro::ReadPictureFile(PhotoPath());
+    velmaro::WriteWholeFile(
+        target, std::string_view(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size()));
+    size = bytes.Size();
   }
   fs::remove(target);
   SetBytes(state, size);
@@ -87,16 +89,16 @@ void BM_CopyFile(benchmark::State& state) {
 void BM_Open(benchmark::State& state) {
   std::size_t size = 0;
   for (auto _ : state) {
-    const auto bytes = velmaro::ReadWholeFile(PhotoPath());
-    Bitmap picture = velmaro::ReadBmp(bytes);
-    size = bytes.size();
+    const velmaro::InputBytes bytes = velmaro::ReadPictureFile(PhotoPath());
+    Bitmap picture = velmaro::ReadBmp(bytes.View());
+    size = bytes.Size();
     benchmark::DoNotOptimize(picture.ScanLine(0));
   }
   SetBytes(state, size);
 }
 
 void BM_Save(benchmark::State& state) {
-  const Bitmap picture = velmaro::ReadBmp(velmaro::ReadWholeFile(PhotoPath()));
+  const Bitmap picture = velmaro::ReadBmp(velmaro::ReadPictureFile(PhotoPath()).View());
   const std::string target = ScratchPath();
   std::size_t size = 0;
   for (auto _ : state) {
@@ -112,10 +114,10 @@ void BM_OpenAndSave(benchmark::State& state) {
   const std::string target = ScratchPath();
   std::size_t size = 0;
   for (auto _ : state) {
-    const auto bytes = velmaro::ReadWholeFile(PhotoPath());
-    const Bitmap picture = velmaro::ReadBmp(bytes);
+    const velmaro::InputBytes bytes = velmaro::ReadPictureFile(PhotoPath());
+    const Bitmap picture = velmaro::ReadBmp(bytes.View());
     velmaro::WriteWholeFile(target, velmaro::WriteBmp(picture));
-    size = bytes.size();
+    size = bytes.Size();
   }
   fs::remove(target);
   SetBytes(state, size);
@@ -133,8 +135,7 @@ long StatusKb(const char* field) {
 // decoded picture's size, in KiB.
 int PeakOpen(const char* path) {
   const long before = StatusKb("VmRSS:");
-  const auto bytes = velmaro::ReadWholeFile(path);
-  const Bitmap picture = velmaro::ReadBmp(bytes);
+  const Bitmap picture = velmaro::ReadBmp(velmaro::ReadPictureFile(path).View());
   const long peak = StatusKb("VmHWM:");
   std::printf("%ld %zu\n", peak - before, picture.Stride() * picture.Height() / 1024);
   return 0;

@@ -31,7 +31,10 @@ namespace {
 std::string photoPath = velmaro::bench::DefaultPhoto("photo-4000x3000.jpg");
 
 const std::vector<std::uint8_t>& PhotoBytes() {
-  static const std::vector<std::uint8_t> bytes = velmaro::ReadWholeFile(photoPath);
+  static const std::vector<std::uint8_t> bytes = [] {
+    const velmaro::InputBytes file = velmaro::ReadPictureFile(photoPath);
+    return std::vector<std::uint8_t>(file.View().begin(), file.View().end());
+  }();
   return bytes;
 }
 

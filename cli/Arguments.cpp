@@ -1,9 +1,11 @@
 #include "cli/Arguments.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <string_view>
 
 #include "sheet/Sheet.h"
 
@@ -11,117 +13,10 @@ namespace velmaro::cli {
 
 namespace {
 
-struct SubcommandEntry {
-  const char* name;
-  Subcommand subcommand;
-};
-constexpr SubcommandEntry kSubcommands[] = {
-    {"matrix", Subcommand::kMatrix}, {"decode", Subcommand::kDecode},   {"bw", Subcommand::kBw},
-    {"resize", Subcommand::kResize}, {"convert", Subcommand::kConvert}, {"clues", Subcommand::kClues},
-    {"check", Subcommand::kCheck},   {"suggest", Subcommand::kSuggest}, {"sheet", Subcommand::kSheet}};
-
-enum class Key {
-  kOutput,
-  kThreshold,
-  kFormat,
-  kWidth,
-  kHeight,
-  kBlur,
-  kJobs,
-  kQuiet,
-  kFrom,
-  kTo,
-  kTimeout,
-  kGivens,
-  kTitle,
-  kAuthor,
-  kCopyright,
-  kLicense,
-  kPage,
-  kCell,
-  kDpi,
-  kSolution,
-  kHelp,
-  kVersion
-};
-
-struct OptionEntry {
-  Key key;
-  char shortName;  // 0: none
-  const char* longName;
-  bool takesValue;
-};
-constexpr OptionEntry kOptions[] = {
-    {Key::kOutput, 'o', "output", true},
-    {Key::kThreshold, 't', "threshold", true},
-    {Key::kFormat, 0, "format", true},
-    {Key::kWidth, 0, "width", true},
-    {Key::kHeight, 0, "height", true},
-    {Key::kBlur, 0, "blur", true},
-    {Key::kJobs, 'j', "jobs", true},
-    {Key::kQuiet, 'q', "quiet", false},
-    {Key::kFrom, 0, "from", true},
-    {Key::kTo, 0, "to", true},
-    {Key::kTimeout, 0, "timeout", true},
-    {Key::kGivens, 0, "givens", false},
-    {Key::kTitle, 0, "title", true},
-    {Key::kAuthor, 0, "author", true},
-    {Key::kCopyright, 0, "copyright", true},
-    {Key::kLicense, 0, "license", true},
-    {Key::kPage, 0, "page", true},
-    {Key::kCell, 0, "cell", true},
-    {Key::kDpi, 0, "dpi", true},
-    {Key::kSolution, 0, "solution", false},
-    {Key::kHelp, 'h', "help", false},
-    {Key::kVersion, 0, "version", false},
-};
+constexpr const char* kProgram = "velmaro-cli";
 
 // Past this a timeout is no bound at all; it also keeps the clock's arithmetic far from overflow.
 constexpr double kMaxTimeoutSeconds = 1e6;
-
-bool Accepts(Subcommand subcommand, Key key) {
-  const bool puzzle = IsPuzzleCommand(subcommand);
-  switch (key) {
-    case Key::kThreshold:
-      return subcommand == Subcommand::kMatrix || subcommand == Subcommand::kBw;
-    case Key::kFormat:
-      return subcommand != Subcommand::kMatrix && subcommand != Subcommand::kCheck &&
-             subcommand != Subcommand::kSuggest;
-    case Key::kWidth:
-    case Key::kHeight:
-    case Key::kBlur:
-      return subcommand == Subcommand::kResize;
-    case Key::kTitle:
-    case Key::kAuthor:
-    case Key::kCopyright:
-    case Key::kLicense:
-      return subcommand == Subcommand::kClues || subcommand == Subcommand::kSheet;
-    case Key::kPage:
-    case Key::kCell:
-    case Key::kDpi:
-    case Key::kSolution:
-      return subcommand == Subcommand::kSheet;
-    case Key::kOutput:
-      // check and suggest print a report and exit with its status; only the clues are a file.
-      return subcommand != Subcommand::kCheck && subcommand != Subcommand::kSuggest;
-    case Key::kJobs:
-      return !puzzle || subcommand == Subcommand::kSuggest;
-    case Key::kQuiet:
-      return !puzzle;  // no progress bar there
-    case Key::kFrom:
-    case Key::kTo:
-      return subcommand == Subcommand::kSuggest;
-    case Key::kTimeout:
-      return subcommand == Subcommand::kCheck || subcommand == Subcommand::kSuggest ||
-             subcommand == Subcommand::kSheet;
-    case Key::kGivens:
-      return subcommand == Subcommand::kCheck || subcommand == Subcommand::kSheet;
-    case Key::kHelp:
-    case Key::kVersion:
-      return true;
-  }
-  return true;
-}
 
 // A whole decimal integer with an optional sign, nothing around it.
 std::optional<std::int64_t> ParseInteger(const std::string& text) {
@@ -145,12 +40,17 @@ std::optional<std::int64_t> ParseInteger(const std::string& text) {
   return static_cast<std::int64_t>(magnitude);
 }
 
-std::int64_t IntegerValue(const std::string& option, const std::string& value, std::int64_t min,
-                          std::int64_t max, const char* range) {
+std::int64_t WholeNumber(const std::string& option, const std::string& value) {
   const std::optional<std::int64_t> number = ParseInteger(value);
   if (!number) throw UsageError(option + " needs a whole number, not '" + value + "'");
-  if (*number < min || *number > max) throw UsageError(option + " must be " + range + ", not " + value);
   return *number;
+}
+
+std::int64_t IntegerValue(const std::string& option, const std::string& value, std::int64_t min,
+                          std::int64_t max, const char* range) {
+  const std::int64_t number = WholeNumber(option, value);
+  if (number < min || number > max) throw UsageError(option + " must be " + range + ", not " + value);
+  return number;
 }
 
 // A plain decimal ("10", "0.5", "2."): no sign, exponent or words such as "inf".
@@ -161,7 +61,8 @@ std::optional<double> PlainDecimal(const std::string& value) {
   if (!plain) return std::nullopt;
   double number = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  if (error != std::errc() || end != value.data() + value.size())
+    return std::numeric_limits<double>::infinity();
   return number;
 }
 
@@ -185,242 +86,580 @@ std::string Lower(std::string text) {
   return text;
 }
 
-class Parser {
- public:
-  Parser(const std::vector<std::string>& args, unsigned defaultJobs) : args_(args) {
-    result_.options.jobs = defaultJobs == 0 ? 1 : defaultJobs;
-  }
+// ---------------------------------------------------------------------------------------------------
+// The options. To add one: a row here (its checks in `apply`), then its id in the rows of the
+// subcommands that take it (kCommands below). Help texts, bundling and suggestions follow from these rows.
 
-  ParsedArguments Parse() {
-    bool optionsEnded = false;
-    for (index_ = 0; index_ < args_.size(); ++index_) {
-      const std::string& arg = args_[index_];
-      if (!optionsEnded && arg == "--") {
-        optionsEnded = true;
-      } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-        TakeOption(arg);
-        if (result_.action != Action::kRun) return result_;
-      } else if (!subcommand_) {
-        TakeSubcommand(arg);
-      } else {
-        result_.options.inputs.push_back(arg);
-      }
-    }
-    if (!subcommand_) throw UsageError("no command given");
-    const std::string command = SubcommandName(*subcommand_);
-    const Options& o = result_.options;
-    if (o.inputs.empty()) throw UsageError(command + ": no input given");
-    if (IsPuzzleCommand(*subcommand_) && o.inputs.size() > 1)
-      throw UsageError(command + " takes one " +
-                       (*subcommand_ == Subcommand::kSuggest ? "PICTURE" : "MATRIX"));
-    if (*subcommand_ == Subcommand::kResize && !o.width && !o.height)
-      throw UsageError("resize needs --width or --height");
-    if (o.from > o.to)
-      throw UsageError("--from " + std::to_string(o.from) + " is above --to " + std::to_string(o.to));
-    if (format_) ApplyFormat(format_->first, format_->second);
-    if (*subcommand_ == Subcommand::kSheet) TakeSheetFormat();
-    return result_;
-  }
-
- private:
-  void TakeSubcommand(const std::string& name) {
-    for (const SubcommandEntry& entry : kSubcommands) {
-      if (name == entry.name) {
-        subcommand_ = entry.subcommand;
-        result_.options.subcommand = entry.subcommand;
-        // Options seen before the subcommand are checked against it now.
-        for (const auto& [key, spelling] : early_) CheckAccepted(key, spelling);
-        return;
-      }
-    }
-    throw UsageError("unknown command '" + name + "'");
-  }
-
-  void TakeOption(const std::string& arg) {
-    const OptionEntry* entry = nullptr;
-    std::string spelling;
-    std::optional<std::string> value;
-    if (arg.rfind("--", 0) == 0) {
-      const std::size_t equals = arg.find('=');
-      const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      for (const OptionEntry& e : kOptions)
-        if (name == e.longName) entry = &e;
-      spelling = "--" + name;
-      if (!entry) throw UsageError("unknown option '" + spelling + "'");
-      if (equals != std::string::npos) {
-        if (!entry->takesValue) throw UsageError(spelling + " takes no value");
-        value = arg.substr(equals + 1);
-      }
-    } else {
-      for (const OptionEntry& e : kOptions)
-        if (e.shortName != 0 && arg[1] == e.shortName) entry = &e;
-      spelling = arg.substr(0, 2);
-      if (!entry) throw UsageError("unknown option '" + spelling + "'");
-      if (arg.size() > 2) {
-        if (!entry->takesValue) throw UsageError("unknown option '" + arg + "'");
-        value = arg.substr(2);  // -t100, -j4
-      }
-    }
-    if (entry->takesValue && !value) {
-      if (index_ + 1 >= args_.size()) throw UsageError(spelling + " needs a value");
-      value = args_[++index_];
-    }
-    if (subcommand_)
-      CheckAccepted(entry->key, spelling);
-    else
-      early_.emplace_back(entry->key, spelling);
-    Apply(entry->key, spelling, value.value_or(""));
-  }
-
-  // Read once the subcommand is known, since the clues' formats are not the pictures'.
-  void ApplyFormat(const std::string& spelling, const std::string& value) {
-    Options& o = result_.options;
-    const std::string format = Lower(value);
-    if (*subcommand_ == Subcommand::kClues) {
-      constexpr std::pair<const char*, CluesFormat> kFormats[] = {
-          {"text", CluesFormat::kText}, {"non", CluesFormat::kNon}, {"xml", CluesFormat::kXml},
-          {"g", CluesFormat::kG},       {"sgt", CluesFormat::kSgt}, {"pbm", CluesFormat::kPbm}};
-      for (const auto& [name, value] : kFormats) {
-        if (format == name) {
-          o.cluesFormat = value;
-          return;
-        }
-      }
-      throw UsageError(spelling + " must be text, non, xml, g, sgt or pbm, not '" + value + "'");
-    }
-    if (*subcommand_ == Subcommand::kSheet) {
-      if (format == "pdf")
-        o.sheetFormat = SheetFileFormat::kPdf;
-      else if (format == "svg")
-        o.sheetFormat = SheetFileFormat::kSvg;
-      else if (format == "png")
-        o.sheetFormat = SheetFileFormat::kPng;
-      else
-        throw UsageError(spelling + " must be pdf, svg or png, not '" + value + "'");
-      return;
-    }
-    if (format == "bmp")
-      o.format = PictureFileFormat::Bmp;
-    else if (format == "jpeg" || format == "jpg")
-      o.format = PictureFileFormat::Jpeg;
-    else
-      throw UsageError(spelling + " must be bmp or jpeg, not '" + value + "'");
-  }
-
-  // A sheet is a file; its kind comes from --format, else from the name.
-  void TakeSheetFormat() {
-    Options& o = result_.options;
-    if (!o.output || *o.output == "-") throw UsageError("sheet needs -o OUT.pdf, OUT.svg or OUT.png");
-    if (o.sheetFormat) return;
-    const std::string name = Lower(*o.output);
-    auto endsWith = [&](const char* ext) {
-      const std::size_t n = std::char_traits<char>::length(ext);
-      return name.size() > n && name.compare(name.size() - n, n, ext) == 0;
-    };
-    if (endsWith(".pdf"))
-      o.sheetFormat = SheetFileFormat::kPdf;
-    else if (endsWith(".svg"))
-      o.sheetFormat = SheetFileFormat::kSvg;
-    else if (endsWith(".png"))
-      o.sheetFormat = SheetFileFormat::kPng;
-    else
-      throw UsageError("sheet: '" + *o.output + "' ends in none of .pdf, .svg and .png; --format says which");
-  }
-
-  void CheckAccepted(Key key, const std::string& spelling) const {
-    if (!Accepts(*subcommand_, key))
-      throw UsageError(std::string(SubcommandName(*subcommand_)) + " takes no " + spelling + " option");
-  }
-
-  void Apply(Key key, const std::string& spelling, const std::string& value) {
-    Options& o = result_.options;
-    switch (key) {
-      case Key::kOutput:
-        if (value.empty()) throw UsageError(spelling + " needs a file or folder name");
-        o.output = value;
-        break;
-      case Key::kThreshold:
-        o.threshold = static_cast<int>(IntegerValue(spelling, value, 1, 255, "1 to 255"));
-        break;
-      case Key::kBlur:
-        o.blur = static_cast<int>(IntegerValue(spelling, value, 2, 4, "2, 3 or 4"));
-        break;
-      case Key::kWidth:
-      case Key::kHeight: {
-        // Any whole number, as a size field takes it; the range is applied like the field does.
-        const std::optional<std::int64_t> number = ParseInteger(value);
-        if (!number) throw UsageError(spelling + " needs a whole number, not '" + value + "'");
-        (key == Key::kWidth ? o.width : o.height) = *number;
-        break;
-      }
-      case Key::kJobs:
-        o.jobs = static_cast<unsigned>(IntegerValue(spelling, value, 1, 4096, "1 to 4096"));
-        break;
-      case Key::kFormat:
-        format_.emplace(spelling, value);
-        break;
-      case Key::kFrom:
-      case Key::kTo:
-        (key == Key::kFrom ? o.from : o.to) =
-            static_cast<int>(IntegerValue(spelling, value, 1, 255, "1 to 255"));
-        break;
-      case Key::kTimeout:
-        o.timeout = SecondsValue(spelling, value);
-        break;
-      case Key::kGivens:
-        o.givens = true;
-        break;
-      case Key::kQuiet:
-        o.quiet = true;
-        break;
-      case Key::kTitle:
-        o.title = value;
-        break;
-      case Key::kAuthor:
-        o.author = value;
-        break;
-      case Key::kCopyright:
-        o.copyright = value;
-        break;
-      case Key::kLicense:
-        o.license = value;
-        break;
-      case Key::kPage:
-        o.page = Lower(value);
-        if (!sheet::FindPage(o.page))
-          throw UsageError(spelling + " must be a4, letter, legal, tabloid, a3, a2, a1 or a0, not '" + value +
-                           "'");
-        break;
-      case Key::kCell:
-        o.cellMm = MillimetresValue(spelling, value);
-        break;
-      case Key::kDpi:
-        o.dpi = static_cast<int>(IntegerValue(spelling, value, sheet::kMinDpi, sheet::kMaxDpi, "30 to 2400"));
-        break;
-      case Key::kSolution:
-        o.solution = true;
-        break;
-      case Key::kHelp:
-        result_.action = Action::kHelp;
-        break;
-      case Key::kVersion:
-        result_.action = Action::kVersion;
-        break;
-    }
-  }
-
-  const std::vector<std::string>& args_;
-  std::size_t index_ = 0;
-  std::optional<Subcommand> subcommand_;
-  std::vector<std::pair<Key, std::string>> early_;
-  std::optional<std::pair<std::string, std::string>> format_;  // spelling, value
-  ParsedArguments result_;
+enum class Opt {
+  kOutput,
+  kThreshold,
+  kFormat,
+  kCluesFormat,
+  kWidth,
+  kHeight,
+  kBlur,
+  kTimeout,
+  kGivens,
+  kFrom,
+  kTo,
+  kJobs,
+  kQuiet,
+  kTitle,
+  kAuthor,
+  kCopyright,
+  kLicense,
+  kSheetFormat,
+  kPage,
+  kCell,
+  kDpi,
+  kSolution,
+  kHelp,
+  kVersion,
 };
+
+struct OptionSpec {
+  Opt id;
+  const char* shortName;  // "-t", or "" for none
+  const char* longName;   // "--threshold"; also the name in error messages
+  const char* value;      // the value's name in the help; nullptr for a flag
+  const char* help;       // lines after the first start with a line break
+  void (*apply)(Options& options, const std::string& name, const std::string& value);
+};
+
+const OptionSpec kOptions[] = {
+    {Opt::kOutput, "-o", "--output", "OUT",
+     "one input: the output file (\"-\" is standard output; without -o the matrix\n"
+     "and the clues go there). Several inputs, or an existing folder: the folder\n"
+     "(made when missing), each result named after its input with .txt, .bmp or .jpg",
+     [](Options& o, const std::string& name, const std::string& value) {
+       if (value.empty()) throw UsageError(name + " needs a file or folder name");
+       o.output = value;
+     }},
+    {Opt::kThreshold, "-t", "--threshold", "N", "darkness threshold, 1 to 255 (default 127)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.threshold = static_cast<int>(IntegerValue(name, value, 1, 255, "1 to 255"));
+     }},
+    {Opt::kFormat, "", "--format", "F",
+     "bmp or jpeg (default: .jpg or .jpeg in OUT's name give jpeg, else bmp)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       const std::string format = Lower(value);
+       if (format == "bmp")
+         o.format = PictureFileFormat::Bmp;
+       else if (format == "jpeg" || format == "jpg")
+         o.format = PictureFileFormat::Jpeg;
+       else
+         throw UsageError(name + " must be bmp or jpeg, not '" + value + "'");
+     }},
+    {Opt::kCluesFormat, "", "--format", "F",
+     "clues: text (one line per row, \"--\", one per column), non, xml (webpbn),\n"
+     "g (Olsak), sgt (a Pattern game ID) or pbm (the solution as plain PBM)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       constexpr std::pair<const char*, CluesFormat> kFormats[] = {
+           {"text", CluesFormat::kText}, {"non", CluesFormat::kNon}, {"xml", CluesFormat::kXml},
+           {"g", CluesFormat::kG},       {"sgt", CluesFormat::kSgt}, {"pbm", CluesFormat::kPbm}};
+       const std::string format = Lower(value);
+       for (const auto& [text, kind] : kFormats) {
+         if (format == text) {
+           o.cluesFormat = kind;
+           return;
+         }
+       }
+       throw UsageError(name + " must be text, non, xml, g, sgt or pbm, not '" + value + "'");
+     }},
+    {Opt::kSheetFormat, "", "--format", "F", "sheet: pdf, svg or png (default: OUT's extension)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       const std::string format = Lower(value);
+       if (format == "pdf")
+         o.sheetFormat = SheetFileFormat::kPdf;
+       else if (format == "svg")
+         o.sheetFormat = SheetFileFormat::kSvg;
+       else if (format == "png")
+         o.sheetFormat = SheetFileFormat::kPng;
+       else
+         throw UsageError(name + " must be pdf, svg or png, not '" + value + "'");
+     }},
+    // Any whole number, as a size field takes it; the fields' ranges are applied later, as they do.
+    {Opt::kWidth, "", "--width", "W", "new width, 1 to 16000; given alone, the height follows proportionally",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.width = WholeNumber(name, value);
+     }},
+    {Opt::kHeight, "", "--height", "H",
+     "new height, 1 to 9000; given alone, the width follows proportionally",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.height = WholeNumber(name, value);
+     }},
+    {Opt::kBlur, "", "--blur", "N", "blur level when reducing, 2 to 4 (default 3)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.blur = static_cast<int>(IntegerValue(name, value, 2, 4, "2, 3 or 4"));
+     }},
+    {Opt::kTimeout, "", "--timeout", "S",
+     "seconds for each verdict: of check, and of each threshold of suggest\n"
+     "(default 10); finding the givens takes at most as long again. clues\n"
+     "and sheet: for finding a solution that the file does not hold",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.timeout = SecondsValue(name, value);
+     }},
+    {Opt::kGivens, "", "--givens", nullptr,
+     "check: the cells to give away that make the puzzle unique and\n"
+     "line-solvable, searched once the verdict is known; sheet: drawn on it",
+     [](Options& o, const std::string&, const std::string&) { o.givens = true; }},
+    {Opt::kFrom, "", "--from", "T1", "suggest: the first threshold (default 1)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.from = static_cast<int>(IntegerValue(name, value, 1, 255, "1 to 255"));
+     }},
+    {Opt::kTo, "", "--to", "T2", "suggest: the last threshold (default 255)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.to = static_cast<int>(IntegerValue(name, value, 1, 255, "1 to 255"));
+     }},
+    {Opt::kJobs, "-j", "--jobs", "N",
+     "inputs converted at once, or suggest's thresholds checked at once\n(default: all cores)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.jobs = static_cast<unsigned>(IntegerValue(name, value, 1, 4096, "1 to 4096"));
+     }},
+    {Opt::kQuiet, "-q", "--quiet", nullptr,
+     "no progress bar (it shows only on a terminal, and not with TERM=dumb)",
+     [](Options& o, const std::string&, const std::string&) { o.quiet = true; }},
+    {Opt::kTitle, "", "--title", "T", "clues and sheet: the puzzle's title (replaces the file's)",
+     [](Options& o, const std::string&, const std::string& value) { o.title = value; }},
+    {Opt::kAuthor, "", "--author", "A", "clues and sheet: its author",
+     [](Options& o, const std::string&, const std::string& value) { o.author = value; }},
+    {Opt::kCopyright, "", "--copyright", "C", "clues and sheet: its copyright line",
+     [](Options& o, const std::string&, const std::string& value) { o.copyright = value; }},
+    {Opt::kLicense, "", "--license", "L", "clues and sheet: its license (non and sheet only)",
+     [](Options& o, const std::string&, const std::string& value) { o.license = value; }},
+    {Opt::kPage, "", "--page", "P", "sheet: a4 (default), letter, legal, tabloid, a3, a2, a1 or a0",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.page = Lower(value);
+       if (!sheet::FindPage(o.page))
+         throw UsageError(name + " must be a4, letter, legal, tabloid, a3, a2, a1 or a0, not '" + value +
+                          "'");
+     }},
+    {Opt::kCell, "", "--cell", "MM",
+     "sheet: the cells' side, 1 to 50 mm (default 5); smaller when the puzzle does\n"
+     "not fit the page, but never so small that clue numbers are under 2.5 mm",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.cellMm = MillimetresValue(name, value);
+     }},
+    {Opt::kDpi, "", "--dpi", "N", "sheet: the PNG's resolution, 30 to 2400 (default 300)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.dpi = static_cast<int>(IntegerValue(name, value, sheet::kMinDpi, sheet::kMaxDpi, "30 to 2400"));
+     }},
+    {Opt::kSolution, "", "--solution", nullptr,
+     "sheet: the solution too, on a page of its own (PDF) or in OUT-solution.svg\n"
+     "or OUT-solution.png",
+     [](Options& o, const std::string&, const std::string&) { o.solution = true; }},
+    {Opt::kHelp, "-h", "--help", nullptr, "this text", nullptr},
+    {Opt::kVersion, "", "--version", nullptr, "the version", nullptr},
+};
+
+const OptionSpec& Spec(Opt id) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.id == id) return spec;
+  throw std::logic_error("option without a row");
+}
+
+// The subcommands. To add one: a Subcommand value, then a row here; its work goes where the others' does.
+struct CommandSpec {
+  Subcommand subcommand;
+  const char* name;
+  const char* operands;  // the usage line after the name
+  const char* summary;
+  const char* inputName;  // PICTURE or MATRIX
+  bool oneInput;
+  std::vector<Opt> options;  // -h and --version are every command's
+};
+
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> commands = {
+      {Subcommand::kMatrix,
+       "matrix",
+       "PICTURE... [-t N] [-o OUT]",
+       "picture -> matrix text (\"1\" dark, \"0\" light, CR LF)",
+       "PICTURE",
+       false,
+       {Opt::kOutput, Opt::kThreshold, Opt::kJobs, Opt::kQuiet}},
+      {Subcommand::kDecode,
+       "decode",
+       "MATRIX...  -o OUT [--format F]",
+       "matrix text -> black-and-white picture",
+       "MATRIX",
+       false,
+       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+      {Subcommand::kBw,
+       "bw",
+       "PICTURE... -o OUT [-t N] [--format F]",
+       "picture -> pure black and white",
+       "PICTURE",
+       false,
+       {Opt::kOutput, Opt::kThreshold, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+      {Subcommand::kResize,
+       "resize",
+       "PICTURE... -o OUT [--width W] [--height H] [--blur N] [--format F]",
+       "new size: box blur when both sides shrink, else enlarged",
+       "PICTURE",
+       false,
+       {Opt::kOutput, Opt::kWidth, Opt::kHeight, Opt::kBlur, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+      {Subcommand::kConvert,
+       "convert",
+       "PICTURE... -o OUT [--format F]",
+       "open and save",
+       "PICTURE",
+       false,
+       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+      {Subcommand::kClues,
+       "clues",
+       "MATRIX [--format text|non|xml|g|sgt|pbm] [-o FILE]",
+       "the nonogram's row and column clues",
+       "MATRIX",
+       true,
+       {Opt::kOutput, Opt::kCluesFormat, Opt::kTitle, Opt::kAuthor, Opt::kCopyright, Opt::kLicense,
+        Opt::kTimeout}},
+      {Subcommand::kCheck,
+       "check",
+       "MATRIX [--timeout S] [--givens]",
+       "one solution? reachable by line logic alone?",
+       "MATRIX",
+       true,
+       {Opt::kTimeout, Opt::kGivens}},
+      {Subcommand::kSuggest,
+       "suggest",
+       "PICTURE [--from T1] [--to T2] [--timeout S]",
+       "the thresholds whose matrix makes a good puzzle",
+       "PICTURE",
+       true,
+       {Opt::kFrom, Opt::kTo, Opt::kTimeout, Opt::kJobs}},
+      {Subcommand::kSheet,
+       "sheet",
+       "MATRIX -o OUT.pdf|OUT.svg|OUT.png [--page P] [--cell MM] [--solution]",
+       "a printable sheet: the empty grid with its clues",
+       "MATRIX",
+       true,
+       {Opt::kOutput, Opt::kSheetFormat, Opt::kPage, Opt::kCell, Opt::kDpi, Opt::kGivens, Opt::kSolution,
+        Opt::kTitle, Opt::kAuthor, Opt::kCopyright, Opt::kLicense, Opt::kTimeout}},
+  };
+  return commands;
+}
+
+const CommandSpec& Command(Subcommand subcommand) {
+  for (const CommandSpec& command : Commands())
+    if (command.subcommand == subcommand) return command;
+  throw std::logic_error("subcommand without a row");
+}
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& command : Commands())
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+std::vector<const OptionSpec*> OptionsOf(const CommandSpec& command) {
+  std::vector<const OptionSpec*> specs;
+  for (Opt id : command.options) specs.push_back(&Spec(id));
+  specs.push_back(&Spec(Opt::kHelp));
+  specs.push_back(&Spec(Opt::kVersion));
+  return specs;
+}
+
+// `name` is "-t" or "--threshold"; nullptr when `command` (or, without one, every command) has no such
+// option.
+const OptionSpec* FindOption(const CommandSpec* command, std::string_view name) {
+  if (!command) {
+    for (const CommandSpec& each : Commands())
+      if (const OptionSpec* spec = FindOption(&each, name)) return spec;
+    return nullptr;
+  }
+  for (const OptionSpec* spec : OptionsOf(*command))
+    if (name == spec->longName || (*spec->shortName && name == spec->shortName)) return spec;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Suggestions for a mistyped word: the nearest candidate by edits, when it is near enough to be meant.
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string Suggestion(std::string_view typed, const std::vector<std::string>& candidates) {
+  std::string best;
+  std::size_t bestDistance = std::numeric_limits<std::size_t>::max();
+  for (const std::string& candidate : candidates) {
+    const std::size_t distance = EditDistance(typed, candidate);
+    if (distance < bestDistance) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  // A third of the word may be wrong, at most two letters: "chek", "--treshold", not "ab" for "bw".
+  const std::size_t allowed = std::min<std::size_t>(2, std::max<std::size_t>(1, typed.size() / 3));
+  return bestDistance <= allowed ? "; did you mean '" + best + "'?" : "";
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names{"help"};
+  for (const CommandSpec& command : Commands()) names.emplace_back(command.name);
+  return names;
+}
+
+[[noreturn]] void UnknownCommand(const std::string& name) {
+  throw UsageError("unknown command '" + name + "'" + Suggestion(name, CommandNames()));
+}
+
+[[noreturn]] void NotAccepted(const CommandSpec& command, const std::string& name) {
+  if (FindOption(nullptr, name))
+    throw UsageError(std::string(command.name) + " takes no " + name + " option");
+  std::vector<std::string> names;
+  for (const OptionSpec* spec : OptionsOf(command)) names.emplace_back(spec->longName);
+  throw UsageError("unknown option '" + name + "'" +
+                   (name.rfind("--", 0) == 0 ? Suggestion(name, names) : ""));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+struct Located {
+  const CommandSpec* command = nullptr;
+  std::vector<std::string> args;  // the subcommand's name first, then its options and operands
+};
+
+// Finds the subcommand, and moves the options written before it to its side, where the parser looks for
+// them. Help and version asked for before it are answered at once.
+std::optional<ParsedArguments> Locate(const std::vector<std::string>& args, Located& located) {
+  std::size_t at = 0;
+  bool marked = false;  // "--" came first
+  for (; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    if (arg == "--") {
+      marked = true;
+      ++at;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (name == "--help" || name == "-h") return ParsedArguments{Action::kHelp, {}, HelpText()};
+    if (name == "--version") return ParsedArguments{Action::kVersion, {}, {}};
+    if (arg[1] == '-') {
+      const OptionSpec* spec = FindOption(nullptr, name);
+      if (spec && spec->value && name.size() == arg.size()) ++at;  // its value follows
+      continue;
+    }
+    for (std::size_t c = 1; c < arg.size(); ++c) {
+      if (arg[c] == 'h') return ParsedArguments{Action::kHelp, {}, HelpText()};
+      const OptionSpec* spec = FindOption(nullptr, std::string("-") + arg[c]);
+      if (!spec) break;
+      if (spec->value) {
+        if (c + 1 == arg.size()) ++at;
+        break;
+      }
+    }
+  }
+  if (at >= args.size()) throw UsageError("no command given");
+  const std::string& name = args[at];
+  if (name == "help") {
+    if (at + 1 >= args.size()) return ParsedArguments{Action::kHelp, {}, HelpText()};
+    const CommandSpec* command = FindCommand(args[at + 1]);
+    if (!command) UnknownCommand(args[at + 1]);
+    return ParsedArguments{Action::kHelp, {}, HelpText(command->subcommand)};
+  }
+  located.command = FindCommand(name);
+  if (!located.command) UnknownCommand(name);
+  located.args.push_back(name);
+  located.args.insert(located.args.end(), args.begin(),
+                      args.begin() + static_cast<std::ptrdiff_t>(at - marked));
+  if (marked) located.args.emplace_back("--");
+  located.args.insert(located.args.end(), args.begin() + static_cast<std::ptrdiff_t>(at + 1), args.end());
+  return std::nullopt;
+}
+
+void TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name) {
+  if (++i >= args.size()) throw UsageError(name + " needs a value");
+}
+
+// Every word that looks like an option must be one of the command's, in our own words: the parser would
+// take some of them ("-=1", "-5") as inputs.
+void CheckOptionWords(const CommandSpec& command, const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") return;
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    if (arg[1] == '-') {
+      const std::size_t equals = arg.find('=');
+      const std::string name = arg.substr(0, equals);
+      const OptionSpec* spec = FindOption(&command, name);
+      if (!spec) NotAccepted(command, name);
+      if (equals != std::string::npos && !spec->value) throw UsageError(name + " takes no value");
+      // "--output=" would make the parser take the next word as the value.
+      if (equals + 1 == arg.size() && spec->apply) {
+        Options scratch;
+        spec->apply(scratch, spec->longName, "");
+      }
+      if (equals == std::string::npos && spec->value) TakeValue(args, i, name);
+      continue;
+    }
+    for (std::size_t c = 1; c < arg.size(); ++c) {
+      const std::string name = std::string("-") + arg[c];
+      const OptionSpec* spec = FindOption(&command, name);
+      if (!spec) {
+        // "-qx": the cluster names a flag and an unknown letter; "-=": no option at all.
+        if (c > 1 || FindOption(nullptr, name) == nullptr) throw UsageError("unknown option '" + name + "'");
+        NotAccepted(command, name);
+      }
+      if (spec->value) {
+        if (c + 1 == arg.size()) TakeValue(args, i, name);
+        break;
+      }
+    }
+  }
+}
+
+std::string OptionNames(const OptionSpec& spec) {
+  std::string names = *spec.shortName ? std::string(spec.shortName) + ", " : std::string("    ");
+  names += spec.longName;
+  if (spec.value) names += std::string(" ") + spec.value;
+  return names;
+}
+
+// Two columns; the second starts at `column` and its later lines are indented to it.
+void AppendRow(std::string& out, const std::string& left, const std::string& right, std::size_t column) {
+  out += "  " + left;
+  if (left.size() + 2 < column)
+    out.append(column - 2 - left.size(), ' ');
+  else
+    out += "\n" + std::string(column, ' ');
+  for (const char c : right) {
+    out += c;
+    if (c == '\n') out.append(column, ' ');
+  }
+  out += '\n';
+}
+
+void AppendOptions(std::string& out, const std::vector<const OptionSpec*>& specs) {
+  out += "Options:\n";
+  for (const OptionSpec* spec : specs) AppendRow(out, OptionNames(*spec), spec->help, 22);
+}
+
+const char* kInputsText =
+    "Pictures are Windows bitmaps or JPEG files, recognised by their content. A MATRIX is a matrix\n"
+    "text file, read as the window opens it (any digit but \"0\" is a filled cell), or a puzzle\n"
+    "file (.non, webpbn XML, Olsak's .g, a Pattern game ID, plain PBM), recognised by its content.\n";
+
+const char* kExitText =
+    "Each failing input prints one line \"velmaro-cli: NAME: TEXT\" to standard error; the others\n"
+    "go on.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    all inputs converted; check: unique and line-solvable\n"
+    "  1    an input failed\n"
+    "  2    usage error\n"
+    "  3    check: unique, but needs search\n"
+    "  4    check: several solutions\n"
+    "  5    check: undecided within the timeout\n"
+    "  6    check: no solution (clues of a .non file)\n"
+    "  130  interrupted (Ctrl-C); only complete files are left\n";
+
+// A sheet is a file; its kind comes from --format, else from the name.
+void TakeSheetFormat(Options& o) {
+  if (!o.output || *o.output == "-") throw UsageError("sheet needs -o OUT.pdf, OUT.svg or OUT.png");
+  if (o.sheetFormat) return;
+  const std::string name = Lower(*o.output);
+  auto endsWith = [&](std::string_view ext) {
+    return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+  };
+  if (endsWith(".pdf"))
+    o.sheetFormat = SheetFileFormat::kPdf;
+  else if (endsWith(".svg"))
+    o.sheetFormat = SheetFileFormat::kSvg;
+  else if (endsWith(".png"))
+    o.sheetFormat = SheetFileFormat::kPng;
+  else
+    throw UsageError("sheet: '" + *o.output + "' ends in none of .pdf, .svg and .png; --format says which");
+}
 
 }  // namespace
 
 ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs) {
-  return Parser(args, defaultJobs).Parse();
+  Located located;
+  if (std::optional<ParsedArguments> answered = Locate(args, located)) return *answered;
+  const CommandSpec& command = *located.command;
+  // Asking for help is answered even when the rest of the line is wrong.
+  for (const std::string& arg : located.args) {
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help")
+      return ParsedArguments{Action::kHelp, {}, HelpText(command.subcommand)};
+  }
+  CheckOptionWords(command, located.args);
+
+  CLI::App app(kProgram);
+  app.set_help_flag();
+  app.require_subcommand(1);
+  CLI::App* sub = app.add_subcommand(command.name, command.summary);
+  sub->set_help_flag();
+  sub->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+  std::vector<std::string> inputs;
+  sub->add_option("inputs", inputs)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  // Values are checked once parsing is done, in the order of the rows, so errors come in our words.
+  std::vector<std::pair<const OptionSpec*, std::string>> given;
+  bool help = false, version = false;
+  for (const OptionSpec* spec : OptionsOf(command)) {
+    const std::string names =
+        *spec->shortName ? std::string(spec->shortName) + "," + spec->longName : std::string(spec->longName);
+    if (spec->value) {
+      sub->add_option(names,
+                      [&given, spec](const CLI::results_t& values) {
+                        given.emplace_back(spec, values.empty() ? std::string() : values.back());
+                        return true;
+                      })
+          ->expected(1);
+    } else {
+      sub->add_flag_function(names,
+                             [&, spec](std::int64_t) {
+                               if (spec->id == Opt::kHelp)
+                                 help = true;
+                               else if (spec->id == Opt::kVersion)
+                                 version = true;
+                               else
+                                 given.emplace_back(spec, std::string());
+                             })
+          ->disable_flag_override();
+    }
+  }
+
+  std::vector<std::string> reversed(located.args.rbegin(), located.args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(e.what());
+  }
+
+  ParsedArguments result;
+  if (help) return ParsedArguments{Action::kHelp, {}, HelpText(command.subcommand)};
+  if (version) return ParsedArguments{Action::kVersion, {}, {}};
+  Options& o = result.options;
+  o.subcommand = command.subcommand;
+  o.jobs = defaultJobs == 0 ? 1 : defaultJobs;
+  o.inputs = std::move(inputs);
+  for (const auto& [spec, value] : given) spec->apply(o, spec->longName, value);
+
+  const std::string name = command.name;
+  if (o.inputs.empty()) throw UsageError(name + ": no input given");
+  if (command.oneInput && o.inputs.size() > 1) throw UsageError(name + " takes one " + command.inputName);
+  if (o.subcommand == Subcommand::kResize && !o.width && !o.height)
+    throw UsageError("resize needs --width or --height");
+  if (o.from > o.to)
+    throw UsageError("--from " + std::to_string(o.from) + " is above --to " + std::to_string(o.to));
+  if (o.subcommand == Subcommand::kSheet) TakeSheetFormat(o);
+  return result;
 }
 
 bool IsPuzzleCommand(Subcommand subcommand) {
@@ -428,92 +667,53 @@ bool IsPuzzleCommand(Subcommand subcommand) {
          subcommand == Subcommand::kSuggest || subcommand == Subcommand::kSheet;
 }
 
-const char* SubcommandName(Subcommand subcommand) {
-  for (const SubcommandEntry& entry : kSubcommands)
-    if (entry.subcommand == subcommand) return entry.name;
-  return "";
+const char* SubcommandName(Subcommand subcommand) { return Command(subcommand).name; }
+
+std::string UsageText() {
+  std::string out;
+  const char* lead = "Usage: ";
+  for (const CommandSpec& command : Commands()) {
+    std::string name = command.name;
+    name.resize(std::max<std::size_t>(name.size(), 7), ' ');
+    out += std::string(lead) + kProgram + " " + name + " " + command.operands + "\n";
+    lead = "       ";
+  }
+  out += std::string("Try '") + kProgram + " --help' or '" + kProgram + " help COMMAND' for more.\n";
+  return out;
 }
 
-const char* UsageText() {
-  return "Usage: velmaro-cli matrix  PICTURE... [-t N] [-o OUT]\n"
-         "       velmaro-cli decode  MATRIX...  -o OUT [--format bmp|jpeg]\n"
-         "       velmaro-cli bw      PICTURE... -o OUT [-t N] [--format bmp|jpeg]\n"
-         "       velmaro-cli resize  PICTURE... -o OUT [--width W] [--height H] [--blur 2|3|4] [--format "
-         "bmp|jpeg]\n"
-         "       velmaro-cli convert PICTURE... -o OUT [--format bmp|jpeg]\n"
-         "       velmaro-cli clues   MATRIX [--format text|non|xml|g|sgt|pbm] [-o FILE]\n"
-         "       velmaro-cli check   MATRIX [--timeout S] [--givens]\n"
-         "       velmaro-cli suggest PICTURE [--from T1] [--to T2] [--timeout S]\n"
-         "       velmaro-cli sheet   MATRIX -o OUT.pdf|OUT.svg|OUT.png [--page P] [--cell MM] [--dpi N]\n"
-         "                           [--givens] [--solution] [--title T] [--author A] [--copyright C]\n"
-         "Try 'velmaro-cli --help' for more.\n";
+std::string HelpText() {
+  std::string out = std::string(kProgram) +
+                    ": the conversions of Velmaro from the command line, and the puzzle check.\n"
+                    "\nCommands:\n";
+  for (const CommandSpec& command : Commands()) {
+    std::string name = command.name;
+    name.resize(std::max<std::size_t>(name.size(), 7), ' ');
+    AppendRow(out, name + " " + command.operands, command.summary, 45);
+  }
+  AppendRow(out, "help    [COMMAND]", "a command's options", 45);
+  out += "\n";
+  out += kInputsText;
+  out += "\n";
+  // Every option once, in the order of the rows.
+  std::vector<const OptionSpec*> specs;
+  for (const OptionSpec& spec : kOptions) specs.push_back(&spec);
+  AppendOptions(out, specs);
+  out += "\n";
+  out += kExitText;
+  return out;
 }
 
-const char* HelpText() {
-  return "velmaro-cli: the conversions of Velmaro from the command line, and the puzzle check.\n"
-         "\n"
-         "Commands:\n"
-         "  matrix  PICTURE... [-t N] [-o OUT]       picture -> matrix text (\"1\" dark, \"0\" light, CR "
-         "LF)\n"
-         "  decode  MATRIX...  -o OUT [--format F]   matrix text -> black-and-white picture\n"
-         "  bw      PICTURE... -o OUT [-t N] [--format F]\n"
-         "                                           picture -> pure black and white\n"
-         "  resize  PICTURE... -o OUT [--width W] [--height H] [--blur N] [--format F]\n"
-         "                                           new size: box blur when both sides shrink, else "
-         "enlarged\n"
-         "  convert PICTURE... -o OUT [--format F]   open and save\n"
-         "  clues   MATRIX [--format text|non|xml|g|sgt|pbm] [-o FILE]\n"
-         "                                           the nonogram's row and column clues\n"
-         "  check   MATRIX [--timeout S] [--givens]  one solution? reachable by line logic alone?\n"
-         "  suggest PICTURE [--from T1] [--to T2] [--timeout S]\n"
-         "                                           the thresholds whose matrix makes a good puzzle\n"
-         "  sheet   MATRIX -o OUT.pdf|OUT.svg|OUT.png [--page P] [--cell MM] [--dpi N] [--givens]\n"
-         "          [--solution] [--title T] [--author A] [--copyright C] [--license L]\n"
-         "                                           a printable sheet: the empty grid and its clues\n"
-         "\n"
-         "Pictures are Windows bitmaps or JPEG files, recognised by their content. A MATRIX is a matrix\n"
-         "text file, read as the window opens it (any digit but \"0\" is a filled cell), or a puzzle in\n"
-         "a puzzle file (.non, webpbn XML, Olsak's .g, a Pattern game ID, plain PBM), recognised by\n"
-         "its content.\n"
-         "\n"
-         "Options:\n"
-         "  -o, --output OUT    one input: the output file (\"-\" is standard output, matrix and clues\n"
-         "                      only; without -o they go to standard output). Several inputs, or an\n"
-         "                      existing folder: the folder (made when missing), each result named\n"
-         "                      after its input with .txt, .bmp or .jpg\n"
-         "  -t, --threshold N   darkness threshold, 1 to 255 (default 127)\n"
-         "      --format F      bmp or jpeg (default: .jpg or .jpeg in OUT's name give jpeg, else bmp);\n"
-         "                      for clues: text (one line per row, \"--\", one per column), non,\n"
-         "                      xml (webpbn), g (Olsak), sgt (a Pattern game ID) or pbm (plain PBM);\n"
-         "                      for sheet: pdf, svg or png (default: OUT's extension)\n"
-         "      --width W       new width, 1 to 16000; given alone, the height follows proportionally\n"
-         "      --height H      new height, 1 to 9000; given alone, the width follows proportionally\n"
-         "      --blur N        blur level when reducing, 2 to 4 (default 3)\n"
-         "      --timeout S     seconds for each verdict: of check, and of each threshold of suggest\n"
-         "                      (default 10); finding the givens takes at most as long again\n"
-         "      --givens        check: the cells to give away that make the puzzle unique and\n"
-         "                      line-solvable, searched once the verdict is known\n"
-         "      --title T, --author A, --copyright C, --license L\n"
-         "                      clues and sheet: sign the puzzle (replaces what its file says)\n"
-         "      --page P        sheet: a4 (default), letter, legal, tabloid, a3, a2, a1 or a0\n"
-         "      --cell MM       sheet: the cells' side, 1 to 50 mm (default 5); smaller when the\n"
-         "                      puzzle does not fit, but clue numbers stay at least 2.5 mm high\n"
-         "      --dpi N         sheet: the PNG's resolution, 30 to 2400 (default 300)\n"
-         "      --solution      sheet: the solution on a page of its own (PDF), or in OUT-solution.svg\n"
-         "                      or OUT-solution.png\n"
-         "      --givens        sheet: draw the givens that make the puzzle line-solvable\n"
-         "      --from T1       suggest: the first threshold (default 1)\n"
-         "      --to T2         suggest: the last threshold (default 255)\n"
-         "  -j, --jobs N        inputs converted at once, or suggest's thresholds checked at once\n"
-         "                      (default: all cores)\n"
-         "  -q, --quiet         no progress bar (it shows only on a terminal)\n"
-         "  -h, --help          this text\n"
-         "      --version       the version\n"
-         "\n"
-         "Each failing input prints one line \"velmaro-cli: NAME: TEXT\" to standard error; the others\n"
-         "go on. Exit status: 0 all inputs converted, 1 any input failed, 2 usage error.\n"
-         "check exits with its verdict: 0 unique and line-solvable, 3 unique but needs search,\n"
-         "4 several solutions, 5 undecided within the timeout, 6 no solution (clues of a .non file).\n";
+std::string HelpText(Subcommand subcommand) {
+  const CommandSpec& command = Command(subcommand);
+  std::string out = std::string("Usage: ") + kProgram + " " + command.name + " " + command.operands + "\n" +
+                    command.summary + "\n\n";
+  AppendOptions(out, OptionsOf(command));
+  out += "\n";
+  out += kInputsText;
+  out += "\n";
+  out += kExitText;
+  return out;
 }
 
 }  // namespace velmaro::cli

@@ -50,6 +50,7 @@ enum class Action { kRun, kHelp, kVersion };
 struct ParsedArguments {
   Action action = Action::kRun;
   Options options;
+  std::string helpText;  // kHelp: the whole program's, or the one subcommand's
 };
 
 // A command line that cannot be run as given: exit status 2 with the short usage text.
@@ -62,7 +63,9 @@ class UsageError : public std::runtime_error {
 ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs);
 
 const char* SubcommandName(Subcommand subcommand);
-const char* UsageText();
-const char* HelpText();
+std::string UsageText();
+std::string HelpText();
+// One subcommand's options, in the form `velmaro-cli help COMMAND` prints.
+std::string HelpText(Subcommand subcommand);
 
 }  // namespace velmaro::cli

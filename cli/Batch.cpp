@@ -14,8 +14,10 @@
 #include "cli/PuzzleCommands.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/MatrixText.h"
 #include "platform/PictureFiles.h"
+#include "platform/Signals.h"
 
 namespace velmaro::cli {
 
@@ -23,32 +25,15 @@ namespace {
 
 constexpr const char* kProgram = "velmaro-cli";
 
-std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnStopSignal(int) { stopRequested.store(true); }
-
-// Ctrl-C lets every running input end at its next row, so no temporary file is left behind; a second one
-// ends the program at once.
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A closed standard output is reported as a write error, not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
-struct Stopped {};
+// A closed standard output is reported as a write error, not a silent death.
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 class InputRows : public RowObserver {
  public:
   explicit InputRows(Progress& progress) : progress_(progress) {}
   void Expect(std::int64_t rows) override { progress_.Expect(rows); }
   void RowDone() override {
-    if (stopRequested.load(std::memory_order_relaxed)) throw Stopped{};
+    if (StopRequested()) throw Stopped{};
     progress_.RowDone();
   }
 
@@ -79,56 +64,54 @@ std::string Printable(const std::string& text) {
 }
 
 void CheckNotStopped() {
-  if (stopRequested.load()) throw Stopped{};
+  if (StopRequested()) throw Stopped{};
 }
 
 void ConvertOne(const Options& options, const std::string& input, const std::string& output,
-                PictureFileFormat format, unsigned rowThreads, RowObserver& rows) {
+                PictureFileFormat format, unsigned rowThreads, RowObserver& rows, FolderFlushes& flushes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      const std::vector<std::uint8_t> bytes = ReadPictureFile(input);
+      const InputBytes file = ReadPictureFile(input);
+      const std::span<const std::uint8_t> bytes = file.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
       if (!IsBitmapContent(bytes)) {
         if (const std::optional<MatrixText> text =
                 MatrixFromJpeg(bytes, options.threshold, rows, rowThreads)) {
           CheckNotStopped();
-          if (IsDirectTarget(output)) {
-            DirectWriter writer(output);
-            writer.Write(text->Text());
-            writer.Close();
-          } else {
-            WriteMatrixFile(output, *text);
-          }
+          PendingFile file = OpenOutput(output, &flushes);
+          file.Write(text->Text());
+          file.Commit();
           return;
         }
       }
       const Bitmap picture = HoldingPixels(OpenPictureContent(bytes, rowThreads));
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
-        DirectWriter writer(output);
+        PendingFile file = OpenOutput(output, &flushes);
         StreamMatrix(picture, options.threshold, rows, rowThreads,
-                     [&](std::string_view bytes) { writer.Write(bytes); });
-        writer.Close();
+                     [&](std::string_view bytes) { file.Write(bytes); });
+        file.Commit();
         return;
       }
       const MatrixText text = MakeMatrix(picture, options.threshold, rows, rowThreads);
       CheckNotStopped();
-      WriteMatrixFile(output, text);
+      WriteMatrixFile(output, text, &flushes);
       return;
     }
     case Subcommand::kDecode: {
       MatrixText text = ReadMatrixFile(input);
       if (text.Empty()) throw Error(texts::kNoMatrix);
-      const Bitmap picture = DecodeMatrix(std::move(text), rows);
+      // A first line without cells decodes to a picture without pixels, which the window refuses to save.
+      const Bitmap picture = HoldingPixels(DecodeMatrix(std::move(text), rows));
       CheckNotStopped();
-      SavePictureFile(output, picture, format);
+      SavePictureFile(output, picture, format, &flushes);
       return;
     }
     case Subcommand::kBw: {
       Bitmap picture = OpenPicture(input, true, rowThreads);
       MakeBlackWhite(picture, options.threshold, rows);
       CheckNotStopped();
-      SavePictureFile(output, picture, format);
+      SavePictureFile(output, picture, format, &flushes);
       return;
     }
     case Subcommand::kResize: {
@@ -136,13 +119,13 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       const ResizePlan plan = PlanResize(picture, options.width, options.height);
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
-      SavePictureFile(output, result, format);
+      SavePictureFile(output, result, format, &flushes);
       return;
     }
     case Subcommand::kConvert: {
       const Bitmap picture = OpenPicture(input, false, rowThreads);
       CheckNotStopped();
-      SavePictureFile(output, picture, format);
+      SavePictureFile(output, picture, format, &flushes);
       return;
     }
     case Subcommand::kClues:
@@ -186,6 +169,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
   Progress progress(count, !options.quiet);
+  FolderFlushes flushes;
   // Cores that no input keeps busy help with the rows of the inputs that run.
   const unsigned rowThreads =
       std::max<unsigned>(1, options.jobs / static_cast<unsigned>(std::min<std::size_t>(count, options.jobs)));
@@ -198,7 +182,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
       try {
         CheckNotStopped();
         InputRows rows(progress);
-        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows);
+        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows, flushes);
         outcome.state = State::kDone;
       } catch (const Stopped&) {
         outcome.state = State::kStopped;
@@ -241,9 +225,10 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
     }
   }
   for (std::thread& thread : threads) thread.join();
+  flushes.Flush();
   progress.Clear();
 
-  if (anyStopped || stopRequested.load()) {
+  if (anyStopped || StopRequested()) {
     std::fprintf(stderr, "%s: %s\n", kProgram, WithFinalStop(texts::kStopped).c_str());
     return kExitStopped;
   }
@@ -257,7 +242,7 @@ int Main(int argc, char** argv) {
   try {
     parsed = ParseArguments(args, UsableCores());
     if (parsed.action == Action::kHelp) {
-      std::fputs(HelpText(), stdout);
+      std::fputs(parsed.helpText.c_str(), stdout);
       return kExitOk;
     }
     if (parsed.action == Action::kVersion) {
@@ -266,7 +251,7 @@ int Main(int argc, char** argv) {
     }
     outputs = PlanOutputs(parsed.options);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(), UsageText());
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(), UsageText().c_str());
     return kExitUsage;
   } catch (...) {
     // The output folder could not be made: no input can succeed.
@@ -276,10 +261,14 @@ int Main(int argc, char** argv) {
   if (IsPuzzleCommand(parsed.options.subcommand)) {
     // The solver has no stop point for Ctrl-C to wait for: an interrupt ends the program as usual, and
     // the clues file is replaced only once it is complete.
-    std::signal(SIGPIPE, SIG_IGN);
+    HandleTerminationSignals(FirstSignal::kEnds);
+    IgnoreBrokenPipes();
     return RunPuzzleCommand(parsed.options, outputs.paths.front());
   }
-  CatchStopSignals();
+  // Ctrl-C lets every running input end at its next row and abandon its save; a second one ends the
+  // program at once, after removing the temporary files.
+  HandleTerminationSignals(FirstSignal::kStops);
+  IgnoreBrokenPipes();
   return RunBatch(parsed.options, outputs);
 }
 

@@ -43,25 +43,8 @@ bool IsDirectTarget(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-DirectWriter::DirectWriter(const std::string& path)
-    : fd_(path == kStandardOutput ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)),
-      owned_(path != kStandardOutput) {
-  if (fd_ < 0) throw Error(CannotCreateFileText(path, errno));
-}
-
-DirectWriter::~DirectWriter() {
-  if (owned_ && fd_ >= 0) ::close(fd_);
-}
-
-void DirectWriter::Write(std::string_view bytes) {
-  if (!WriteAllToDescriptor(fd_, bytes)) throw Error(texts::kStreamWriteError);
-}
-
-void DirectWriter::Close() {
-  if (!owned_ || fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) throw Error(texts::kStreamWriteError);
+PendingFile OpenOutput(const std::string& path, FolderFlushes* flushes) {
+  return path == kStandardOutput ? PendingFile::StandardOutput() : PendingFile(path, flushes);
 }
 
 OutputPlan PlanOutputs(const Options& options) {

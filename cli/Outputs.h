@@ -6,6 +6,7 @@
 
 #include "cli/Arguments.h"
 #include "platform/Bitmap.h"
+#include "platform/Files.h"
 #include "platform/MatrixText.h"
 #include "platform/PictureFiles.h"
 
@@ -27,18 +28,7 @@ OutputPlan PlanOutputs(const Options& options);
 // straight, since no temporary file can replace them.
 bool IsDirectTarget(const std::string& path);
 
-class DirectWriter {
- public:
-  explicit DirectWriter(const std::string& path);  // Error "Cannot create file ..." when it cannot be opened
-  ~DirectWriter();
-  DirectWriter(const DirectWriter&) = delete;
-  DirectWriter& operator=(const DirectWriter&) = delete;
-  void Write(std::string_view bytes);  // Error "Stream write error"
-  void Close();                        // the same for a failed close
-
- private:
-  int fd_;
-  bool owned_;
-};
+// The save of one output: standard output for "-", else the shared file writer.
+PendingFile OpenOutput(const std::string& path, FolderFlushes* flushes = nullptr);
 
 }  // namespace velmaro::cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/InputFiles.h"
 #include "platform/Modules.h"
 #include "puzzle/Check.h"
 #include "sheet/Sheet.h"
@@ -20,13 +22,9 @@ namespace velmaro::cli {
 namespace {
 
 void WriteOutput(const std::string& path, std::string_view text) {
-  if (!IsDirectTarget(path)) {
-    WriteWholeFile(path, text);
-    return;
-  }
-  DirectWriter writer(path);
-  writer.Write(text);
-  writer.Close();
+  PendingFile output = OpenOutput(path);
+  output.Write(text);
+  output.Commit();
 }
 
 const puzzle::Grid* GoalOf(const puzzle::Puzzle& input) { return input.goal ? &*input.goal : nullptr; }
@@ -94,8 +92,12 @@ int RunSheet(const Options& options, const std::string& input, const std::string
   render(content, settings, format, options.dpi, files);
   if (!files.error.empty()) throw Error(files.error);
   if (!files.notice.empty()) PrintError(output, files.notice);  // a notice, in the same shape
-  WriteWholeFile(output, files.files.at(0));
-  if (files.files.size() > 1) WriteWholeFile(SolutionPath(output), files.files[1]);
+  // Both files are complete before either replaces what was there.
+  std::vector<PendingFile> pending;
+  pending.emplace_back(output);
+  if (files.files.size() > 1) pending.emplace_back(SolutionPath(output));
+  for (std::size_t i = 0; i < pending.size(); ++i) pending[i].Write(files.files.at(i));
+  for (PendingFile& file : pending) file.Commit();
   return kExitOk;
 }
 
@@ -119,13 +121,30 @@ puzzle::Grid MatrixGrid(MatrixText text) {
 }
 
 puzzle::Puzzle ReadPuzzle(const std::string& path) {
-  // Read once, then decided by the content; the matrix path is ReadMatrixFile's, step for step.
-  std::vector<std::uint8_t> bytes = ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo);
-  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const puzzle::PuzzleFormat format = puzzle::DetectPuzzleFormat(content);
-  if (format != puzzle::PuzzleFormat::kMatrix) return puzzle::ParsePuzzle(format, content);
-  MatrixText text = MatrixTextFromFile(bytes);
-  std::vector<std::uint8_t>().swap(bytes);  // a large matrix is held once, not twice
+  // Read once, then decided by the text before the first zero byte. A matrix ends at that byte, so its
+  // reading does too; the matrix path is ReadMatrixFile's, step for step.
+  auto formatOf = [](std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return puzzle::DetectPuzzleFormat(text.substr(0, text.find('\0')));
+  };
+  InputRules rules = MatrixFileRules();
+  rules.endsAt = [matrixEnd = rules.endsAt, formatOf, decided = false](
+                     std::span<const std::uint8_t> bytes,
+                     std::size_t fresh) mutable -> std::optional<std::size_t> {
+    if (decided) return std::nullopt;
+    const std::optional<std::size_t> end = matrixEnd(bytes, fresh);
+    if (!end) return std::nullopt;
+    decided = true;
+    if (formatOf(bytes.first(*end)) != puzzle::PuzzleFormat::kMatrix) return std::nullopt;
+    return end;
+  };
+  InputBytes bytes = ReadInputFile(path, rules);
+  if (const puzzle::PuzzleFormat format = formatOf(bytes.View()); format != puzzle::PuzzleFormat::kMatrix) {
+    const std::string_view content(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size());
+    return puzzle::ParsePuzzle(format, content);
+  }
+  MatrixText text = MatrixTextFromFile(bytes.View());
+  bytes.Release();  // a large matrix is held once, not twice
   puzzle::Grid grid = MatrixGrid(std::move(text));
   puzzle::Clues clues = puzzle::CluesOf(grid);
   return {std::move(clues), std::move(grid), {}};

@@ -24,6 +24,8 @@ class DarkTest {
     if (sum != boundary_) return sum < boundary_;
     return Luminance(MakeColor(red, green, blue)) <= threshold_;
   }
+  // 100 t + 50 for the threshold t brought into -1..256: every sum below it is dark.
+  int Boundary() const { return boundary_; }
 
  private:
   int threshold_;

@@ -6,9 +6,108 @@
 
 #include "imaging/BlackTest.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace velmaro::imaging {
 
 namespace {
+
+// Settles the pixels whose exact sum lies on the threshold's own halfway boundary, the one case the sum
+// alone cannot decide. A run of one such colour (a flat area) costs one extended-precision rounding.
+class HalfwaySettler {
+ public:
+  explicit HalfwaySettler(const DarkTest& isDark) : isDark_(isDark) {}
+  char operator()(const std::uint8_t* bgr) {
+    const std::uint32_t key = bgr[0] | (bgr[1] << 8) | (bgr[2] << 16);
+    if (key != lastKey_) {
+      lastKey_ = key;
+      lastDigit_ = isDark_(bgr[2], bgr[1], bgr[0]) ? '1' : '0';
+    }
+    return lastDigit_;
+  }
+
+ private:
+  const DarkTest& isDark_;
+  std::uint32_t lastKey_ = ~0u;
+  char lastDigit_ = '0';
+};
+
+#if defined(__x86_64__)
+// pshufb masks gathering one channel of 16 pixels (48 bytes in three loads) per 128-bit lane:
+// kGather[channel][load] picks that load's bytes of the channel, 0x80 (zero) elsewhere.
+struct GatherMasks {
+  alignas(16) std::int8_t byte[3][3][16];
+};
+constexpr GatherMasks MakeGatherMasks() {
+  GatherMasks masks{};
+  for (int channel = 0; channel < 3; ++channel)
+    for (int load = 0; load < 3; ++load)
+      for (int pixel = 0; pixel < 16; ++pixel) {
+        const int at = 3 * pixel + channel - 16 * load;
+        masks.byte[channel][load][pixel] = static_cast<std::int8_t>(at >= 0 && at < 16 ? at : 0x80);
+      }
+  return masks;
+}
+constexpr GatherMasks kGather = MakeGatherMasks();
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// 32 pixels a step: the exact sum 30r + 59g + 11b (at most 25500) in 16-bit lanes against the
+// threshold's boundary 100 t + 50; lanes equal to it go to the settler. Gives the pixels done.
+int MatrixLineAvx2(const std::uint8_t* bgr, int width, const DarkTest& isDark, char* out) {
+  const __m256i boundary = _mm256_set1_epi16(static_cast<short>(isDark.Boundary()));
+  const __m256i w30 = _mm256_set1_epi16(30), w59 = _mm256_set1_epi16(59), w11 = _mm256_set1_epi16(11);
+  const __m256i zero = _mm256_setzero_si256(), digit0 = _mm256_set1_epi8('0');
+  __m256i mask[3][3];
+  for (int c = 0; c < 3; ++c)
+    for (int l = 0; l < 3; ++l)
+      mask[c][l] =
+          _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kGather.byte[c][l])));
+  HalfwaySettler settle(isDark);
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const std::uint8_t* p = bgr + 3 * static_cast<std::size_t>(x);
+    // Lane 0 holds pixels x..x+15, lane 1 pixels x+16..x+31.
+    __m256i load[3];
+    for (int l = 0; l < 3; ++l)
+      load[l] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 48 + 16 * l),
+                                    reinterpret_cast<const __m128i*>(p + 16 * l));
+    __m256i channel[3];
+    for (int c = 0; c < 3; ++c)
+      channel[c] = _mm256_or_si256(
+          _mm256_or_si256(_mm256_shuffle_epi8(load[0], mask[c][0]), _mm256_shuffle_epi8(load[1], mask[c][1])),
+          _mm256_shuffle_epi8(load[2], mask[c][2]));
+    __m256i sum[2];
+    for (int half = 0; half < 2; ++half) {
+      const auto widen = [&](__m256i v) {
+        return half == 0 ? _mm256_unpacklo_epi8(v, zero) : _mm256_unpackhi_epi8(v, zero);
+      };
+      sum[half] = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(widen(channel[2]), w30),
+                                                    _mm256_mullo_epi16(widen(channel[1]), w59)),
+                                   _mm256_mullo_epi16(widen(channel[0]), w11));
+    }
+    // Packing undoes the widening lane by lane, so the bytes stand in pixel order.
+    const __m256i dark =
+        _mm256_packs_epi16(_mm256_cmpgt_epi16(boundary, sum[0]), _mm256_cmpgt_epi16(boundary, sum[1]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_sub_epi8(digit0, dark));
+    const __m256i tie =
+        _mm256_packs_epi16(_mm256_cmpeq_epi16(boundary, sum[0]), _mm256_cmpeq_epi16(boundary, sum[1]));
+    for (auto ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(tie)); ties != 0; ties &= ties - 1) {
+      const int i = x + __builtin_ctz(ties);
+      out[i] = settle(bgr + 3 * static_cast<std::size_t>(i));
+    }
+  }
+  return x;
+}
+#pragma GCC pop_options
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 std::uint8_t* RowScratch(int width) {
   thread_local std::vector<std::uint8_t> buffer;
@@ -53,7 +152,12 @@ void MatrixRow(const Bitmap& picture, int y, int threshold, std::string& line) {
 
 void MatrixLineBGR(const std::uint8_t* bgr, int width, int threshold, char* out) {
   const DarkTest isDark(threshold);
-  for (int x = 0; x < width; ++x, bgr += 3) out[x] = isDark(bgr[2], bgr[1], bgr[0]) ? '1' : '0';
+  int x = 0;
+#if defined(__x86_64__)
+  if (HasAvx2()) x = MatrixLineAvx2(bgr, width, isDark, out);
+#endif
+  for (bgr += 3 * static_cast<std::size_t>(x); x < width; ++x, bgr += 3)
+    out[x] = isDark(bgr[2], bgr[1], bgr[0]) ? '1' : '0';
 }
 
 void BlackWhiteRow(Bitmap& picture, int y, int threshold) {

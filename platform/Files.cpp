@@ -1,78 +1,361 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 
 namespace velmaro {
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes,
-                                        const char* tooLargeText) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error(CannotOpenFileText(path, errno));
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw Error(CannotOpenFileText(path, errno));
-  if (S_ISDIR(st.st_mode)) throw Error(CannotOpenFileText(path, EISDIR));
-  if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-    throw Error(tooLargeText ? tooLargeText : texts::kOutOfMemory);
-  std::vector<std::uint8_t> bytes;
-  auto readSome = [&](std::uint8_t* into, std::size_t size) {
-    for (;;) {
-      const ssize_t n = ::read(fd, into, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw Error(texts::kStreamReadError);
-    }
-  };
-  // The size the file reports is read straight into place; files that report none (pipes, /proc), or
-  // grow meanwhile, are read on in chunks up to the cap.
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const std::size_t n = readSome(bytes.data() + filled, bytes.size() - filled);
-    if (n == 0) break;
-    filled += n;
-  }
-  if (filled < bytes.size()) {
-    bytes.resize(filled);
-    return bytes;
-  }
-  std::uint8_t chunk[1 << 16];
-  for (;;) {
-    const std::size_t n = readSome(chunk, sizeof chunk);
-    if (n == 0) break;
-    if (bytes.size() + n > maxBytes) throw Error(tooLargeText ? tooLargeText : texts::kOutOfMemory);
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  return bytes;
-}
-
 namespace {
 
-struct TempFile {
-  std::string path;
-  int fd = -1;
-  ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!path.empty()) ::unlink(path.c_str());
+constexpr const char* kTemporaryMark = ".velmaro-";
+constexpr std::size_t kRandomChars = 6;
+
+[[noreturn]] void ThrowCannotCreate(const std::string& path, int error) {
+  throw Error(CannotCreateFileText(path, error));
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RandomChars() {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kRandomChars];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    static std::atomic<std::uint64_t> counter{0};
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ (counter.fetch_add(1) << 40) ^
+                        (static_cast<std::uint64_t>(::getpid()) << 20);
+    for (unsigned char& b : bytes) {
+      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+      b = static_cast<unsigned char>(mix >> 56);
+    }
   }
+  std::string out;
+  for (const unsigned char b : bytes) out += kAlphabet[b % (sizeof kAlphabet - 1)];
+  return out;
+}
+
+void FlushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The new name is in place already; a file system that cannot flush a folder has nothing to add.
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool WriteAllAt(int fd, std::string_view bytes) {
+  off_t at = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+// Room for `size` bytes from the start, without changing the file's content; false (and the file as it
+// was) when the disk has no room.
+bool Reserve(int fd, off_t oldSize, off_t size) {
+  if (size == 0) return true;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  // Without fallocate the file grows by what is missing; holes inside it cannot be reserved then.
+  if (size <= oldSize) return true;
+  if (::posix_fallocate(fd, oldSize, size - oldSize) == 0) return true;
+  [[maybe_unused]] const int restored = ::ftruncate(fd, oldSize);
+  return false;
+}
+
+enum class Mode {
+  kDirect,   // not a regular file: written straight
+  kReplace,  // a temporary file renamed over the target
+  kInPlace,  // the whole content kept until Commit, then written over the target
 };
 
 }  // namespace
+
+std::string TemporaryNamePrefix(const std::string& name) {
+  const std::size_t room = NAME_MAX - 1 - std::strlen(kTemporaryMark) - kRandomChars;
+  std::size_t keep = std::min(name.size(), room);
+  // Cut before a UTF-8 character, not inside it, so the name still shows what it is.
+  if (keep < name.size())
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  std::string prefix(1, '.');
+  prefix.append(name, 0, keep);
+  prefix.append(kTemporaryMark);
+  return prefix;
+}
+
+void FolderFlushes::Note(const std::string& folder) {
+  const std::lock_guard lock(mutex_);
+  folders_.insert(folder);
+}
+
+void FolderFlushes::Flush() noexcept {
+  std::set<std::string> folders;
+  {
+    const std::lock_guard lock(mutex_);
+    folders.swap(folders_);
+  }
+  for (const std::string& folder : folders) FlushFolder(folder);
+}
+
+struct PendingFile::State {
+  Mode mode = Mode::kDirect;
+  std::string path;    // as the caller named it, for messages
+  std::string target;  // the file really written (a link's target)
+  std::string temporary;
+  int fd = -1;
+  bool ownsFd = true;
+  bool existed = false;
+  struct stat old {};
+  std::string held;  // kInPlace: the new content
+  FolderFlushes* flushes = nullptr;
+  TemporaryName noted;
+
+  void Close() noexcept {
+    if (fd >= 0 && ownsFd) ::close(fd);
+    fd = -1;
+  }
+  void Abandon() noexcept {
+    Close();
+    held.clear();
+    held.shrink_to_fit();
+    if (!temporary.empty()) {
+      ::unlink(temporary.c_str());
+      temporary.clear();
+    }
+    const SignalSafeSection section;
+    noted.Forget();
+  }
+
+  // False when the folder refuses a new file (then the target is written in place).
+  bool CreateTemporary() {
+    const std::string prefix = FolderOf(target) + "/" + TemporaryNamePrefix(NameOf(target));
+    // A file that replaces another is only readable by us until it takes the old one's mode at Commit.
+    const mode_t createMode = existed ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = prefix + RandomChars();
+      const SignalSafeSection section;
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, createMode);
+      if (fd >= 0) {
+        temporary = std::move(name);
+        noted.Note(temporary.c_str());
+        return true;
+      }
+      if (errno == EEXIST || errno == EINTR) continue;
+      if (existed && (errno == EACCES || errno == EPERM)) return false;
+      ThrowCannotCreate(path, errno);
+    }
+    ThrowCannotCreate(path, EEXIST);
+  }
+
+  void OpenDirect(bool fifo) {
+    for (;;) {
+      // A FIFO opened without a reader would block in open() where no signal reaches it: ask again
+      // until a reader comes, or a stop.
+      fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
+      if (fd >= 0) return;
+      if (errno == EINTR) continue;
+      if (fifo && errno == ENXIO) {
+        PauseUnlessStopped(20);
+        continue;
+      }
+      ThrowCannotCreate(path, errno);
+    }
+  }
+
+  void CommitReplace() {
+    if (existed) {
+      // Root may give the file back to its owner; anyone may keep a group they belong to.
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+          ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither: the new file stays ours, as any copy the user makes would be.
+      }
+      ::fchmod(fd, old.st_mode & 07777);
+    }
+    if (::fsync(fd) != 0) throw Error(texts::kStreamWriteError);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) throw Error(texts::kStreamWriteError);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowCannotCreate(path, errno);
+    temporary.clear();
+    {
+      const SignalSafeSection section;
+      noted.Forget();
+    }
+    if (flushes)
+      flushes->Note(FolderOf(target));
+    else
+      FlushFolder(FolderOf(target));
+  }
+
+  void CommitInPlace() {
+    const SignalSafeSection section;  // a half-written file is the one thing a signal must not leave
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) throw Error(texts::kStreamWriteError);
+    const off_t size = static_cast<off_t>(held.size());
+    if (!Reserve(fd, now.st_size, size)) throw Error(texts::kStreamWriteError);
+    const bool written = WriteAllAt(fd, held) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+    held.clear();
+    held.shrink_to_fit();
+    const int closed = ::close(fd);
+    fd = -1;
+    if (!written || closed != 0) throw Error(texts::kStreamWriteError);
+  }
+};
+
+PendingFile::PendingFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+PendingFile::PendingFile(const std::string& path, FolderFlushes* flushes)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.path = path;
+  s.target = path;
+  s.flushes = flushes;
+  if (path.empty()) ThrowCannotCreate(path, ENOENT);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      if (::stat(path.c_str(), &st) != 0) ThrowCannotCreate(path, errno);
+      // Replace the file the link points to, not the link.
+      if (char* real = ::realpath(path.c_str(), nullptr)) {
+        s.target = real;
+        std::free(real);
+      }
+    }
+    s.existed = true;
+    s.old = st;
+  } else if (errno != ENOENT) {
+    ThrowCannotCreate(path, errno);
+  }
+  if (path.back() == '/' || (s.existed && S_ISDIR(st.st_mode))) ThrowCannotCreate(path, EISDIR);
+  if (s.existed && !S_ISREG(st.st_mode)) {
+    s.mode = Mode::kDirect;
+    s.OpenDirect(S_ISFIFO(st.st_mode));
+    return;
+  }
+  if (s.existed) {
+    // A file without any write permission is read-only, for root as well, as the original platform's
+    // read-only attribute is.
+    if ((st.st_mode & 0222) == 0) ThrowCannotCreate(path, EACCES);
+    if (::faccessat(AT_FDCWD, s.target.c_str(), W_OK, AT_EACCESS) != 0) ThrowCannotCreate(path, errno);
+  }
+  if (!s.existed || st.st_nlink <= 1) {
+    s.mode = Mode::kReplace;
+    if (s.CreateTemporary()) return;
+  }
+  s.mode = Mode::kInPlace;
+  s.fd = ::open(s.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (s.fd < 0) ThrowCannotCreate(path, errno);
+}
+
+PendingFile PendingFile::StandardOutput() {
+  auto state = std::make_unique<State>();
+  state->path = state->target = "/dev/stdout";
+  state->mode = Mode::kDirect;
+  state->fd = STDOUT_FILENO;
+  state->ownsFd = false;
+  struct stat st {};
+  if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    // A description of the pipe of our own may wait without blocking, so a stop ends a wait for a
+    // reader that does not read; the shared one stays as the shell gave it.
+    const int own = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (own >= 0) {
+      state->fd = own;
+      state->ownsFd = true;
+    }
+  }
+  return PendingFile(std::move(state));
+}
+
+PendingFile::PendingFile(PendingFile&&) noexcept = default;
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+  if (this != &other) {
+    Abandon();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+PendingFile::~PendingFile() { Abandon(); }
+
+void PendingFile::Write(std::string_view bytes) {
+  State& s = *state_;
+  if (s.mode == Mode::kInPlace) {
+    s.held.append(bytes);
+    return;
+  }
+  if (!WriteAllToDescriptor(s.fd, bytes)) throw Error(texts::kStreamWriteError);
+}
+
+void PendingFile::Commit() {
+  State& s = *state_;
+  try {
+    switch (s.mode) {
+      case Mode::kDirect: {
+        const bool owned = s.ownsFd;
+        const int fd = s.fd;
+        s.fd = -1;
+        if (owned && ::close(fd) != 0) throw Error(texts::kStreamWriteError);
+        break;
+      }
+      case Mode::kReplace:
+        s.CommitReplace();
+        break;
+      case Mode::kInPlace:
+        s.CommitInPlace();
+        break;
+    }
+  } catch (...) {
+    s.Abandon();
+    throw;
+  }
+  state_.reset();
+}
+
+void PendingFile::Abandon() noexcept {
+  if (!state_) return;
+  state_->Abandon();
+  state_.reset();
+}
 
 bool WriteAllToDescriptor(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        WaitForDescriptor(fd, POLLOUT);
+        continue;
+      }
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -80,50 +363,10 @@ bool WriteAllToDescriptor(int fd, std::string_view bytes) {
   return true;
 }
 
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
-  std::string target = path;
-  struct stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) throw Error(CannotCreateFileText(path, EISDIR));
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or pipe (/dev/null, /dev/stdout) cannot be replaced: write into it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) throw Error(CannotCreateFileText(path, errno));
-    const bool ok = WriteAllToDescriptor(fd, bytes);
-    if (::close(fd) != 0 || !ok) throw Error(texts::kStreamWriteError);
-    return;
-  }
-  if (exists) {
-    // Replace the file a link points to, not the link.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  // The new bytes go to a temporary file beside the target, which replaces it only when complete.
-  TempFile temp;
-  std::string templ = folder + (folder == "." ? "/." : ".") + name + ".XXXXXX";
-  temp.fd = ::mkostemp(templ.data(), O_CLOEXEC);
-  if (temp.fd < 0) throw Error(CannotCreateFileText(path, errno));
-  temp.path = templ;
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(temp.fd, mode);
-  const bool written = WriteAllToDescriptor(temp.fd, bytes);
-  const int closed = ::close(temp.fd);
-  temp.fd = -1;
-  if (!written || closed != 0) throw Error(texts::kStreamWriteError);
-  if (::rename(temp.path.c_str(), target.c_str()) != 0) throw Error(CannotCreateFileText(path, errno));
-  temp.path.clear();
+void WriteWholeFile(const std::string& path, std::string_view bytes, FolderFlushes* flushes) {
+  PendingFile file(path, flushes);
+  file.Write(bytes);
+  file.Commit();
 }
 
 }  // namespace velmaro

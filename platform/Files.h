@@ -1,24 +1,84 @@
 #pragma once
-// Whole-file reads and writes in the program's own error texts. Writes go to a temporary file in the
-// target folder that replaces the target only when complete, so a failed save never loses a file.
+// Whole-file writes in the program's own error texts (reading is platform/InputFiles.h), and the one
+// writer every save goes through. A save never loses what the user had: the new bytes go to a temporary file
+// beside the target
+// (".NAME.velmaro-XXXXXX"), flushed to the disk, that replaces the target only when complete. A replaced
+// file keeps its mode, owner and group; a file the user may not write is refused, as `cp` refuses it.
+// Where a rename cannot keep the file what it is (other hard links, a folder the user may not write),
+// the file is written in place once the whole new content is known and its room on the disk reserved.
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velmaro {
 
-// Throws Error("Cannot open file ...") when the file cannot be opened, "Stream read error" when the read
-// stops short. Refuses files above maxBytes with `tooLargeText` before reading them.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX,
-                                        const char* tooLargeText = nullptr);
-// Throws Error("Cannot create file ...") or "Stream write error"; an existing file stays untouched then.
-void WriteWholeFile(const std::string& path, std::string_view bytes);
-inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+// Folders whose new names are made durable together: a batch of saves flushes each folder once, when
+// Flush is called or the object ends, instead of once per file. Safe to share between threads.
+class FolderFlushes {
+ public:
+  FolderFlushes() = default;
+  ~FolderFlushes() { Flush(); }
+  FolderFlushes(const FolderFlushes&) = delete;
+  FolderFlushes& operator=(const FolderFlushes&) = delete;
+  void Note(const std::string& folder);
+  void Flush() noexcept;
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> folders_;
+};
+
+// One save in progress. Bytes written to it reach the target's name only at Commit; a save destroyed
+// without Commit, failed, or cut by a signal that ends the program leaves the target as it was and no
+// temporary file behind. Targets that are no regular file (a FIFO, /dev/null, a terminal) are written
+// straight, and waiting on them (a FIFO without a reader, a full pipe) ends at a stop (Stopped).
+class PendingFile {
+ public:
+  // Throws Error("Cannot create file ...") when the target cannot be written: a folder, a read-only file,
+  // a dangling symbolic link (which `cp` refuses too, and which could point anywhere), a missing folder.
+  // With `flushes`, the folder flush after the rename is left to it.
+  explicit PendingFile(const std::string& path, FolderFlushes* flushes = nullptr);
+  // The program's standard output, written straight.
+  static PendingFile StandardOutput();
+  PendingFile(PendingFile&&) noexcept;
+  PendingFile& operator=(PendingFile&&) noexcept;
+  ~PendingFile();
+
+  void Write(std::string_view bytes);  // Error("Stream write error")
+  void Write(std::span<const std::uint8_t> bytes) {
+    Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  // Makes the written bytes the target's content: Error("Stream write error") or "Cannot create file" when
+  // that fails, and the old content stays (except where the file is written in place and the disk fails
+  // after room for the new content was reserved).
+  void Commit();
+  void Abandon() noexcept;
+
+  struct State;
+
+ private:
+  explicit PendingFile(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// A whole save through PendingFile.
+void WriteWholeFile(const std::string& path, std::string_view bytes, FolderFlushes* flushes = nullptr);
+inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                           FolderFlushes* flushes = nullptr) {
+  WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), flushes);
 }
 
-// Writes every byte to an open descriptor (retrying short writes); false when the write fails.
+// Writes every byte to an open descriptor (retrying short writes, waiting while a non-blocking one is
+// full); false when the write fails, Stopped when a stop ends the wait.
 bool WriteAllToDescriptor(int fd, std::string_view bytes);
+
+// The name a save's temporary file gets in `folder` for a target named `name`, before its random part
+// ("XXXXXX"): ".NAME.velmaro-", NAME cut (never inside a UTF-8 character) so the whole stays a valid name.
+std::string TemporaryNamePrefix(const std::string& name);
 
 }  // namespace velmaro

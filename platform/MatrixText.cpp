@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/InputFiles.h"
 
 namespace velmaro {
 
@@ -139,6 +141,18 @@ std::string Normalize(std::span<const std::uint8_t> file, std::size_t size) {
 
 }  // namespace
 
+bool LooksLikeMatrix(std::span<const std::uint8_t> start) {
+  bool digit = false;
+  for (const std::uint8_t byte : start) {
+    if (byte == 0) break;
+    if (byte >= '0' && byte <= '9')
+      digit = true;
+    else if (byte != '\r' && byte != '\n')
+      return false;
+  }
+  return digit;
+}
+
 std::string NormalizeMatrixBytes(std::span<const std::uint8_t> file) {
   return Normalize(file, NormalizedSize(file));
 }
@@ -152,10 +166,26 @@ MatrixText MatrixTextFromFile(std::span<const std::uint8_t> file) {
   return text;
 }
 
-MatrixText ReadMatrixFile(const std::string& path) {
-  return MatrixTextFromFile(ReadWholeFile(path, MatrixText::kCapacity, texts::kTextExceedsMemo));
+InputRules MatrixFileRules() {
+  InputRules rules;
+  rules.maxBytes = MatrixText::kCapacity;
+  rules.tooLargeText = texts::kTextExceedsMemo;
+  // A zero byte ends the text: the capacity counts the bytes before it, whatever the file's size.
+  rules.refuseBySize = false;
+  rules.endsAt = [](std::span<const std::uint8_t> bytes, std::size_t fresh) -> std::optional<std::size_t> {
+    const void* zero = std::memchr(bytes.data() + fresh, 0, bytes.size() - fresh);
+    if (!zero) return std::nullopt;
+    return static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data());
+  };
+  return rules;
 }
 
-void WriteMatrixFile(const std::string& path, const MatrixText& text) { WriteWholeFile(path, text.Text()); }
+MatrixText ReadMatrixFile(const std::string& path) {
+  return MatrixTextFromFile(ReadInputFile(path, MatrixFileRules()).View());
+}
+
+void WriteMatrixFile(const std::string& path, const MatrixText& text, FolderFlushes* flushes) {
+  WriteWholeFile(path, text.Text(), flushes);
+}
 
 }  // namespace velmaro

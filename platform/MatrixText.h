@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/InputFiles.h"
+
 namespace velmaro {
+
+class FolderFlushes;  // platform/Files.h
 
 class MatrixText {
  public:
@@ -39,7 +43,13 @@ std::string NormalizeMatrixBytes(std::span<const std::uint8_t> file);  // CR LF 
 // A file's bytes as opening a matrix file takes them: normalised, "Text exceeds memo capacity" when the
 // normalised text would not fit (checked before it is allocated).
 MatrixText MatrixTextFromFile(std::span<const std::uint8_t> file);
+// How a matrix file is read: up to its first zero byte, "Text exceeds memo capacity" past kCapacity bytes.
+InputRules MatrixFileRules();
 MatrixText ReadMatrixFile(const std::string& path);  // "Cannot open file..." / "Text exceeds memo capacity"
-void WriteMatrixFile(const std::string& path, const MatrixText& text);  // via WriteWholeFile (temp + rename)
+// The start of a file holds matrix text: digits and line breaks only (a zero byte ends the text), at
+// least one digit. Pictures never do: their first bytes are "BM" or a JPEG marker.
+bool LooksLikeMatrix(std::span<const std::uint8_t> start);
+// Through WriteWholeFile; `flushes`: see FolderFlushes.
+void WriteMatrixFile(const std::string& path, const MatrixText& text, FolderFlushes* flushes = nullptr);
 
 }  // namespace velmaro

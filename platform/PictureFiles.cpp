@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/BmpFile.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/InputFiles.h"
 #include "platform/JpegFile.h"
 
 namespace velmaro {
@@ -17,11 +19,24 @@ namespace {
 // that for its headers and any gap before the pixels. Anything bigger is no picture of ours.
 constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{2} << 30;
 
+bool IsJpegContent(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
-  const std::string tooLarge = CannotOpenFileText(path, EFBIG);
-  return ReadWholeFile(path, kMaxPictureFileBytes, tooLarge.c_str());
+InputBytes ReadPictureFile(const std::string& path, PictureReader reader) {
+  InputRules rules;
+  rules.maxBytes = kMaxPictureFileBytes;
+  rules.tooLargeText = CannotOpenFileText(path, EFBIG);
+  // Both readers look at the first two bytes before anything else.
+  rules.endsAt = [reader](std::span<const std::uint8_t> bytes, std::size_t) -> std::optional<std::size_t> {
+    if (bytes.size() < 2) return std::nullopt;
+    if (reader != PictureReader::kJpeg && IsBitmapContent(bytes)) return std::nullopt;
+    if (reader != PictureReader::kBitmap && IsJpegContent(bytes)) return std::nullopt;
+    return 2;
+  };
+  return ReadInputFile(path, rules);
 }
 
 bool IsBitmapContent(std::span<const std::uint8_t> bytes) {
@@ -36,13 +51,14 @@ std::string FileExtension(const std::string& path) {
 }
 
 Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads) {
-  const std::vector<std::uint8_t> bytes = ReadPictureFile(path);
-  if (FileExtension(path) == ".bmp") return ReadBmp(bytes);
-  return DecodeJpeg(bytes, fewColours, threads);
+  const bool bitmap = FileExtension(path) == ".bmp";
+  const InputBytes bytes = ReadPictureFile(path, bitmap ? PictureReader::kBitmap : PictureReader::kJpeg);
+  if (bitmap) return ReadBmp(bytes.View());
+  return DecodeJpeg(bytes.View(), fewColours, threads);
 }
 
 Bitmap OpenPictureByContent(const std::string& path, unsigned threads) {
-  return OpenPictureContent(ReadPictureFile(path), threads);
+  return OpenPictureContent(ReadPictureFile(path).View(), threads);
 }
 
 Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads) {
@@ -50,12 +66,13 @@ Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads)
   return DecodeJpeg(bytes, false, threads);
 }
 
-void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format) {
+void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
+                     FolderFlushes* flushes) {
   // Encoding straight from the picture gives the same bytes as writing it as a bitmap, reading that back
   // and encoding the result, without an intermediate file beside the user's.
   const std::vector<std::uint8_t> bytes =
       format == PictureFileFormat::Bmp ? WriteBmp(bitmap) : EncodeJpeg(bitmap);
-  WriteWholeFile(path, bytes);
+  WriteWholeFile(path, bytes, flushes);
 }
 
 }  // namespace velmaro

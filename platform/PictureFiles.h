@@ -7,8 +7,11 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Cores.h"
+#include "platform/InputFiles.h"
 
 namespace velmaro {
+
+class FolderFlushes;  // platform/Files.h
 
 // The part of the name from the last "." after the last "/", dot included; empty when there is none.
 std::string FileExtension(const std::string& path);
@@ -19,9 +22,12 @@ std::string FileExtension(const std::string& path);
 Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads = UsableCores());
 // Chooses by the first bytes instead: "BM" reads as a bitmap, anything else decodes as JPEG.
 Bitmap OpenPictureByContent(const std::string& path, unsigned threads = UsableCores());
+// Which reader the bytes go to: chosen by the content, or the one the name chose.
+enum class PictureReader { kByContent, kBitmap, kJpeg };
 // Its two steps: the file's bytes ("Cannot open file..." for a file too large to be a picture), and the
-// picture they hold; IsBitmapContent is the choice between the readers.
-std::vector<std::uint8_t> ReadPictureFile(const std::string& path);
+// picture they hold; IsBitmapContent is the choice between the readers. Reading ends after the first two
+// bytes when no reader allowed takes them: the reader then refuses those as it would the whole file.
+InputBytes ReadPictureFile(const std::string& path, PictureReader reader = PictureReader::kByContent);
 bool IsBitmapContent(std::span<const std::uint8_t> bytes);
 Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads = UsableCores());
 
@@ -32,6 +38,8 @@ enum class PictureFileFormat { Bmp, Jpeg };
 // JPEG is encoded in memory, with no intermediate file. A picture without pixels (the window refuses to
 // save one): JPEG cannot hold it, so libjpeg's empty-image error "JPEG error #32" comes before any file
 // is touched; as a bitmap it is written as WriteBmp gives it (an empty file).
-void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format);
+// `flushes`: see FolderFlushes.
+void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
+                     FolderFlushes* flushes = nullptr);
 
 }  // namespace velmaro

@@ -19,7 +19,8 @@ void EnsureApplication() {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
   });
-  new QGuiApplication(argc, argv);  // lives as long as the process, as the module does
+  // Ends with the program, after every sheet is drawn (the module is never unloaded).
+  static QGuiApplication application(argc, argv);
 }
 
 }  // namespace

@@ -98,10 +98,58 @@ TEST_F(CliBatch, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   for (const char* word : {"matrix", "decode", "bw", "resize", "convert", "--threshold", "-j", "Exit status"})
     EXPECT_TRUE(help.out.contains(word)) << word;
-  EXPECT_EQ(RunCli({"resize", "a.bmp", "-h"}, dir).status, 0);
+  for (const char* status : {"\n  2 ", "\n  6 ", "\n  130 "})
+    EXPECT_TRUE(help.out.contains(status)) << status;
+  // A subcommand's help names its own options only, however it is asked for.
+  for (const QStringList& args : {QStringList{"help", "check"}, QStringList{"check", "--help"},
+                                  QStringList{"check", "m.txt", "-h", "--bogus"}}) {
+    const CliResult r = RunCli(args, dir);
+    EXPECT_EQ(r.status, 0) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.out.startsWith("Usage: velmaro-cli check MATRIX")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("--givens"));
+    EXPECT_FALSE(r.out.contains("--threshold"));
+    EXPECT_TRUE(r.out.contains("130"));
+  }
   const CliResult version = RunCli({"--version"}, dir);
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.startsWith("velmaro-cli 1.")) << version.out.toStdString();
+}
+
+TEST_F(CliBatch, ShortOptionsBundleAndMayComeBeforeTheCommand) {
+  WriteBmpFile(Abs("grey.bmp"), Picture({{0x646464, 0xC8C8C8}}));  // grey levels 100 and 200
+  const QStringList cases[] = {
+      {"matrix", "grey.bmp", "-qj4", "-t150"},
+      {"matrix", "grey.bmp", "-qt", "150"},
+      {"-qj2", "--threshold=150", "matrix", "grey.bmp"},
+      {"-t", "150", "--", "matrix", "grey.bmp"},
+  };
+  for (const QStringList& args : cases) {
+    const CliResult r = RunCli(args, dir);
+    EXPECT_EQ(r.status, 0) << args.join(' ').toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out, "10\r\n") << args.join(' ').toStdString();
+  }
+}
+
+TEST_F(CliBatch, MistypedWordsGetASuggestion) {
+  const struct {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{"chek", "a.bmp"}, "unknown command 'chek'; did you mean 'check'?"},
+      {{"help", "sugest"}, "unknown command 'sugest'; did you mean 'suggest'?"},
+      {{"matrix", "a.bmp", "--treshold", "9"}, "unknown option '--treshold'; did you mean '--threshold'?"},
+      {{"resize", "a.bmp", "--widht=3"}, "did you mean '--width'?"},
+      {{"matrix", "a.bmp", "--width", "3"}, "matrix takes no --width option"},
+      {{"matrix", "a.bmp", "--zzzzzz"}, "unknown option '--zzzzzz'\n"},
+      {{"matrix", "a.bmp", "-o"}, "-o needs a value"},
+      {{"matrix", "a.bmp", "--output=", "x"}, "--output needs a file or folder name"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = RunCli(c.args, dir);
+    EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.startsWith("velmaro-cli: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+  }
 }
 
 TEST_F(CliBatch, ResultsAndErrorsAreTheSameWhateverTheNumberOfJobs) {

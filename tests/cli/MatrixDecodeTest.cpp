@@ -102,7 +102,7 @@ TEST_F(CliDecode, RoundTripsTheMatrixOfAPicture) {
 }
 
 TEST_F(CliDecode, EdgeSizesOfTheText) {
-  // A first line past 4096 characters is cut there; an empty first line gives width 0 and ends normally.
+  // A first line past 4096 characters is cut there.
   WriteText(dir + "/wide.txt", std::string(5000, '1') + "\r\n" + std::string(4096, '0') + "\r\n");
   ASSERT_EQ(RunCli({"decode", "wide.txt", "-o", "wide.bmp"}, dir).status, 0);
   const Bitmap wide = ReadBmpFile(dir + "/wide.bmp");
@@ -110,11 +110,23 @@ TEST_F(CliDecode, EdgeSizesOfTheText) {
   EXPECT_EQ(wide.Height(), 2);
   EXPECT_EQ(wide.Pixel(4095, 0), kBlack);
   EXPECT_EQ(wide.Pixel(4095, 1), kWhite);
+}
 
-  WriteText(dir + "/empty-first.txt", "\r\n01\r\n11");
-  const CliResult r = RunCli({"decode", "empty-first.txt", "-o", "zero.bmp"}, dir);
-  EXPECT_EQ(r.status, 0) << r.err.toStdString();
-  EXPECT_TRUE(Exists(dir + "/zero.bmp"));
+TEST_F(CliDecode, AnEmptyFirstLineIsRefusedAsThePictureWithoutPixelsItGives) {
+  // The window refuses to save a picture without pixels; the old file stays, as does a missing one.
+  const std::string keep = "BM keep";
+  WriteText(dir + "/keep.bmp", keep);
+  for (const std::string text : {"\r\n0110\r\n", "\r\n01\r\n11", "\n\n\n", "\r"}) {
+    SCOPED_TRACE(text);
+    WriteText(dir + "/lead.txt", text);
+    for (const char* output : {"keep.bmp", "new.bmp"}) {
+      const CliResult r = RunCli({"decode", "lead.txt", "-o", output}, dir);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, QByteArray("velmaro-cli: lead.txt: Вы не загрузили изображение.\n"));
+    }
+    EXPECT_EQ(ReadText(dir + "/keep.bmp"), keep);
+    EXPECT_FALSE(Exists(dir + "/new.bmp"));
+  }
 }
 
 TEST_F(CliDecode, ACellThatIsNoDigitFailsWithTheWindowsText) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "imaging/BlackTest.h"
+#include "imaging/MatrixRows.h"
 #include "tests/imaging/ExactModel.h"
 
 namespace velmaro::imaging {
@@ -44,8 +46,9 @@ TEST(BlackTest, ThresholdIsInclusive) {
   EXPECT_FALSE(IsDark(MakeColor(2, 2, 2), 1));
 }
 
-// Every colour against the exact model, and the row loops' threshold test against IsDark around each
-// colour's own grey level (the only thresholds where the two could part).
+// Every colour against the exact model, and the row loops' threshold test and the matrix line (its
+// vector path included) against IsDark around each colour's own grey level (the only thresholds where
+// they could part).
 TEST(BlackTest, EveryColourMatchesTheExactModel) {
   const exact::Ext w03 = exact::Ratio(3, 10), w059 = exact::Ratio(59, 100), w011 = exact::Ratio(11, 100);
   std::array<exact::Ext, 256> p, q, u;
@@ -54,12 +57,23 @@ TEST(BlackTest, EveryColourMatchesTheExactModel) {
     q[v] = exact::Mul(exact::FromInt(v), w059);
     u[v] = exact::Mul(exact::FromInt(v), w011);
   }
-  int mismatches = 0, halfway = 0, doubleDiffers = 0, ruleMismatches = 0;
+  int mismatches = 0, halfway = 0, doubleDiffers = 0, ruleMismatches = 0, lineMismatches = 0;
+  // The row's 256 colours after `lead` copies of its first, so that every colour meets every position
+  // of a vector step and of the scalar tail.
+  constexpr int kMaxLead = 40;
+  std::uint8_t bgr[3 * (kMaxLead + 256)];
+  int models[kMaxLead + 256];
+  char line[kMaxLead + 256];
   for (int g = 0; g < 256; ++g) {
     for (int r = 0; r < 256; ++r) {
       const exact::Ext s = exact::Add(q[g], p[r]);
       for (int b = 0; b < 256; ++b) {
         const int model = static_cast<int>(exact::RoundHalfEven(exact::Add(u[b], s)));
+        models[kMaxLead + b] = model;
+        std::uint8_t* pixel = bgr + 3 * (kMaxLead + b);
+        pixel[0] = static_cast<std::uint8_t>(b);
+        pixel[1] = static_cast<std::uint8_t>(g);
+        pixel[2] = static_cast<std::uint8_t>(r);
         const TColor colour = MakeColor(r, g, b);
         if (Luminance(colour) != model && ++mismatches <= 5)
           ADD_FAILURE() << r << "," << g << "," << b << ": " << Luminance(colour) << " vs " << model;
@@ -71,10 +85,22 @@ TEST(BlackTest, EveryColourMatchesTheExactModel) {
           if (static_cast<int>(std::nearbyint(dt)) != model) ++doubleDiffers;
         }
       }
+      const int lead = (g * 7 + r) % (kMaxLead + 1), first = kMaxLead - lead;
+      for (int i = first; i < kMaxLead; ++i) {
+        std::copy_n(bgr + 3 * kMaxLead, 3, bgr + 3 * i);
+        models[i] = models[kMaxLead];
+      }
+      for (int t = models[kMaxLead] - 1; t <= models[kMaxLead + 255]; ++t) {
+        MatrixLineBGR(bgr + 3 * first, lead + 256, t, line);
+        for (int i = first; i < kMaxLead + 256; ++i)
+          if ((line[i - first] == '1') != (models[i] <= t) && ++lineMismatches <= 5)
+            ADD_FAILURE() << "line: " << r << "," << g << "," << i - kMaxLead << " at " << t;
+      }
     }
   }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(ruleMismatches, 0);
+  EXPECT_EQ(lineMismatches, 0);
   // The model's own sanity: the known counts of halfway colours and of those double precision gets wrong.
   EXPECT_EQ(halfway, 167836);
   EXPECT_EQ(doubleDiffers, 23266);

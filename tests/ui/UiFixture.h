@@ -2,41 +2,16 @@
 // Shared set-up of the widget tests: the three windows as start-up makes them, with scripted dialogs and a
 // scripted kernel priority, so no test blocks on a dialog or renices the test process.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <QApplication>
 #include <QTest>
-#include <map>
 
-#include "platform/Priority.h"
-#include "tests/ui/FakeDialogs.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/FakeKernel.h"
 #include "ui/main_window/Startup.h"
 #include "ui/main_window/Unit1.h"
 
 namespace velmaro::test {
-
-// Threads whose nice value only privileged callers may lower, as the Linux kernel does.
-class FakeKernel final : public PriorityBackend {
- public:
-  bool privileged = true;
-  std::map<int, ThreadScheduling> threads{{100, {SCHED_OTHER, 0}}, {101, {SCHED_OTHER, 0}}};
-  int callingThread = 100;
-
-  std::vector<int> Threads() override {
-    std::vector<int> ids;
-    for (const auto& entry : threads) ids.push_back(entry.first);
-    return ids;
-  }
-  bool Apply(int thread, int policy, int nice) override {
-    ThreadScheduling& s = threads[thread];
-    const bool realtime = policy == SCHED_RR || policy == SCHED_FIFO;
-    if (!privileged && (realtime || nice < s.nice)) return false;
-    s.policy = policy;
-    if (!realtime) s.nice = nice;
-    return true;
-  }
-  std::optional<ThreadScheduling> ReadCallingThread() override { return threads.at(callingThread); }
-};
 
 // Keys go where the focus is, as a user's would.
 inline void PressKey(QWidget* window, Qt::Key key) {

@@ -47,7 +47,15 @@ void TForm1::SetCommandEnabled(QObject* control, bool enabled) {
 void TForm1::BeginOperation() {
   if (operationDepth_++ > 0) return;
   enabledBefore_.clear();
-  for (QObject* control : RefusedControls()) {
+  // Qt hands the focus of a disabled button on to the next one, "Стоп", where Enter would stop the next
+  // operation. Park it on the client area instead, and give it back at the end.
+  focusBefore_ = nullptr;
+  const std::vector<QObject*> refused = RefusedControls();
+  if (QWidget* focused = focusWidget(); focused && std::ranges::count(refused, focused) > 0) {
+    focusBefore_ = focused;
+    centralWidget()->setFocus(Qt::OtherFocusReason);
+  }
+  for (QObject* control : refused) {
     enabledBefore_.emplace_back(control, EnabledOf(control));
     SetEnabledOf(control, false);
   }
@@ -57,6 +65,10 @@ void TForm1::EndOperation() {
   if (--operationDepth_ > 0) return;
   for (const auto& [control, enabled] : enabledBefore_) SetEnabledOf(control, enabled);
   enabledBefore_.clear();
+  // Unless the user has put the focus elsewhere meanwhile.
+  if (focusBefore_ && focusBefore_->isEnabled() && focusWidget() == centralWidget())
+    focusBefore_->setFocus(Qt::OtherFocusReason);
+  focusBefore_ = nullptr;
   if (closeWhenIdle_) {
     closeWhenIdle_ = false;
     // Queued, so that an error box of the ending command is shown before the window goes.

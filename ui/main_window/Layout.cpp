@@ -97,14 +97,22 @@ void TForm1::BuildLayout() {
   Image2 = Place(new velmaro::ui::PictureBox(client), "Image2", 176, 264, 41, 41);
   Image2->hide();
 
-  OpenDialog1 = FileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen,
-                           {QStringLiteral("Изображения (Bmp, Jpg) (*.bmp *.jpg)")}, QString());
-  SaveDialog2 =
-      FileDialog(this, "SaveDialog2", QFileDialog::AcceptSave,
-                 {QStringLiteral("Изображения (Bmp) (*.bmp)"), QStringLiteral("Изображения (Jpg) (*.jpg)")},
-                 QStringLiteral("bmp"));
-  OpenDialog2 = FileDialog(this, "OpenDialog2", QFileDialog::AcceptOpen,
-                           {QStringLiteral("Текстовые документы (*.txt)")}, QString());
-  SaveDialog1 = FileDialog(this, "SaveDialog1", QFileDialog::AcceptSave,
-                           {QStringLiteral("Текстовые документы (*.txt)")}, QStringLiteral("txt"));
+  OpenDialog1.SetMaker([this] {
+    return FileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen,
+                      {QStringLiteral("Изображения (Bmp, Jpg) (*.bmp *.jpg)")}, QString());
+  });
+  SaveDialog2.SetMaker([this] {
+    return FileDialog(
+        this, "SaveDialog2", QFileDialog::AcceptSave,
+        {QStringLiteral("Изображения (Bmp) (*.bmp)"), QStringLiteral("Изображения (Jpg) (*.jpg)")},
+        QStringLiteral("bmp"));
+  });
+  OpenDialog2.SetMaker([this] {
+    return FileDialog(this, "OpenDialog2", QFileDialog::AcceptOpen,
+                      {QStringLiteral("Текстовые документы (*.txt)")}, QString());
+  });
+  SaveDialog1.SetMaker([this] {
+    return FileDialog(this, "SaveDialog1", QFileDialog::AcceptSave,
+                      {QStringLiteral("Текстовые документы (*.txt)")}, QStringLiteral("txt"));
+  });
 }

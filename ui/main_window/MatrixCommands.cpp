@@ -130,8 +130,11 @@ void TForm1::N5Click() {
 
 void TForm1::N8Click() {
   const std::optional<ChosenFile> file = ChooseFile(*OpenDialog2);
-  if (!file) return;
-  velmaro::MatrixText opened = velmaro::ReadMatrixFile(file->path);
+  if (file) OpenMatrixPath(file->path);
+}
+
+void TForm1::OpenMatrixPath(const std::string& path) {
+  velmaro::MatrixText opened = velmaro::ReadMatrixFile(path);
   if (!(opened == Memo1)) Memo1 = std::move(opened);
 }
 

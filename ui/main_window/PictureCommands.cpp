@@ -56,11 +56,14 @@ void TForm1::SpeedButton3Click() {
 
 void TForm1::N4Click() {
   const std::optional<ChosenFile> file = ChooseFile(*OpenDialog1);
-  if (!file) return;
+  if (file) OpenPicturePath(file->path);
+}
+
+void TForm1::OpenPicturePath(const std::string& path) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const bool fewColours = screen && screen->depth() <= 8;
   // Read whole before either slot changes, so a failure leaves both as they were.
-  const velmaro::Bitmap opened = velmaro::OpenPictureFile(file->path, fewColours);
+  const velmaro::Bitmap opened = velmaro::OpenPictureFile(path, fewColours);
   Image1->picture().Assign(opened);
   Image1->Changed();
   Image3->picture().Assign(Image1->picture());

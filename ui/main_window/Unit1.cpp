@@ -33,6 +33,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   BuildLayout();
   BuildMenus();
+  setAcceptDrops(true);  // a dropped file opens as the file argument does
   Timer1 = new velmaro::ui::Timer(10000, this);
   Timer1->setObjectName("Timer1");
   BindHandlers();

@@ -1,6 +1,7 @@
 #pragma once
 // The main window. Handlers are spread over the .cpp files of this folder by concern.
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/MatrixText.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
 #include "platform/widgets/Timer.h"
@@ -62,10 +64,10 @@ class TForm1 : public QMainWindow {
   QStatusBar* StatusBar1 = nullptr;
   velmaro::MatrixText Memo1;  // the matrix; never shown
   velmaro::ui::Timer* Timer1 = nullptr;
-  QFileDialog* OpenDialog1 = nullptr;  // pictures
-  QFileDialog* SaveDialog2 = nullptr;  // pictures
-  QFileDialog* OpenDialog2 = nullptr;  // matrix text files
-  QFileDialog* SaveDialog1 = nullptr;  // matrix text files
+  velmaro::ui::LazyFileDialog OpenDialog1;  // pictures
+  velmaro::ui::LazyFileDialog SaveDialog2;  // pictures
+  velmaro::ui::LazyFileDialog OpenDialog2;  // matrix text files
+  velmaro::ui::LazyFileDialog SaveDialog1;  // matrix text files
 
   // Menu items; a submenu's item is its menu action (`N6->menu()` is the submenu).
   QAction *N1 = nullptr, *N6 = nullptr, *N8 = nullptr, *N5 = nullptr, *N7 = nullptr, *N4 = nullptr,
@@ -102,6 +104,10 @@ class TForm1 : public QMainWindow {
   void N17Click();   // "О программе"
   void N110Click();  // mode "Матрица"
 
+  // A file named on the command line or dropped on the window: a name ending in ".txt", or a text of
+  // matrix digits, opens as "Файл › Матрица › Открыть" opens it; anything else as the picture's "Открыть".
+  void OpenGivenFile(const std::string& path);
+
   // The frame of a long operation over the rows of the working picture. The caller has done its start
   // (PosY, the bar's position and maximum). While PosY is below the picture's height, read before every
   // row: `row(y, width)` does the pixel work of row PosY over the width read at the row's start (not
@@ -125,6 +131,8 @@ class TForm1 : public QMainWindow {
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildLayout();
@@ -145,12 +153,16 @@ class TForm1 : public QMainWindow {
     int filterIndex = 0;
   };
   std::optional<ChosenFile> ChooseFile(QFileDialog& dialog, const QStringList& suffixes = {});
+  // The open commands after their dialog.
+  void OpenPicturePath(const std::string& path);
+  void OpenMatrixPath(const std::string& path);
 
   QLabel* statusPanel_ = nullptr;
   int operationDepth_ = 0;
   bool closeWhenIdle_ = false;
   bool centred_ = false;
   std::vector<std::pair<QObject*, bool>> enabledBefore_;
+  QPointer<QWidget> focusBefore_;  // the button that had the focus when the operation began
 };
 
 extern TForm1* Form1;

@@ -188,15 +188,16 @@ TEST(MatrixFile, OpenErrors) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), CannotOpenFileText(dir + "/missing.txt", ENOENT));
   }
-  // A file above the capacity is refused before it is read: a sparse one costs nothing.
-  const std::string big = dir + "/big.txt";
-  { std::ofstream(big, std::ios::binary); }
-  std::filesystem::resize_file(big, MatrixText::kCapacity + 1);
-  try {
-    ReadMatrixFile(big);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), texts::kTextExceedsMemo);
+}
+
+// A zero byte ends the text, so the capacity counts the text before it, not the file: a sparse file far
+// beyond the capacity opens, and is read no further than its first zero byte.
+TEST(MatrixFile, CapacityCountsTheTextBeforeAZeroByte) {
+  const std::string big = test::TempDir() + "/big.txt";
+  for (const std::string head : {"", "0110"}) {
+    test::WriteBytes(big, std::vector<std::uint8_t>(head.begin(), head.end()));
+    std::filesystem::resize_file(big, std::uintmax_t{1200} << 20);
+    EXPECT_EQ(ReadMatrixFile(big).Text(), head);
   }
 }
 

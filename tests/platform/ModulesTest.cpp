@@ -1,29 +1,18 @@
 // Modules load from the one folder beside the running executable, and from nowhere else.
-#include "platform/Modules.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/Errors.h"
-#include "sheet/Sheet.h"
+#include "platform/Modules.h"
 
 namespace velmaro {
 namespace {
 
-TEST(Modules, LoadFromTheFolderBesideTheExecutable) {
-  // The test programs sit in build/tests/, as velmaro-cli sits in build/cli/.
+// Loading the sheet module itself is what velmaro-cli's sheet tests do (tests/cli/PublishTest.cpp).
+TEST(Modules, FolderIsBesideTheExecutable) {
   EXPECT_EQ(std::filesystem::weakly_canonical(ModuleFolder()),
-            std::filesystem::weakly_canonical(std::string(VELMARO_BINARY_DIR) + "/lib/velmaro"));
-  const Module& sheet = Module::Get(sheet::kModuleFile);
-  EXPECT_EQ(&sheet, &Module::Get(sheet::kModuleFile));  // loaded once
-  EXPECT_NE(sheet.FunctionNamed<sheet::RenderSheetFunction>(sheet::kRenderEntry), nullptr);
-  try {
-    sheet.Symbol("no_such_entry");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "The module \"" + sheet.Path() + "\" has no no_such_entry");
-  }
+            std::filesystem::weakly_canonical(std::string(VELMARO_BINARY_DIR) + "/tests/lib/velmaro"));
 }
 
 TEST(Modules, RefuseNamesThatLeadElsewhere) {

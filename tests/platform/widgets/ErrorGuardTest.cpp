@@ -8,7 +8,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/widgets/ErrorGuard.h"
-#include "tests/ui/FakeDialogs.h"
+#include "tests/support/FakeDialogs.h"
 
 namespace velmaro::test {
 namespace {

@@ -309,15 +309,11 @@ TEST_F(MatrixCommandsTest, MatrixFileErrorsKeepTheMatrixAndTheFiles) {
   form->Memo1.SetText("01\r\n");
   const std::string missing = PathOf("missing.txt");
   const std::string noFolder = PathOf("no/such/folder.txt");
-  const std::string huge = PathOf("huge.txt");
-  WriteText(huge, "");
-  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(MatrixText::kCapacity) + 1), 0);  // sparse
   const struct {
     QAction* command;
     std::string name, error;
   } cases[] = {
       {form->N8, "missing.txt", WithFinalStop(CannotOpenFileText(missing, ENOENT))},
-      {form->N8, "huge.txt", WithFinalStop(texts::kTextExceedsMemo)},
       {form->N5, "no/such/folder.txt", WithFinalStop(CannotCreateFileText(noFolder, ENOENT))},
   };
   for (const auto& c : cases) {
@@ -329,6 +325,16 @@ TEST_F(MatrixCommandsTest, MatrixFileErrorsKeepTheMatrixAndTheFiles) {
     EXPECT_EQ(Matrix(), "01\r\n");
   }
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(missing)));
+
+  // A file beyond the capacity whose fifth byte is zero holds a text of four bytes, which fits.
+  const std::string huge = PathOf("huge.txt");
+  WriteText(huge, "0110");
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{1200} << 20), 0);  // sparse
+  dialogs.appErrors.clear();
+  Choose("huge.txt");
+  form->N8->trigger();
+  EXPECT_TRUE(dialogs.appErrors.empty());
+  EXPECT_EQ(Matrix(), "0110");
 }
 
 TEST_F(MatrixCommandsTest, PreviewShowsTheMatrixAndItsEditsNeverReachIt) {

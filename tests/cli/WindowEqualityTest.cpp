@@ -7,7 +7,7 @@
 
 #include "platform/PictureFiles.h"
 #include "platform/widgets/SpinEdit.h"
-#include "tests/settings/SettingsFixture.h"
+#include "tests/ui/settings_window/SettingsFixture.h"
 #include "tests/ui/CommandsFixture.h"
 
 namespace velmaro::test {

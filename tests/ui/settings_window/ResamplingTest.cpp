@@ -9,7 +9,7 @@
 
 #include "platform/Errors.h"
 #include "platform/widgets/SpinEdit.h"
-#include "tests/settings/SettingsFixture.h"
+#include "tests/ui/settings_window/SettingsFixture.h"
 
 namespace velmaro::test {
 namespace {

@@ -1,14 +1,13 @@
 #pragma once
-// The windows as start-up makes them (the widget tests' shared fixture), with "Настройка" opening the
-// settings window as the active window while a test's script drives it with real key and mouse events.
+// Real key events to the focused widget, and windows made active, as a user and a window manager would.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QString>
 #include <QTest>
-#include <functional>
+#include <QWidget>
 #include <ostream>
-
-#include "tests/ui/UiFixture.h"
-#include "ui/settings_window/Unit3.h"
 
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -38,26 +37,5 @@ inline void MakeActive(QWidget& window) {
   // reported active to the widgets.
   if (QApplication::activeWindow() != &window) QApplication::setActiveWindow(&window);
 }
-
-class SettingsTest : public FormTest {
- protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    form_ = Form3;
-  }
-
-  void LoadPicture(const Bitmap& picture) { Form1->Image1->picture().Assign(picture); }
-  // "Функции" > "Настройка", with `script` run while the window is open.
-  void Open(std::function<void()> script = {}) {
-    dialogs.modalScripts.push_back([script](QDialog& window) {
-      MakeActive(window);
-      if (script) script();
-    });
-    Form1->N12->trigger();
-    ASSERT_TRUE(dialogs.modalScripts.empty()) << "the window was not opened";
-  }
-
-  TForm3* form_ = nullptr;
-};
 
 }  // namespace velmaro::test

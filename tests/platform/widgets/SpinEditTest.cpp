@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/widgets/SpinEdit.h"
-#include "tests/settings/SettingsFixture.h"
+#include "tests/support/WidgetInput.h"
 
 namespace velmaro::test {
 namespace {

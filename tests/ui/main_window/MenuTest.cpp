@@ -30,10 +30,13 @@ std::ostream& operator<<(std::ostream& out, const Item& item) {
              << " checked " << item.checked << " picture " << item.picture;
 }
 
+// The caption as the menu shows it: the mnemonic's mark is drawn as an underline, not a character.
+QString Shown(QString caption) { return caption.remove('&'); }
+
 void Walk(const QList<QAction*>& actions, int depth, std::vector<Item>& items) {
   for (const QAction* action : actions) {
     items.push_back({action->objectName().toStdString(), depth,
-                     action->isSeparator() ? "-" : action->text().toStdString(), action->isEnabled(),
+                     action->isSeparator() ? "-" : Shown(action->text()).toStdString(), action->isEnabled(),
                      action->isChecked(), !action->icon().isNull()});
     if (action->menu()) Walk(action->menu()->actions(), depth + 1, items);
   }

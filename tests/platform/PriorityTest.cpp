@@ -1,14 +1,14 @@
-// Process priority: the mapping to Linux scheduling, and the menu's marks following the level in force.
-#include "platform/Priority.h"
-
+// Process priority: the mapping to Linux scheduling on every thread.
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QAction>
+#include <atomic>
 #include <thread>
 
-#include "tests/ui/UiFixture.h"
+#include "platform/Priority.h"
+#include "tests/support/FakeKernel.h"
 
 namespace velmaro::test {
 namespace {
@@ -103,31 +103,6 @@ TEST(PriorityTest, TheKernelMovesEveryThreadOfTheProcess) {
   } else {
     EXPECT_EQ(back, LevelOf(KernelPriority().ReadCallingThread())) << "whatever the kernel allowed";
   }
-}
-
-using PriorityMenuTest = FormTest;
-
-TEST_F(PriorityMenuTest, TheMarkFollowsTheLevelInForce) {
-  EXPECT_TRUE(form->N15->isChecked());
-  EXPECT_FALSE(form->N14->isChecked());
-
-  form->N14->trigger();  // "Нормальный"
-  EXPECT_TRUE(form->N14->isChecked());
-  EXPECT_FALSE(form->N15->isChecked());
-  EXPECT_EQ(kernel.threads.at(101).nice, 0);
-
-  form->N15->trigger();  // "Низкий"
-  EXPECT_TRUE(form->N15->isChecked());
-  EXPECT_FALSE(form->N14->isChecked());
-  form->N15->trigger();  // again: its class is set again, nothing visible changes
-  EXPECT_TRUE(form->N15->isChecked());
-  EXPECT_FALSE(form->N14->isChecked());
-
-  kernel.privileged = false;
-  form->N14->trigger();
-  EXPECT_TRUE(form->N15->isChecked()) << "a refused raise leaves the mark on the level in force";
-  EXPECT_FALSE(form->N14->isChecked());
-  EXPECT_EQ(kernel.threads.at(100).nice, kIdleNice);
 }
 
 }  // namespace

@@ -200,6 +200,29 @@ TEST_F(FrameTest, AnErrorEndsTheOperationWithoutItsEndAndFreesTheCommands) {
   EXPECT_TRUE(form->BitBtn1->isEnabled());
 }
 
+// Disabling the focused button must not leave Enter on "Стоп" once the operation is over; a button the
+// user chose during the operation keeps the focus.
+TEST_F(FrameTest, TheFocusComesBackWhenTheOperationEnds) {
+  ASSERT_TRUE(Activate());
+  form->Image1->picture().Assign(Filled(2, 3, kWhite));
+  for (QPushButton* button : {form->BitBtn1, form->BitBtn2}) {
+    button->setFocus();
+    Start(3);
+    DuringPumpOfRow(0, [&] { EXPECT_NE(QApplication::focusWidget(), form->BitBtn3); });
+    form->RunLongOperation(Recording());
+    EXPECT_EQ(QApplication::focusWidget(), button) << button->objectName().toStdString();
+  }
+  PressKey(form, Qt::Key_Return);  // "Раскодить", which finds no matrix
+  EXPECT_EQ(dialogs.MessageTexts(), std::vector<QString>{QString::fromUtf8(texts::kNoMatrix)});
+
+  form->BitBtn1->setFocus();
+  Start(3);
+  rows.clear();
+  DuringPumpOfRow(1, [&] { form->BitBtn3->setFocus(); });
+  form->RunLongOperation(Recording());
+  EXPECT_EQ(QApplication::focusWidget(), form->BitBtn3);
+}
+
 TEST_F(FrameTest, ClosingDuringAnOperationWaitsForItsEnd) {
   form->Image1->picture().Assign(Filled(2, 4, kWhite));
   Start(4);

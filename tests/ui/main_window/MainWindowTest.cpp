@@ -124,6 +124,20 @@ TEST_F(MainWindowTest, StartUpMakesThreeWindowsInOrderAndShowsOnlyTheMain) {
   EXPECT_EQ(kernel.threads.at(100).nice, kIdleNice);
 }
 
+TEST_F(MainWindowTest, EachFileDialogIsMadeWhenFirstShownThenKept) {
+  EXPECT_TRUE(form->findChildren<QFileDialog*>().isEmpty()) << "no dialog is made at start";
+  dialogs.fileAnswers.push_back(ui::FileChoice{"/tmp/no-such-picture.jpg", 0});
+  form->N4->trigger();  // the open fails: the dialog keeps the name chosen all the same
+  dialogs.fileAnswers.push_back(std::nullopt);
+  form->N4->trigger();
+  ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
+  QFileDialog* const made = dialogs.fileDialogs[0];
+  EXPECT_EQ(dialogs.fileDialogs[1], made);
+  EXPECT_EQ(made->objectName(), "OpenDialog1");
+  EXPECT_EQ(ui::ChoiceOf(*made).path, "/tmp/no-such-picture.jpg");
+  EXPECT_EQ(form->findChildren<QFileDialog*>(), QList<QFileDialog*>{made}) << "the others are not made yet";
+}
+
 TEST_F(MainWindowTest, FileDialogsTakeAnyNameAndNeverAskBeforeReplacing) {
   struct Row {
     QFileDialog* dialog;

@@ -1,0 +1,24 @@
+// main() of the widget tests: one QApplication, and the application font that start-up installs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "platform/widgets/Application.h"
+
+namespace {
+
+class WidgetEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { velmaro::ui::InstallApplicationFont(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // The build lists the tests with no display at hand; listing needs no application.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
+  ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
+  return RUN_ALL_TESTS();
+}

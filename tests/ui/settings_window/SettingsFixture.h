@@ -1,0 +1,33 @@
+#pragma once
+// The windows as start-up makes them (the widget tests' shared fixture), with "Настройка" opening the
+// settings window as the active window while a test's script drives it with real key and mouse events.
+#include <functional>
+
+#include "tests/support/WidgetInput.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/settings_window/Unit3.h"
+
+namespace velmaro::test {
+
+class SettingsTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    form_ = Form3;
+  }
+
+  void LoadPicture(const Bitmap& picture) { Form1->Image1->picture().Assign(picture); }
+  // "Функции" > "Настройка", with `script` run while the window is open.
+  void Open(std::function<void()> script = {}) {
+    dialogs.modalScripts.push_back([script](QDialog& window) {
+      MakeActive(window);
+      if (script) script();
+    });
+    Form1->N12->trigger();
+    ASSERT_TRUE(dialogs.modalScripts.empty()) << "the window was not opened";
+  }
+
+  TForm3* form_ = nullptr;
+};
+
+}  // namespace velmaro::test

@@ -1,0 +1,57 @@
+// Files handed to the window rather than chosen in its dialogs: named on the command line, or dropped.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+#include <array>
+
+#include "platform/MatrixText.h"
+#include "platform/PictureFiles.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "ui/main_window/Unit1.h"
+
+namespace {
+
+// Enough of the file to tell a matrix from a picture; a file that cannot be read goes the picture's way,
+// whose error then names it.
+bool StartsLikeMatrix(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::array<std::uint8_t, 65536> start{};
+  const ssize_t got = ::read(fd, start.data(), start.size());
+  ::close(fd);
+  return got > 0 && velmaro::LooksLikeMatrix(std::span(start.data(), static_cast<std::size_t>(got)));
+}
+
+// The first local file of a drag; empty when it carries none.
+std::string DraggedFile(const QMimeData* data) {
+  if (!data) return {};
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return QFile::encodeName(url.toLocalFile()).toStdString();
+  return {};
+}
+
+}  // namespace
+
+void TForm1::OpenGivenFile(const std::string& path) {
+  if (path.ends_with(".txt") || StartsLikeMatrix(path))
+    OpenMatrixPath(path);
+  else
+    OpenPicturePath(path);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  // Refused while an operation runs, like the open commands themselves.
+  if (!Refused() && !DraggedFile(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::string path = DraggedFile(event->mimeData());
+  if (Refused() || path.empty()) return;
+  event->acceptProposedAction();
+  velmaro::ui::RunGuarded([&] { OpenGivenFile(path); });
+}
