@@ -8,6 +8,7 @@
 
 #include "cli/Batch.h"
 #include "cli/Conversions.h"
+#include "cli/Inputs.h"
 #include "cli/Outputs.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
@@ -15,6 +16,7 @@
 #include "platform/InputFiles.h"
 #include "platform/Modules.h"
 #include "puzzle/Check.h"
+#include "puzzle/MatrixGrid.h"
 #include "sheet/Sheet.h"
 
 namespace velmaro::cli {
@@ -103,23 +105,6 @@ int RunSheet(const Options& options, const std::string& input, const std::string
 
 }  // namespace
 
-puzzle::Grid MatrixGrid(MatrixText text) {
-  if (text.Empty()) throw Error(texts::kNoMatrix);
-  const int height = imaging::ComputeDecodeSize(text).height;
-  std::vector<std::string> rows;
-  rows.reserve(static_cast<std::size_t>(height));
-  const std::string_view t = text.Text();
-  for (std::size_t pos = 0; static_cast<int>(rows.size()) < height;) {
-    pos = std::min(pos, t.size());
-    const std::size_t end = std::min(MatrixText::FindBreak(t, pos), t.size());
-    rows.emplace_back(t.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  // Decoding's refusals come first; it consumes the text, which the rows no longer need.
-  CheckDecodes(std::move(text));
-  return puzzle::Grid::FromRows(rows);
-}
-
 puzzle::Puzzle ReadPuzzle(const std::string& path) {
   // Read once, then decided by the text before the first zero byte. A matrix ends at that byte, so its
   // reading does too; the matrix path is ReadMatrixFile's, step for step.
@@ -138,25 +123,16 @@ puzzle::Puzzle ReadPuzzle(const std::string& path) {
     if (formatOf(bytes.first(*end)) != puzzle::PuzzleFormat::kMatrix) return std::nullopt;
     return end;
   };
-  InputBytes bytes = ReadInputFile(path, rules);
+  InputBytes bytes = ReadInputFile(InputPath(path), rules);
   if (const puzzle::PuzzleFormat format = formatOf(bytes.View()); format != puzzle::PuzzleFormat::kMatrix) {
     const std::string_view content(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size());
     return puzzle::ParsePuzzle(format, content);
   }
   MatrixText text = MatrixTextFromFile(bytes.View());
   bytes.Release();  // a large matrix is held once, not twice
-  puzzle::Grid grid = MatrixGrid(std::move(text));
+  puzzle::Grid grid = puzzle::MatrixGrid(std::move(text));
   puzzle::Clues clues = puzzle::CluesOf(grid);
   return {std::move(clues), std::move(grid), {}};
-}
-
-puzzle::GridMaker PictureGrids(const Bitmap& picture) {
-  return [picture](int threshold) {
-    std::vector<std::string> rows(static_cast<std::size_t>(picture.Height()));
-    for (int y = 0; y < picture.Height(); ++y)
-      imaging::MatrixRow(picture, y, threshold, rows[static_cast<std::size_t>(y)]);
-    return puzzle::Grid::FromRows(rows);
-  };
 }
 
 int RunPuzzleCommand(const Options& options, const std::string& output) {
@@ -189,7 +165,7 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         suggest.timeout = options.timeout;
         suggest.threads = options.jobs;
         WriteOutput(kStandardOutput,
-                    puzzle::FormatSuggestTable(puzzle::Suggest(PictureGrids(picture), suggest)));
+                    puzzle::FormatSuggestTable(puzzle::Suggest(puzzle::PictureGrids(picture), suggest)));
         return kExitOk;
       }
       default:
