@@ -5,7 +5,7 @@
 
 #include "platform/Errors.h"
 #include "puzzle/Check.h"
-#include "puzzle/NonFormat.h"
+#include "puzzle/PuzzleFile.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -87,7 +87,7 @@ TEST(Check, SamplePuzzlesHaveTheirKnownVerdicts) {
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.name);
     const Grid matrix = ReadMatrixGrid(TestData("puzzles/" + s.name + ".txt"));
-    const NonPuzzle non = ParseNon(ReadText(TestData("puzzles/" + s.name + ".non")));
+    const Puzzle non = ParseNon(ReadText(TestData("puzzles/" + s.name + ".non")));
     ASSERT_TRUE(non.goal.has_value());
     EXPECT_EQ(*non.goal, matrix);
     EXPECT_EQ(non.clues, CluesOf(matrix));
