@@ -51,11 +51,7 @@ PendingFile OpenOutput(const std::string& path, FolderFlushes* flushes) {
 
 void SavePicture(const std::string& path, const Bitmap& picture, PictureFileFormat format,
                  FolderFlushes* flushes) {
-  // Encoded first, so that a picture the format cannot hold touches no file.
-  const std::vector<std::uint8_t> bytes = PictureFileBytes(picture, format);
-  PendingFile file = OpenOutput(path, flushes);
-  file.Write(bytes);
-  file.Commit();
+  WritePicture(picture, format, [&] { return OpenOutput(path, flushes); });
 }
 
 OutputPlan PlanOutputs(const Options& options) {

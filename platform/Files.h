@@ -7,6 +7,7 @@
 // Where a rename cannot keep the file what it is (other hard links, a folder the user may not write),
 // the file is written in place once the whole new content is known and its room on the disk reserved.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace velmaro {
+
+// Where bytes go as they are made, a piece at a time.
+using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 
 // Folders whose new names are made durable together: a batch of saves flushes each folder once, when
 // Flush is called or the object ends, instead of once per file. Safe to share between threads.
