@@ -1,5 +1,9 @@
 #include "cli/Batch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/MatrixText.h"
+#include "platform/MemoryBudget.h"
 #include "platform/PictureFiles.h"
 #include "platform/Signals.h"
 
@@ -90,12 +95,11 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
         PendingFile file = OpenOutput(output, &flushes);
-        StreamMatrix(picture, options.threshold, rows, rowThreads,
-                     [&](std::string_view bytes) { file.Write(bytes); });
+        StreamMatrix(picture, options.threshold, rows, [&](std::string_view bytes) { file.Write(bytes); });
         file.Commit();
         return;
       }
-      const MatrixText text = MakeMatrix(picture, options.threshold, rows, rowThreads);
+      const MatrixText text = MakeMatrix(picture, options.threshold, rows);
       CheckNotStopped();
       WriteMatrixFile(output, text, &flushes);
       return;
@@ -134,8 +138,38 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
     case Subcommand::kClues:
     case Subcommand::kCheck:
     case Subcommand::kSuggest:
+    case Subcommand::kSheet:
       return;  // one input each, run by RunPuzzleCommand
   }
+}
+
+// What converting one input may hold at its peak, from the file's size and the size its header states: the
+// file's bytes, plus the text of a matrix or two copies of a 24-bit picture. An input whose size cannot
+// be told counts as nothing here; its own checks refuse what it cannot hold.
+std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
+  const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat info {};
+  std::uint8_t head[256 << 10];
+  ssize_t got = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (subcommand != Subcommand::kDecode) got = ::read(fd, head, sizeof head);
+  } else {
+    info.st_size = 0;
+  }
+  ::close(fd);
+  const auto fileBytes = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  // A matrix decodes to 3 bytes a character and is written whole once more.
+  if (subcommand == Subcommand::kDecode) return 7 * fileBytes;
+  std::uint64_t pixels = 0;
+  if (got > 0) {
+    if (const auto size = PeekPictureDimensions({head, static_cast<std::size_t>(got)})) {
+      if (size->width > 0 && size->height > 0)
+        pixels = static_cast<std::uint64_t>(
+            std::min<std::int64_t>(size->width * size->height, Bitmap::kMaxPixels));
+    }
+  }
+  return fileBytes + (subcommand == Subcommand::kMatrix ? 4 : 6) * pixels;
 }
 
 enum class State { kPending, kDone, kFailed, kStopped };
@@ -177,13 +211,26 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
   const unsigned rowThreads =
       std::max<unsigned>(1, options.jobs / static_cast<unsigned>(std::min<std::size_t>(count, options.jobs)));
 
+  // With one input at a time there is nothing to share out.
+  std::optional<MemoryBudget> budget;
+  if (options.jobs > 1 && count > 1) {
+    if (const std::optional<std::uint64_t> bytes =
+            options.memoryBudget ? options.memoryBudget : DefaultMemoryBudget())
+      budget.emplace(*bytes);
+  }
+
   auto worker = [&] {
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= count) return;
       Outcome outcome;
+      std::uint64_t held = 0;
       try {
         CheckNotStopped();
+        if (budget) {
+          held = MemoryNeeded(options.subcommand, options.inputs[i]);
+          budget->Acquire(held);
+        }
         InputRows rows(progress);
         ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows, flushes,
                    outcome.notes);
@@ -194,6 +241,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
         outcome.state = State::kFailed;
         outcome.error = WithFinalStop(CurrentErrorText());
       }
+      if (budget) budget->Release(held);
       progress.InputDone();
       {
         const std::lock_guard lock(mutex);

@@ -38,19 +38,63 @@ States ToStates(const Grid& grid) {
   return cells;
 }
 
+// A large grid that line solving leaves mostly open (a random-like one) is checked for another solution
+// near the known one first: probing every open cell and encoding the whole grid cost seconds and hundreds
+// of megabytes there, while such a grid nearly always has another solution within a small window.
+constexpr std::int64_t kWindowSearchMinOpen = 4096;
+constexpr int kWindowSide = 24;
+
+// Another solution that differs from `known` inside one window only: the cells outside it keep their
+// values in `known`, those inside stay as open as line solving left them. False when no window has one
+// (or time ran out), which decides nothing.
+bool WindowAlternative(const Clues& clues, const States& cells, const States& known, LineSolver& lineSolver,
+                       const Deadline& deadline, Counters& counters, States& other) {
+  const int w = clues.width, h = clues.height;
+  // Two tilings, the second offset by half a window, so that a difference across a border of the first
+  // lies inside a window of the second.
+  for (const int offset : {0, kWindowSide / 2}) {
+    for (int top = -offset; top < h; top += kWindowSide) {
+      for (int left = -offset; left < w; left += kWindowSide) {
+        States window = known;
+        bool open = false;
+        for (int y = std::max(top, 0); y < std::min(top + kWindowSide, h); ++y)
+          for (int x = std::max(left, 0); x < std::min(left + kWindowSide, w); ++x) {
+            const std::size_t cell = static_cast<std::size_t>(y) * w + x;
+            if (cells[cell] == kUnknown) {
+              window[cell] = kUnknown;
+              open = true;
+            }
+          }
+        if (!open) continue;
+        SatSearch search(clues, deadline, counters);
+        using Status = SatSearch::Status;
+        Status status = search.Encode(window, lineSolver, SatSearch::Goal::kAnother);
+        if (status == Status::kFound) {
+          search.Exclude(known);
+          status = search.Solve(other);
+        }
+        if (status == Status::kFound) return true;
+        if (status == Status::kTimeout || deadline.Passed()) return false;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace {
 
 // The verdict within `timeout`. Leaves in `lineSolved` the cells that line solving settled, empty when
 // it did not finish.
-void Decide(const Clues& clues, std::chrono::steady_clock::duration timeout, const Grid* goal,
-            CheckResult& result, States& lineSolved) {
-  const Deadline deadline(timeout);
+void Decide(const Clues& clues, std::chrono::steady_clock::duration timeout, const std::atomic<bool>* cancel,
+            const Grid* goal, CheckResult& result, States& lineSolved) {
+  const Deadline deadline(timeout, cancel);
   const int w = clues.width;
   const int h = clues.height;
   Counters counters;
   auto done = [&](Verdict verdict, UndecidedReason reason = UndecidedReason::kNone) {
+    if (reason == UndecidedReason::kTimeout && deadline.Cancelled()) reason = UndecidedReason::kCancelled;
     result.verdict = verdict;
     result.undecidedReason = reason;
     result.difficulty = {counters.lineSolves, counters.probes, counters.searchNodes};
@@ -79,6 +123,14 @@ void Decide(const Clues& clues, std::chrono::steady_clock::duration timeout, con
     }
     result.differences = DifferingCells(result.solution, result.second);
   };
+
+  if (goal && CountUnknown(cells) >= kWindowSearchMinOpen) {
+    States other;
+    if (WindowAlternative(clues, cells, ToStates(*goal), propagator.Solver(), deadline, counters, other)) {
+      several(ToStates(*goal), other);
+      return done(Verdict::kSeveral);
+    }
+  }
 
   ProbeFindings findings;
   outcome = Probe(propagator, cells, deadline, counters, findings);
@@ -127,9 +179,9 @@ void Decide(const Clues& clues, std::chrono::steady_clock::duration timeout, con
 }
 
 // Givens leading line solving to the known solution, within their own time.
-void FindGivensFor(const Clues& clues, std::chrono::steady_clock::duration timeout, States lineSolved,
-                   CheckResult& result) {
-  const Deadline deadline(timeout);
+void FindGivensFor(const Clues& clues, std::chrono::steady_clock::duration timeout,
+                   const std::atomic<bool>* cancel, States lineSolved, CheckResult& result) {
+  const Deadline deadline(timeout, cancel);
   // The difficulty is that of solving: the trials of the givens are not counted in it.
   Counters notCounted;
   Propagator propagator(clues, deadline, notCounted);
@@ -155,13 +207,13 @@ CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* g
   CheckResult result;
   if (goal) result.solution = *goal;
   States lineSolved;
-  Decide(clues, options.timeout, goal, result, lineSolved);
+  Decide(clues, options.timeout, options.cancel, goal, result, lineSolved);
   if (options.wantGivens) {
     if (result.verdict == Verdict::kUniqueLineSolvable) {
       result.givensFound = true;
     } else if (result.verdict != Verdict::kNoSolution &&
                result.undecidedReason != UndecidedReason::kTooLarge && !result.solution.cells.empty()) {
-      FindGivensFor(clues, options.givensTimeout, std::move(lineSolved), result);
+      FindGivensFor(clues, options.givensTimeout, options.cancel, std::move(lineSolved), result);
     }
   }
   result.elapsed = std::chrono::steady_clock::now() - started;
@@ -235,6 +287,7 @@ std::string_view VerdictText(Verdict verdict) {
 std::string VerdictLine(Verdict verdict, UndecidedReason reason) {
   if (verdict == Verdict::kUndecided && reason == UndecidedReason::kTooLarge)
     return "undecided: too large to search";
+  if (verdict == Verdict::kUndecided && reason == UndecidedReason::kCancelled) return "undecided: cancelled";
   return std::string(VerdictText(verdict));
 }
 

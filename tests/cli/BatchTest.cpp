@@ -70,6 +70,8 @@ TEST_F(CliBatch, UsageErrorsExitWithTwoAndWriteNothing) {
       {"matrix", "a.bmp", "--format", "bmp"},
       {"matrix", "a.bmp", "-j", "0"},
       {"matrix", "a.bmp", "-j", "many"},
+      {"matrix", "a.bmp", "--memory", "0"},
+      {"bw", "a.bmp", "-o", "x.bmp", "--memory", "lots"},
       {"bw", "a.bmp"},
       {"bw", "a.bmp"},  // a picture goes to standard output only when asked for
       {"matrix", "-", "-", "-o", "out"},
@@ -170,15 +172,18 @@ TEST_F(CliBatch, ResultsAndErrorsAreTheSameWhateverTheNumberOfJobs) {
     const CliResult one = RunCli(QStringList{command, "-j", "1", "-o", "one"} + inputs, dir);
     const CliResult four = RunCli(QStringList{command, "-j4", "-o", "four"} + inputs, dir);
     const CliResult all = RunCli(QStringList{command, "-o", "all"} + inputs, dir);
+    const CliResult tight = RunCli(QStringList{command, "-j4", "--memory", "1", "-o", "tight"} + inputs, dir);
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(four.status, 1);
     EXPECT_EQ(one.err.count('\n'), 6) << one.err.toStdString();
     const QString oneDir = QString::fromStdString(Abs("one"));
     const QStringList files = QDir(oneDir).entryList(QDir::Files);
     EXPECT_EQ(files.size(), 19);
-    for (const CliResult* other : {&four, &all}) {
+    for (const CliResult* other : {&four, &all, &tight}) {
       EXPECT_EQ(other->err, one.err) << command;
-      const QString otherDir = QString::fromStdString(Abs(other == &four ? "four" : "all"));
+      const QString otherDir = QString::fromStdString(Abs(other == &four  ? "four"
+                                                          : other == &all ? "all"
+                                                                          : "tight"));
       EXPECT_EQ(QDir(otherDir).entryList(QDir::Files), files) << command;
       for (const QString& file : files)
         EXPECT_EQ(ReadBytes((otherDir + "/" + file).toStdString()),
@@ -188,6 +193,7 @@ TEST_F(CliBatch, ResultsAndErrorsAreTheSameWhateverTheNumberOfJobs) {
     QDir(QString::fromStdString(Abs("one"))).removeRecursively();
     QDir(QString::fromStdString(Abs("four"))).removeRecursively();
     QDir(QString::fromStdString(Abs("all"))).removeRecursively();
+    QDir(QString::fromStdString(Abs("tight"))).removeRecursively();
   }
 }
 
