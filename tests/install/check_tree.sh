@@ -84,7 +84,8 @@ completions=$(PATH=$prefix/bin:$PATH bash -c '
   ask velmaro-cli clues puzzle.txt --format ""
   ask velmaro-cli -q matrix --thr
 ' _ "$share/bash-completion/completions/velmaro-cli")
-[[ $completions == $'check\n--givens\ntext non\n--threshold' ]] || fail "the completion answered: $completions"
+# The clues' formats are whatever its help lists, text and non among them.
+[[ $completions == $'check\n--givens\ntext non'*$'\n--threshold' ]] || fail "the completion answered: $completions"
 
 ((failures == 0)) || exit 1
 echo "install tree: all checks passed"
