@@ -6,6 +6,7 @@
 
 #include "cli/Batch.h"
 #include "cli/Conversions.h"
+#include "cli/Explanations.h"
 #include "cli/Outputs.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
@@ -121,7 +122,7 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         break;
     }
   } catch (...) {
-    PrintError(input, WithFinalStop(CurrentErrorText()));
+    PrintError(input, ExplainedErrorText({input, output, options.subcommand == Subcommand::kSuggest}));
     return kExitFailed;
   }
   return kExitFailed;

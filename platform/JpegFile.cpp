@@ -44,6 +44,13 @@ jpeg_error_mgr* Install(ErrorManager& err) {
   return &err.pub;
 }
 
+// The error libjpeg raised, with its own sentence for it (the details filled in), before the object goes.
+JpegError LibraryError(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX] = {};
+  (*cinfo->err->format_message)(cinfo, text);
+  return JpegError(cinfo->err->msg_code, text);
+}
+
 // Runs one group of libjpeg calls; false when libjpeg raised an error (its number is in err.pub.msg_code).
 // `step` must only call libjpeg and keep plain locals.
 template <typename Step>
@@ -71,9 +78,9 @@ struct Decompressor {
   template <typename Step>
   void Run(const Step& step) {
     if (!Guarded(err, step)) {
-      const int code = err.pub.msg_code;
+      const JpegError error = LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
       jpeg_destroy_decompress(&cinfo);
-      throw Error(JpegErrorText(code));
+      throw error;
     }
   }
 };
@@ -98,9 +105,9 @@ struct Compressor {
   template <typename Step>
   void Run(const Step& step) {
     if (!Guarded(err, step)) {
-      const int code = err.pub.msg_code;
+      const JpegError error = LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
       jpeg_destroy_compress(&cinfo);
-      throw Error(JpegErrorText(code));
+      throw error;
     }
   }
 };
@@ -379,8 +386,10 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
   }
   if (bitmap.IsEmpty()) {
     // libjpeg refuses zero sides in the header already; this keeps the row pointers below valid.
+    cinfo.err->msg_code = JERR_EMPTY_IMAGE;
+    const JpegError error = LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
     jpeg_destroy_decompress(&cinfo);
-    throw Error(JpegErrorText(JERR_EMPTY_IMAGE));
+    throw error;
   }
   DecodeRows(d, data, fewColours, threads, RowTarget{bitmap.MutableScanLine(0), bitmap.Stride(), nullptr});
   return bitmap;

@@ -175,7 +175,7 @@ NonPuzzle ParseNon(std::string_view text) {
   try {
     ValidateClues(puzzle.clues);
   } catch (const Error& error) {
-    throw Error(std::string("Puzzle file: ") + error.what());
+    throw Error("Puzzle file: " + error.Text());
   }
 
   if (goalLine) {

@@ -34,8 +34,9 @@ TEST_F(CliBatch, EachFailingInputGivesOneLineAndTheOthersGoOn) {
   const QByteArray expected = "velmaro-cli: missing.bmp: Cannot open file \"" +
                               QByteArray::fromStdString(Abs("missing.bmp")) +
                               "\". No such file or directory.\n"
-                              "velmaro-cli: text.jpg: JPEG error #53.\n"
-                              "velmaro-cli: empty.jpg: JPEG error #42.\n"
+                              "velmaro-cli: text.jpg: JPEG error #53. Not a JPEG file: it has no "
+                              "start-of-image marker.\n"
+                              "velmaro-cli: empty.jpg: JPEG error #42. Empty input file.\n"
                               "velmaro-cli: broken.bmp: Bitmap image is not valid.\n";
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(ReadText(Abs("out/a.txt")), "10\r\n");
