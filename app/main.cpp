@@ -9,6 +9,7 @@
 #include "platform/Signals.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ErrorGuard.h"
+#include "platform/widgets/Style.h"
 #include "ui/main_window/Glyphs.h"
 #include "ui/main_window/Startup.h"
 #include "ui/main_window/Unit1.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
   // The error box's caption is the application's name, which Qt takes from the executable's file name.
   QApplication::setWindowIcon(velmaro::ui::glyphs::ApplicationIcon());
   velmaro::ui::InstallApplicationFont();
+  velmaro::ui::InstallPlatformStyle();
+  velmaro::ui::InstallQtTranslation();
 
   velmaro::ui::CreateForms();
   Form1->show();

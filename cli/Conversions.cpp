@@ -135,12 +135,6 @@ void DecodeRows(MatrixText& text, int height, Bitmap& picture, RowObserver& rows
   }
 }
 
-class NoRows : public RowObserver {
- public:
-  void Expect(std::int64_t) override {}
-  void RowDone() override {}
-};
-
 }  // namespace
 
 MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads) {
@@ -204,15 +198,6 @@ Bitmap DecodeMatrix(MatrixText text, RowObserver& rows) {
   return picture;
 }
 
-imaging::DecodeSize CheckDecodes(MatrixText text) {
-  const imaging::DecodeSize size = imaging::ComputeDecodeSize(text);
-  // A cell's verdict depends on the text and the width alone, so one row of picture is enough.
-  Bitmap row(size.width, std::min(size.height, 1));
-  NoRows rows;
-  DecodeRows(text, size.height, row, rows, [](int) { return 0; });
-  return size;
-}
-
 void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows) {
   rows.Expect(picture.Height());
   for (int y = 0; y < picture.Height(); ++y) {
@@ -228,12 +213,41 @@ ResizePlan PlanResize(const Bitmap& picture, std::optional<std::int64_t> width,
   plan.origHeight = Clamp(picture.Height(), kMaxHeight);
   plan.width = width ? Clamp(*width, kMaxWidth) : plan.origWidth;
   plan.height = height ? Clamp(*height, kMaxHeight) : plan.origHeight;
+  // The window clamps silently; a command line says what it did instead of what was asked.
+  const auto range = [](const char* side, int max) {
+    return std::string(side) + "s are " + std::to_string(kMinSide) + " to " + std::to_string(max);
+  };
+  if (plan.origWidth != picture.Width())
+    plan.notes.push_back("the picture's width " + std::to_string(picture.Width()) + " counts as " +
+                         std::to_string(plan.origWidth) + " (" + range("width", kMaxWidth) + ")");
+  if (plan.origHeight != picture.Height())
+    plan.notes.push_back("the picture's height " + std::to_string(picture.Height()) + " counts as " +
+                         std::to_string(plan.origHeight) + " (" + range("height", kMaxHeight) + ")");
+  if (width && *width != plan.width)
+    plan.notes.push_back("--width " + std::to_string(*width) + " is taken as " + std::to_string(plan.width) +
+                         " (" + range("width", kMaxWidth) + ")");
+  if (height && *height != plan.height)
+    plan.notes.push_back("--height " + std::to_string(*height) + " is taken as " +
+                         std::to_string(plan.height) + " (" + range("height", kMaxHeight) + ")");
   // A field left with an out-of-range value is set to its bound, and the link runs once more with it, so
   // the other side always follows the clamped value.
-  if (width && !height)
-    plan.height = Clamp(imaging::ProportionalSide(plan.width, plan.origWidth, plan.origHeight), kMaxHeight);
-  else if (height && !width)
-    plan.width = Clamp(imaging::ProportionalSide(plan.height, plan.origHeight, plan.origWidth), kMaxWidth);
+  std::int64_t followed = 0;
+  const char* bound = nullptr;
+  if (width && !height) {
+    followed = imaging::ProportionalSide(plan.width, plan.origWidth, plan.origHeight);
+    plan.height = Clamp(followed, kMaxHeight);
+    if (followed != plan.height) bound = "height";
+  } else if (height && !width) {
+    followed = imaging::ProportionalSide(plan.height, plan.origHeight, plan.origWidth);
+    plan.width = Clamp(followed, kMaxWidth);
+    if (followed != plan.width) bound = "width";
+  }
+  if (bound)
+    plan.notes.push_back(std::to_string(plan.width) + " x " + std::to_string(plan.height) +
+                         " does not keep the proportions of " + std::to_string(plan.origWidth) + " x " +
+                         std::to_string(plan.origHeight) + ": the " + bound + " would be " +
+                         std::to_string(followed) + " (" +
+                         range(bound, bound[0] == 'w' ? kMaxWidth : kMaxHeight) + ")");
   return plan;
 }
 

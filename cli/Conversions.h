@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "imaging/MatrixRows.h"
 #include "platform/Bitmap.h"
@@ -40,8 +42,6 @@ std::optional<MatrixText> MatrixFromJpeg(std::span<const std::uint8_t> bytes, in
 // decoded from the first line of the text, which is then deleted. A cell that is not a digit throws
 // imaging::DecodeCellError.
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows);
-// The same decoding without keeping its picture: throws what DecodeMatrix throws, else gives its size.
-imaging::DecodeSize CheckDecodes(MatrixText text);
 
 // "Сделать чёрно/белым", in place.
 void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows);
@@ -52,8 +52,9 @@ inline constexpr int kMaxWidth = 16000;
 inline constexpr int kMaxHeight = 9000;
 
 struct ResizePlan {
-  int origWidth, origHeight;  // the picture's size brought into the fields' ranges
-  int width, height;          // the size asked for, in the same ranges
+  int origWidth, origHeight;       // the picture's size brought into the fields' ranges
+  int width, height;               // the size asked for, in the same ranges
+  std::vector<std::string> notes;  // the values a range changed, for the user
   bool Unchanged() const { return width == origWidth && height == origHeight; }
 };
 

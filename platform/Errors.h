@@ -58,6 +58,7 @@ inline constexpr const char* kNoMatrix = "Вы не загрузили матр�
 inline constexpr const char* kStopped = "Прервано!";
 inline constexpr const char* kWarningCaption = "Warning";
 inline constexpr const char* kErrorCaption = "Error";
+inline constexpr const char* kOkButton = "OK";
 // Errors raised inside commands.
 inline constexpr const char* kBitmapNotValid = "Bitmap image is not valid";
 inline constexpr const char* kStreamReadError = "Stream read error";

@@ -1,6 +1,9 @@
 #include "platform/widgets/Application.h"
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "platform/widgets/ErrorGuard.h"
 
@@ -21,6 +24,16 @@ void InstallApplicationFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setPixelSize(11);
   QApplication::setFont(font);
+}
+
+void InstallQtTranslation() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  // Russian whatever the user's locale: the program's own texts are Russian too.
+  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
 }
 
 }  // namespace velmaro::ui

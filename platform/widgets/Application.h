@@ -16,4 +16,7 @@ class Application : public QApplication {
 // size 11, as the application font.
 void InstallApplicationFont();
 
+// Qt's own texts (file dialogs, standard buttons) in Russian, from Qt's qtbase translation.
+void InstallQtTranslation();
+
 }  // namespace velmaro::ui

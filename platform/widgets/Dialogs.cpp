@@ -16,24 +16,16 @@ namespace velmaro::ui {
 
 namespace {
 
-void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
-  // No parent: Qt then centres the box on the screen and makes it application-modal.
-  QMessageBox box(icon, caption, text, QMessageBox::Ok);
-  box.setDefaultButton(QMessageBox::Ok);
-  box.setEscapeButton(QMessageBox::Ok);
-  box.exec();
-}
-
 class RealDialogs final : public DialogSeam {
  public:
   void Message(MessageKind kind, const QString& text) override {
-    if (kind == MessageKind::Warning)
-      ShowBox(QMessageBox::Warning, QString::fromUtf8(texts::kWarningCaption), text);
-    else
-      ShowBox(QMessageBox::Critical, QString::fromUtf8(texts::kErrorCaption), text);
+    const char* caption = kind == MessageKind::Warning ? texts::kWarningCaption : texts::kErrorCaption;
+    CreateMessageBox(kind, QString::fromUtf8(caption), text)->exec();
   }
 
-  void AppError(const QString& text) override { ShowBox(QMessageBox::Critical, AppErrorCaption(), text); }
+  void AppError(const QString& text) override {
+    CreateMessageBox(MessageKind::Error, AppErrorCaption(), text)->exec();
+  }
 
   std::optional<FileChoice> RunFileDialog(QFileDialog& dialog) override {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
@@ -43,11 +35,28 @@ class RealDialogs final : public DialogSeam {
   int ExecModal(QDialog& window) override { return window.exec(); }
 
   void About(QWidget* owner) override { CreateAboutBox(owner)->exec(); }
+
+  Answer Question(const QString& caption, const QString& text) override {
+    QMessageBox box(QMessageBox::Question, caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+      case QMessageBox::Yes:
+        return Answer::Yes;
+      case QMessageBox::No:
+        return Answer::No;
+      default:
+        return Answer::Cancel;
+    }
+  }
 };
 
 DialogSeam* installed = nullptr;
 
 }  // namespace
+
+Answer DialogSeam::Question(const QString&, const QString&) { return Answer::Cancel; }
 
 DialogSeam& Dialogs() {
   static RealDialogs real;
@@ -75,6 +84,18 @@ FileChoice ChoiceOf(const QFileDialog& dialog) {
     }
   }
   return choice;
+}
+
+std::unique_ptr<QMessageBox> CreateMessageBox(MessageKind kind, const QString& caption, const QString& text) {
+  // No parent: Qt then centres the box on the screen and makes it application-modal.
+  auto box = std::make_unique<QMessageBox>(
+      kind == MessageKind::Warning ? QMessageBox::Warning : QMessageBox::Critical, caption, text,
+      QMessageBox::Ok);
+  box->setDefaultButton(QMessageBox::Ok);
+  box->setEscapeButton(QMessageBox::Ok);
+  // The button's text is the program's own, not Qt's translation of it.
+  box->button(QMessageBox::Ok)->setText(QString::fromUtf8(texts::kOkButton));
+  return box;
 }
 
 std::unique_ptr<QDialog> CreateAboutBox(QWidget* owner) {

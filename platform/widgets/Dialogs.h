@@ -7,11 +7,13 @@
 
 class QDialog;
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace velmaro::ui {
 
 enum class MessageKind { Warning, Error };
+enum class Answer { Yes, No, Cancel };
 
 struct FileChoice {
   QString path;
@@ -31,12 +33,17 @@ class DialogSeam {
   // Shows a window modally and returns its result.
   virtual int ExecModal(QDialog& window) = 0;
   virtual void About(QWidget* owner) = 0;
+  // A question with "Да", "Нет" and "Отмена"; Esc or closing the box is Cancel (so is a seam that asks
+  // nobody: nothing is decided for the user).
+  virtual Answer Question(const QString& caption, const QString& text);
 };
 
 DialogSeam& Dialogs();
 // Tests install a fake; nullptr brings back the real dialogs.
 void SetDialogs(DialogSeam* seam);
 
+// The message box the real seam shows: no parent, so Qt centres it on the screen; one button "OK".
+std::unique_ptr<QMessageBox> CreateMessageBox(MessageKind kind, const QString& caption, const QString& text);
 // The About box the real seam shows: caption "Тарвелин", the owner's icon, two lines of text, one "OK".
 std::unique_ptr<QDialog> CreateAboutBox(QWidget* owner);
 // The caption of the application error box: the application's name, which start-up sets to the

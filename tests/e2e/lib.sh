@@ -71,6 +71,7 @@ e2e_begin() {
   [[ -x ${VELMARO_BIN:-} ]] || e2e_fail "VELMARO_BIN does not name the program"
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/velmaro-e2e-$E2E_NAME.XXXXXX")
   trap e2e_cleanup EXIT
+  trap 'e2e_log "command failed at line $LINENO: $BASH_COMMAND"' ERR
   local fifo=$E2E_TMP/display
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
@@ -311,7 +312,7 @@ e2e_stats() {
   # shellcheck disable=SC2046
   set -- $(e2e_abs "$x" "$y")
   "$E2E_CONVERT" "$file" -crop "${w}x${h}+$1+$2" +repage -colorspace gray \
-    -format '%[fx:mean] %[fx:standard_deviation]' info:
+    -format '%[fx:mean] %[fx:standard_deviation]\n' info:
 }
 
 # Fails unless awk condition `cond` over a and b holds ("a < b - 0.1").

@@ -1,15 +1,20 @@
-// main() of the widget tests: one QApplication, and the application font that start-up installs.
+// main() of the widget tests: one QApplication, with the font, style and translation that start-up installs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include "platform/widgets/Application.h"
+#include "platform/widgets/Style.h"
 
 namespace {
 
 class WidgetEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { velmaro::ui::InstallApplicationFont(); }
+  void SetUp() override {
+    velmaro::ui::InstallApplicationFont();
+    velmaro::ui::InstallPlatformStyle();
+    velmaro::ui::InstallQtTranslation();
+  }
 };
 
 }  // namespace

@@ -35,7 +35,8 @@ QPushButton* GlyphButton(QWidget* parent, const char* name, const QString& capti
 QToolButton* SmallButton(QWidget* parent, const char* name, const QString& hint, int top) {
   auto* button = Place(new QToolButton(parent), name, 80, top, 15, 15);
   button->setToolTip(hint);
-  button->setAutoRaise(true);
+  // Raised even without a picture, so that the user can find it.
+  button->setAutoRaise(false);
   button->setFocusPolicy(Qt::NoFocus);
   return button;
 }
