@@ -74,12 +74,11 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
         PendingFile file = OpenOutput(output, &flushes);
-        StreamMatrix(picture, options.threshold, rows, rowThreads,
-                     [&](std::string_view bytes) { file.Write(bytes); });
+        StreamMatrix(picture, options.threshold, rows, [&](std::string_view bytes) { file.Write(bytes); });
         file.Commit();
         return;
       }
-      const MatrixText text = MakeMatrix(picture, options.threshold, rows, rowThreads);
+      const MatrixText text = MakeMatrix(picture, options.threshold, rows);
       CheckNotStopped();
       WriteMatrixFile(output, text, &flushes);
       return;
@@ -118,6 +117,7 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
     case Subcommand::kClues:
     case Subcommand::kCheck:
     case Subcommand::kSuggest:
+    case Subcommand::kSheet:
       return;  // one input each, run by RunPuzzleCommand
   }
 }

@@ -49,9 +49,6 @@ std::string AbsolutePath(const std::string& path) {
   return out;
 }
 
-Error::Error(const std::string& text)
-    : std::runtime_error(text), text_(std::make_shared<const std::string>(text)) {}
-
 JpegError::JpegError(int number, const std::string& libraryText)
     : Error(JpegErrorText(number)),
       number_(number),

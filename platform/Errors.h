@@ -10,7 +10,9 @@ namespace velmaro {
 // An error that ends a command and reaches the application error box (or the command line's error line).
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& text);
+  // Inline, so that libraries which only throw it need not link the platform.
+  explicit Error(const std::string& text)
+      : std::runtime_error(text), text_(std::make_shared<const std::string>(text)) {}
   explicit Error(const char* text) : Error(std::string(text)) {}
   // The whole text: what() ends at a zero byte, which a line quoted from a file may hold.
   const std::string& Text() const noexcept { return *text_; }
