@@ -25,6 +25,7 @@
 #include "platform/MemoryBudget.h"
 #include "platform/PictureFiles.h"
 #include "platform/Signals.h"
+#include "platform/WindowTexts.h"
 
 namespace velmaro::cli {
 
