@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/Conversions.h"
+#include "cli/Explanations.h"
 #include "cli/Inputs.h"
 #include "cli/Progress.h"
 #include "cli/PuzzleCommands.h"
@@ -25,6 +26,7 @@
 #include "platform/MemoryBudget.h"
 #include "platform/PictureFiles.h"
 #include "platform/Signals.h"
+#include "platform/WindowTexts.h"
 
 namespace velmaro::cli {
 
@@ -47,28 +49,6 @@ class InputRows : public RowObserver {
  private:
   Progress& progress_;
 };
-
-// The text the window's error box shows for the exception in flight, before its full-stop rule.
-// One line per input on a terminal: control bytes (a line break in a matrix cell, an escape sequence in
-// a file name) are shown as escapes.
-std::string Printable(const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const unsigned char c : text) {
-    if (c == '\r')
-      out += "\\r";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c < 0x20 || c == 0x7F)
-      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
-    else
-      out += static_cast<char>(c);
-  }
-  return out;
-}
 
 void CheckNotStopped() {
   if (StopRequested()) throw Stopped{};
@@ -97,11 +77,10 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
         PendingFile file = OpenOutput(output);
-        StreamMatrix(picture, options.threshold, rows, rowThreads,
-                     [&](std::string_view line) { file.Write(line); });
+        StreamMatrix(picture, options.threshold, rows, [&](std::string_view line) { file.Write(line); });
         return file;
       }
-      const MatrixText text = MakeMatrix(picture, options.threshold, rows, rowThreads);
+      const MatrixText text = MakeMatrix(picture, options.threshold, rows);
       CheckNotStopped();
       PendingFile file = OpenOutput(output);
       file.Write(text.Text());
@@ -137,6 +116,7 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
     case Subcommand::kClues:
     case Subcommand::kCheck:
     case Subcommand::kSuggest:
+    case Subcommand::kSheet:
       break;  // one input each, run by RunPuzzleCommand
   }
   return std::nullopt;
@@ -263,7 +243,8 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
         outcome.state = State::kStopped;
       } catch (...) {
         outcome.state = State::kFailed;
-        outcome.error = WithFinalStop(CurrentErrorText());
+        outcome.error = ExplainedErrorText(
+            {InputPath(options.inputs[i]), outputs.paths[i], options.subcommand != Subcommand::kDecode});
       }
       if (budget) budget->Release(held);
       finish(i, std::move(outcome));

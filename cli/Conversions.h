@@ -23,12 +23,11 @@ class RowObserver {
   virtual void RowDone() = 0;
 };
 
-// "Создать": one MatrixRow per picture row, appended as a line in row order. With `threads` above 1 the
-// lines of the rows ahead are computed by that many helpers while the caller appends; the text is the same.
-MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads = 1);
+// "Создать": one MatrixRow per picture row, appended as a line in row order.
+MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows);
 // The same text handed to `write` in order, a band of whole lines at a time, for outputs that need not
 // hold it whole (standard output, a pipe).
-void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads,
+void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows,
                   const std::function<void(std::string_view)>& write);
 
 // "Открыть" and "Создать" in one pass for JPEG bytes that decode to 24 bits: each row's line is made as

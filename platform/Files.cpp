@@ -90,8 +90,10 @@ bool Reserve(int fd, off_t oldSize, off_t size) {
   if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
   // Without fallocate the file grows by what is missing; holes inside it cannot be reserved then.
   if (size <= oldSize) return true;
-  if (::posix_fallocate(fd, oldSize, size - oldSize) == 0) return true;
+  const int error = ::posix_fallocate(fd, oldSize, size - oldSize);
+  if (error == 0) return true;
   [[maybe_unused]] const int restored = ::ftruncate(fd, oldSize);
+  errno = error;  // the reason a save reports
   return false;
 }
 
@@ -195,10 +197,10 @@ struct PendingFile::State {
   }
 
   void FinishReplace() {
-    if (::fsync(fd) != 0) throw Error(texts::kStreamWriteError);
+    if (::fsync(fd) != 0) throw StreamWriteError(path, errno);
     const int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) throw Error(texts::kStreamWriteError);
+    if (closed != 0) throw StreamWriteError(path, errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowCannotCreate(path, errno);
     temporary.clear();
     {
@@ -214,15 +216,16 @@ struct PendingFile::State {
   void CommitInPlace() {
     const SignalSafeSection section;  // a half-written file is the one thing a signal must not leave
     struct stat now {};
-    if (::fstat(fd, &now) != 0) throw Error(texts::kStreamWriteError);
+    if (::fstat(fd, &now) != 0) throw StreamWriteError(path, errno);
     const off_t size = static_cast<off_t>(held.size());
-    if (!Reserve(fd, now.st_size, size)) throw Error(texts::kStreamWriteError);
+    if (!Reserve(fd, now.st_size, size)) throw StreamWriteError(path, errno);
     const bool written = WriteAllAt(fd, held) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+    int error = written ? 0 : errno;
     held.clear();
     held.shrink_to_fit();
-    const int closed = ::close(fd);
+    if (::close(fd) != 0 && error == 0) error = errno;
     fd = -1;
-    if (!written || closed != 0) throw Error(texts::kStreamWriteError);
+    if (error != 0) throw StreamWriteError(path, error);
   }
 };
 
@@ -306,7 +309,7 @@ void PendingFile::Write(std::string_view bytes) {
     s.held.append(bytes);
     return;
   }
-  if (!WriteAllToDescriptor(s.fd, bytes)) throw Error(texts::kStreamWriteError);
+  if (!WriteAllToDescriptor(s.fd, bytes)) throw StreamWriteError(s.path, errno);
 }
 
 void PendingFile::Commit() {
@@ -317,7 +320,7 @@ void PendingFile::Commit() {
         const bool owned = s.ownsFd;
         const int fd = s.fd;
         s.fd = -1;
-        if (owned && ::close(fd) != 0) throw Error(texts::kStreamWriteError);
+        if (owned && ::close(fd) != 0) throw StreamWriteError(s.path, errno);
         break;
       }
       case Mode::kReplace:
