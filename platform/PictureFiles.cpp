@@ -66,7 +66,8 @@ Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads)
   return DecodeJpeg(bytes, false, threads);
 }
 
-void WritePicture(const Bitmap& bitmap, PictureFileFormat format, const std::function<PendingFile()>& open) {
+PendingFile WritePicture(const Bitmap& bitmap, PictureFileFormat format,
+                         const std::function<PendingFile()>& open) {
   // The file is opened with the first bytes: a picture the format cannot hold fails before that.
   std::optional<PendingFile> file;
   const ByteSink write = [&](std::span<const std::uint8_t> bytes) {
@@ -80,12 +81,12 @@ void WritePicture(const Bitmap& bitmap, PictureFileFormat format, const std::fun
   else
     EncodeJpeg(bitmap, write);
   if (!file) file.emplace(open());
-  file->Commit();
+  return std::move(*file);
 }
 
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
-                     FolderFlushes* flushes) {
-  WritePicture(bitmap, format, [&] { return PendingFile(path, flushes); });
+                     SaveBatch* batch) {
+  WritePicture(bitmap, format, [&] { return PendingFile(path, batch); }).Commit();
 }
 
 }  // namespace velmaro

@@ -13,6 +13,8 @@
 
 namespace velmaro {
 
+class SaveBatch;  // platform/Files.h
+
 // The part of the name from the last "." after the last "/", dot included; empty when there is none.
 std::string FileExtension(const std::string& path);
 
@@ -37,13 +39,14 @@ enum class PictureFileFormat { Bmp, Jpeg };
 // data is complete: on any error an existing file stays as it was and nothing else is left behind.
 // JPEG is encoded straight into the file, with no intermediate bitmap file. A picture without pixels (the
 // window refuses to save one): JPEG cannot hold it, so libjpeg's empty-image error "JPEG error #32" comes
-// before any file is touched; as a bitmap it is written as WriteBmp gives it (an empty file). `flushes`: see
-// FolderFlushes.
+// before any file is touched; as a bitmap it is written as WriteBmp gives it (an empty file). `batch`: see
+// SaveBatch.
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
-                     FolderFlushes* flushes = nullptr);
-// What SavePictureFile does, to any file: the picture's file bytes written to the file `open` gives, as they
-// are made; the file is opened with the first of them, so a picture the format cannot hold touches no file.
-// Committed when complete.
-void WritePicture(const Bitmap& bitmap, PictureFileFormat format, const std::function<PendingFile()>& open);
+                     SaveBatch* batch = nullptr);
+// What SavePictureFile writes, to any file: the picture's file bytes written to the file `open` gives, as
+// they are made; the file is opened with the first of them, so a picture the format cannot hold touches
+// no file. Not committed yet.
+PendingFile WritePicture(const Bitmap& bitmap, PictureFileFormat format,
+                         const std::function<PendingFile()>& open);
 
 }  // namespace velmaro
