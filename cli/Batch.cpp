@@ -126,7 +126,8 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
 // file's bytes, plus the text of a matrix or two copies of a 24-bit picture. An input whose size cannot
 // be told counts as nothing here; its own checks refuse what it cannot hold.
 std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
-  const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO would be waited for here, and a writer that met this reader would lose it.
+  const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat info {};
   std::uint8_t head[256 << 10];
