@@ -87,6 +87,7 @@ enum class Opt {
   kFrom,
   kTo,
   kJobs,
+  kMemory,
   kQuiet,
   kHelp,
   kVersion,
@@ -172,6 +173,13 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& name, const std::string& value) {
        o.jobs = static_cast<unsigned>(IntegerValue(name, value, 1, 4096, "1 to 4096"));
      }},
+    {Opt::kMemory, "", "--memory", "MIB",
+     "memory the inputs converted at once may take, in MiB (default: half of\n"
+     "the available memory); an input waits until it fits beside the others",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.memoryBudget =
+           static_cast<std::uint64_t>(IntegerValue(name, value, 1, std::int64_t{1} << 40, "1 or more")) << 20;
+     }},
     {Opt::kQuiet, "-q", "--quiet", nullptr,
      "no progress bar (it shows only on a terminal, and not with TERM=dumb)",
      [](Options& o, const std::string&, const std::string&) { o.quiet = true; }},
@@ -204,35 +212,36 @@ const std::vector<CommandSpec>& Commands() {
        "picture -> matrix text (\"1\" dark, \"0\" light, CR LF)",
        "PICTURE",
        false,
-       {Opt::kOutput, Opt::kThreshold, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kThreshold, Opt::kJobs, Opt::kMemory, Opt::kQuiet}},
       {Subcommand::kDecode,
        "decode",
        "MATRIX...  -o OUT [--format F]",
        "matrix text -> black-and-white picture",
        "MATRIX",
        false,
-       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kMemory, Opt::kQuiet}},
       {Subcommand::kBw,
        "bw",
        "PICTURE... -o OUT [-t N] [--format F]",
        "picture -> pure black and white",
        "PICTURE",
        false,
-       {Opt::kOutput, Opt::kThreshold, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kThreshold, Opt::kFormat, Opt::kJobs, Opt::kMemory, Opt::kQuiet}},
       {Subcommand::kResize,
        "resize",
        "PICTURE... -o OUT [--width W] [--height H] [--blur N] [--format F]",
        "new size: box blur when both sides shrink, else enlarged",
        "PICTURE",
        false,
-       {Opt::kOutput, Opt::kWidth, Opt::kHeight, Opt::kBlur, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kWidth, Opt::kHeight, Opt::kBlur, Opt::kFormat, Opt::kJobs, Opt::kMemory,
+        Opt::kQuiet}},
       {Subcommand::kConvert,
        "convert",
        "PICTURE... -o OUT [--format F]",
        "open and save",
        "PICTURE",
        false,
-       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kMemory, Opt::kQuiet}},
       {Subcommand::kClues,
        "clues",
        "MATRIX [--format text|non] [-o FILE]",
@@ -553,6 +562,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned de
 
   const std::string name = command.name;
   if (o.inputs.empty()) throw UsageError(name + ": no input given");
+  if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
+    throw UsageError("- (standard input) can be read only once");
   if (command.oneInput && o.inputs.size() > 1) throw UsageError(name + " takes one " + command.inputName);
   if (o.subcommand == Subcommand::kResize && !o.width && !o.height)
     throw UsageError("resize needs --width or --height");

@@ -28,6 +28,7 @@ struct Options {
   std::optional<std::int64_t> height;
   std::optional<PictureFileFormat> format;
   unsigned jobs = 1;
+  std::optional<std::uint64_t> memoryBudget;  // bytes; default: half of the available memory
   bool quiet = false;
   CluesFormat cluesFormat = CluesFormat::kText;
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);  // each check, each threshold

@@ -1,5 +1,9 @@
 #include "cli/Batch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -10,12 +14,14 @@
 #include <vector>
 
 #include "cli/Conversions.h"
+#include "cli/Inputs.h"
 #include "cli/Progress.h"
 #include "cli/PuzzleCommands.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/MatrixText.h"
+#include "platform/MemoryBudget.h"
 #include "platform/PictureFiles.h"
 #include "platform/Signals.h"
 
@@ -68,10 +74,11 @@ void CheckNotStopped() {
 }
 
 void ConvertOne(const Options& options, const std::string& input, const std::string& output,
-                PictureFileFormat format, unsigned rowThreads, RowObserver& rows, FolderFlushes& flushes) {
+                PictureFileFormat format, unsigned rowThreads, RowObserver& rows, FolderFlushes& flushes,
+                std::vector<std::string>& notes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      const InputBytes file = ReadPictureFile(input);
+      const InputBytes file = ReadPictureFile(InputPath(input));
       const std::span<const std::uint8_t> bytes = file.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
       if (!IsBitmapContent(bytes)) {
@@ -88,44 +95,44 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
         PendingFile file = OpenOutput(output, &flushes);
-        StreamMatrix(picture, options.threshold, rows, rowThreads,
-                     [&](std::string_view bytes) { file.Write(bytes); });
+        StreamMatrix(picture, options.threshold, rows, [&](std::string_view bytes) { file.Write(bytes); });
         file.Commit();
         return;
       }
-      const MatrixText text = MakeMatrix(picture, options.threshold, rows, rowThreads);
+      const MatrixText text = MakeMatrix(picture, options.threshold, rows);
       CheckNotStopped();
       WriteMatrixFile(output, text, &flushes);
       return;
     }
     case Subcommand::kDecode: {
-      MatrixText text = ReadMatrixFile(input);
+      MatrixText text = ReadMatrixFile(InputPath(input));
       if (text.Empty()) throw Error(texts::kNoMatrix);
       // A first line without cells decodes to a picture without pixels, which the window refuses to save.
       const Bitmap picture = HoldingPixels(DecodeMatrix(std::move(text), rows));
       CheckNotStopped();
-      SavePictureFile(output, picture, format, &flushes);
+      SavePicture(output, picture, format, &flushes);
       return;
     }
     case Subcommand::kBw: {
       Bitmap picture = OpenPicture(input, true, rowThreads);
       MakeBlackWhite(picture, options.threshold, rows);
       CheckNotStopped();
-      SavePictureFile(output, picture, format, &flushes);
+      SavePicture(output, picture, format, &flushes);
       return;
     }
     case Subcommand::kResize: {
       const Bitmap picture = OpenPicture(input, true, rowThreads);
       const ResizePlan plan = PlanResize(picture, options.width, options.height);
+      notes = plan.notes;
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
-      SavePictureFile(output, result, format, &flushes);
+      SavePicture(output, result, format, &flushes);
       return;
     }
     case Subcommand::kConvert: {
       const Bitmap picture = OpenPicture(input, false, rowThreads);
       CheckNotStopped();
-      SavePictureFile(output, picture, format, &flushes);
+      SavePicture(output, picture, format, &flushes);
       return;
     }
     case Subcommand::kClues:
@@ -135,11 +142,41 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
   }
 }
 
+// What converting one input may hold at its peak, from the file's size and the size its header states: the
+// file's bytes, plus the text of a matrix or two copies of a 24-bit picture. An input whose size cannot
+// be told counts as nothing here; its own checks refuse what it cannot hold.
+std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
+  const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat info {};
+  std::uint8_t head[256 << 10];
+  ssize_t got = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (subcommand != Subcommand::kDecode) got = ::read(fd, head, sizeof head);
+  } else {
+    info.st_size = 0;
+  }
+  ::close(fd);
+  const auto fileBytes = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  // A matrix decodes to 3 bytes a character and is written whole once more.
+  if (subcommand == Subcommand::kDecode) return 7 * fileBytes;
+  std::uint64_t pixels = 0;
+  if (got > 0) {
+    if (const auto size = PeekPictureDimensions({head, static_cast<std::size_t>(got)})) {
+      if (size->width > 0 && size->height > 0)
+        pixels = static_cast<std::uint64_t>(
+            std::min<std::int64_t>(size->width * size->height, Bitmap::kMaxPixels));
+    }
+  }
+  return fileBytes + (subcommand == Subcommand::kMatrix ? 4 : 6) * pixels;
+}
+
 enum class State { kPending, kDone, kFailed, kStopped };
 
 struct Outcome {
   State state = State::kPending;
   std::string error;
+  std::vector<std::string> notes;  // said whatever the outcome
 };
 
 }  // namespace
@@ -151,7 +188,7 @@ void PrintError(const std::string& name, const std::string& text) {
 }
 
 Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads) {
-  Bitmap picture = OpenPictureByContent(input, threads);
+  Bitmap picture = OpenPictureByContent(InputPath(input), threads);
   return mustHoldPixels ? HoldingPixels(std::move(picture)) : picture;
 }
 
@@ -173,15 +210,29 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
   const unsigned rowThreads =
       std::max<unsigned>(1, options.jobs / static_cast<unsigned>(std::min<std::size_t>(count, options.jobs)));
 
+  // With one input at a time there is nothing to share out.
+  std::optional<MemoryBudget> budget;
+  if (options.jobs > 1 && count > 1) {
+    if (const std::optional<std::uint64_t> bytes =
+            options.memoryBudget ? options.memoryBudget : DefaultMemoryBudget())
+      budget.emplace(*bytes);
+  }
+
   auto worker = [&] {
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= count) return;
       Outcome outcome;
+      std::uint64_t held = 0;
       try {
         CheckNotStopped();
+        if (budget) {
+          held = MemoryNeeded(options.subcommand, options.inputs[i]);
+          budget->Acquire(held);
+        }
         InputRows rows(progress);
-        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows, flushes);
+        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows, flushes,
+                   outcome.notes);
         outcome.state = State::kDone;
       } catch (const Stopped&) {
         outcome.state = State::kStopped;
@@ -189,6 +240,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
         outcome.state = State::kFailed;
         outcome.error = WithFinalStop(CurrentErrorText());
       }
+      if (budget) budget->Release(held);
       progress.InputDone();
       {
         const std::lock_guard lock(mutex);
@@ -212,6 +264,8 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
                         [&] { return outcomes[reported].state != State::kPending; });
       for (; reported < count && outcomes[reported].state != State::kPending; ++reported) {
         const Outcome& outcome = outcomes[reported];
+        if (!outcome.notes.empty()) progress.Clear();
+        for (const std::string& note : outcome.notes) PrintError(options.inputs[reported], note);
         if (outcome.state == State::kFailed) {
           anyFailed = true;
           progress.Clear();

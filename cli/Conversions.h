@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "imaging/MatrixRows.h"
 #include "platform/Bitmap.h"
@@ -21,12 +23,11 @@ class RowObserver {
   virtual void RowDone() = 0;
 };
 
-// "Создать": one MatrixRow per picture row, appended as a line in row order. With `threads` above 1 the
-// lines of the rows ahead are computed by that many helpers while the caller appends; the text is the same.
-MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads = 1);
+// "Создать": one MatrixRow per picture row, appended as a line in row order.
+MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows);
 // The same text handed to `write` in order, a band of whole lines at a time, for outputs that need not
 // hold it whole (standard output, a pipe).
-void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads,
+void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows,
                   const std::function<void(std::string_view)>& write);
 
 // "Открыть" and "Создать" in one pass for JPEG bytes that decode to 24 bits: each row's line is made as
@@ -40,8 +41,6 @@ std::optional<MatrixText> MatrixFromJpeg(std::span<const std::uint8_t> bytes, in
 // decoded from the first line of the text, which is then deleted. A cell that is not a digit throws
 // imaging::DecodeCellError.
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows);
-// The same decoding without keeping its picture: throws what DecodeMatrix throws, else gives its size.
-imaging::DecodeSize CheckDecodes(MatrixText text);
 
 // "Сделать чёрно/белым", in place.
 void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows);
@@ -52,8 +51,9 @@ inline constexpr int kMaxWidth = 16000;
 inline constexpr int kMaxHeight = 9000;
 
 struct ResizePlan {
-  int origWidth, origHeight;  // the picture's size brought into the fields' ranges
-  int width, height;          // the size asked for, in the same ranges
+  int origWidth, origHeight;       // the picture's size brought into the fields' ranges
+  int width, height;               // the size asked for, in the same ranges
+  std::vector<std::string> notes;  // the values a range changed, for the user
   bool Unchanged() const { return width == origWidth && height == origHeight; }
 };
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <string_view>
 
+#include "cli/Inputs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 
@@ -25,6 +26,7 @@ bool IsJpegName(const std::string& path) {
 
 // The input's file name without its extension; a name that is all extension (".hidden") stays whole.
 std::string BaseName(const std::string& input) {
+  if (input == kStandardInput) return "stdin";
   const std::size_t slash = input.rfind('/');
   const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
   const std::string extension = FileExtension(name);
@@ -47,6 +49,15 @@ PendingFile OpenOutput(const std::string& path, FolderFlushes* flushes) {
   return path == kStandardOutput ? PendingFile::StandardOutput() : PendingFile(path, flushes);
 }
 
+void SavePicture(const std::string& path, const Bitmap& picture, PictureFileFormat format,
+                 FolderFlushes* flushes) {
+  // Encoded first, so that a picture the format cannot hold touches no file.
+  const std::vector<std::uint8_t> bytes = PictureFileBytes(picture, format);
+  PendingFile file = OpenOutput(path, flushes);
+  file.Write(bytes);
+  file.Commit();
+}
+
 OutputPlan PlanOutputs(const Options& options) {
   const bool matrix = options.subcommand == Subcommand::kMatrix;
   // Texts may go to standard output, and do when no -o is given.
@@ -57,9 +68,8 @@ OutputPlan PlanOutputs(const Options& options) {
   plan.format = options.format.value_or(PictureFileFormat::Bmp);
 
   if (!options.output || *options.output == kStandardOutput) {
-    if (!text && options.output)
-      throw UsageError(command + ": -o - (standard output) is for matrix text and clues only");
-    if (!text) throw UsageError(command + " needs -o OUT");
+    // A picture goes to standard output only when asked for: on a terminal it would be noise.
+    if (!text && !options.output) throw UsageError(command + " needs -o OUT");
     if (inputs.size() > 1) throw UsageError("several inputs need -o FOLDER");
     plan.paths = {kStandardOutput};
     return plan;

@@ -30,5 +30,8 @@ bool IsDirectTarget(const std::string& path);
 
 // The save of one output: standard output for "-", else the shared file writer.
 PendingFile OpenOutput(const std::string& path, FolderFlushes* flushes = nullptr);
+// A picture saved there in `format`.
+void SavePicture(const std::string& path, const Bitmap& picture, PictureFileFormat format,
+                 FolderFlushes* flushes = nullptr);
 
 }  // namespace velmaro::cli

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace velmaro::cli {
 
@@ -14,8 +16,28 @@ constexpr auto kRedraw = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
 }  // namespace
 
+BarStyle ChooseBarStyle(bool wanted, bool terminal, const char* term, const char* noColor) {
+  if (!wanted || !terminal || (term && std::string_view(term) == "dumb")) return BarStyle::kNone;
+  return noColor && *noColor ? BarStyle::kPlain : BarStyle::kEscapes;
+}
+
 Progress::Progress(std::size_t inputs, bool enabled)
-    : inputs_(inputs), enabled_(enabled && ::isatty(STDERR_FILENO)) {}
+    : inputs_(inputs),
+      style_(ChooseBarStyle(enabled, ::isatty(STDERR_FILENO), std::getenv("TERM"), std::getenv("NO_COLOR"))) {
+}
+
+std::string Progress::Drawing(const std::string& line) {
+  if (style_ == BarStyle::kEscapes) return "\r" + line + "\x1b[K";
+  std::string out = "\r" + line;
+  if (line.size() < drawnWidth_) out.append(drawnWidth_ - line.size(), ' ');
+  drawnWidth_ = std::max(drawnWidth_, line.size());
+  return out;
+}
+
+std::string Progress::Erasing() const {
+  if (style_ == BarStyle::kEscapes) return "\r\x1b[K";
+  return "\r" + std::string(drawnWidth_, ' ') + "\r";
+}
 
 void Progress::Expect(std::int64_t rows) {
   rowsExpected_.fetch_add(rows, std::memory_order_relaxed);
@@ -23,7 +45,7 @@ void Progress::Expect(std::int64_t rows) {
 }
 
 void Progress::Update() {
-  if (!enabled_) return;
+  if (style_ == BarStyle::kNone) return;
   const Clock::time_point now = Clock::now();
   if (now - start_ < kDelay || now - lastDrawn_ < kRedraw) return;
   lastDrawn_ = now;
@@ -37,23 +59,23 @@ void Progress::Update() {
   const double fraction = total > 0 ? std::clamp(done / total, 0.0, 1.0) : 0.0;
   const int filled = static_cast<int>(fraction * kBarWidth);
 
-  std::string line = "\r[";
+  std::string line = "[";
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
   line += "] " + std::to_string(static_cast<int>(fraction * 100)) + "%  " + std::to_string(done) + " rows";
   if (inputs_ > 1)
     line +=
         "  " + std::to_string(inputsDone_.load(std::memory_order_relaxed)) + "/" + std::to_string(inputs_);
-  line += "\x1b[K";
-  std::fputs(line.c_str(), stderr);
+  std::fputs(Drawing(line).c_str(), stderr);
   std::fflush(stderr);
   shown_ = true;
 }
 
 void Progress::Clear() {
   if (!shown_) return;
-  std::fputs("\r\x1b[K", stderr);
+  std::fputs(Erasing().c_str(), stderr);
   std::fflush(stderr);
+  drawnWidth_ = 0;
   shown_ = false;
   lastDrawn_ = {};
 }

@@ -5,8 +5,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace velmaro::cli {
+
+// How the bar is drawn: not at all (not asked for, standard error no terminal, TERM=dumb), with plain
+// characters only (NO_COLOR set and not empty: no escape sequences), or redrawn with an erase-line escape.
+enum class BarStyle { kNone, kPlain, kEscapes };
+BarStyle ChooseBarStyle(bool wanted, bool terminal, const char* term, const char* noColor);
 
 class Progress {
  public:
@@ -24,8 +30,13 @@ class Progress {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // The characters that draw `line` over the bar drawn last, and that erase it.
+  std::string Drawing(const std::string& line);
+  std::string Erasing() const;
+
   std::size_t inputs_;
-  bool enabled_;
+  BarStyle style_;
+  std::size_t drawnWidth_ = 0;  // plain bars are erased by overwriting them
   Clock::time_point start_ = Clock::now();
   Clock::time_point lastDrawn_{};
   bool shown_ = false;

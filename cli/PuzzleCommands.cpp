@@ -6,12 +6,14 @@
 
 #include "cli/Batch.h"
 #include "cli/Conversions.h"
+#include "cli/Inputs.h"
 #include "cli/Outputs.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/InputFiles.h"
 #include "puzzle/Check.h"
+#include "puzzle/MatrixGrid.h"
 #include "puzzle/NonFormat.h"
 
 namespace velmaro::cli {
@@ -27,23 +29,6 @@ void WriteOutput(const std::string& path, std::string_view text) {
 const puzzle::Grid* GoalOf(const PuzzleInput& input) { return input.goal ? &*input.goal : nullptr; }
 
 }  // namespace
-
-puzzle::Grid MatrixGrid(MatrixText text) {
-  if (text.Empty()) throw Error(texts::kNoMatrix);
-  const int height = imaging::ComputeDecodeSize(text).height;
-  std::vector<std::string> rows;
-  rows.reserve(static_cast<std::size_t>(height));
-  const std::string_view t = text.Text();
-  for (std::size_t pos = 0; static_cast<int>(rows.size()) < height;) {
-    pos = std::min(pos, t.size());
-    const std::size_t end = std::min(MatrixText::FindBreak(t, pos), t.size());
-    rows.emplace_back(t.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  // Decoding's refusals come first; it consumes the text, which the rows no longer need.
-  CheckDecodes(std::move(text));
-  return puzzle::Grid::FromRows(rows);
-}
 
 PuzzleInput ReadPuzzle(const std::string& path) {
   // Read once, then decided by the text before the first zero byte. A matrix ends at that byte, so its
@@ -63,7 +48,7 @@ PuzzleInput ReadPuzzle(const std::string& path) {
     if (isNon(bytes.first(*end))) return std::nullopt;
     return end;
   };
-  InputBytes bytes = ReadInputFile(path, rules);
+  InputBytes bytes = ReadInputFile(InputPath(path), rules);
   if (isNon(bytes.View())) {
     const std::string_view content(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size());
     puzzle::NonPuzzle non = puzzle::ParseNon(content);
@@ -71,18 +56,9 @@ PuzzleInput ReadPuzzle(const std::string& path) {
   }
   MatrixText text = MatrixTextFromFile(bytes.View());
   bytes.Release();  // a large matrix is held once, not twice
-  puzzle::Grid grid = MatrixGrid(std::move(text));
+  puzzle::Grid grid = puzzle::MatrixGrid(std::move(text));
   puzzle::Clues clues = puzzle::CluesOf(grid);
   return {std::move(clues), std::move(grid), {}};
-}
-
-puzzle::GridMaker PictureGrids(const Bitmap& picture) {
-  return [picture](int threshold) {
-    std::vector<std::string> rows(static_cast<std::size_t>(picture.Height()));
-    for (int y = 0; y < picture.Height(); ++y)
-      imaging::MatrixRow(picture, y, threshold, rows[static_cast<std::size_t>(y)]);
-    return puzzle::Grid::FromRows(rows);
-  };
 }
 
 int RunPuzzleCommand(const Options& options, const std::string& output) {
@@ -114,7 +90,7 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         suggest.timeout = options.timeout;
         suggest.threads = options.jobs;
         WriteOutput(kStandardOutput,
-                    puzzle::FormatSuggestTable(puzzle::Suggest(PictureGrids(picture), suggest)));
+                    puzzle::FormatSuggestTable(puzzle::Suggest(puzzle::PictureGrids(picture), suggest)));
         return kExitOk;
       }
       default:

@@ -18,16 +18,8 @@ struct PuzzleInput {
   std::string title;                 // a .non file's
 };
 
-// The grid of a matrix text: refused with decoding's own texts where decoding would refuse it ("Вы не
-// загрузили матрицу." when empty), then as the puzzle library refuses rows of different lengths. The rows
-// are the lines decoding reads, taken whole even past the 4096 characters a decoded row keeps.
-puzzle::Grid MatrixGrid(MatrixText text);
-
 // A .non puzzle when its content says so, else a matrix text file read as the window opens one.
 PuzzleInput ReadPuzzle(const std::string& path);
-
-// The matrix of the picture at a threshold, made as matrix creation makes it; safe from several threads.
-puzzle::GridMaker PictureGrids(const Bitmap& picture);
 
 // Runs clues, check or suggest on options.inputs[0]; `output` is where clues go ("-" standard output).
 // Returns the exit status; errors are printed as "velmaro-cli: NAME: TEXT" with status 1.

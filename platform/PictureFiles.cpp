@@ -66,13 +66,15 @@ Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads)
   return DecodeJpeg(bytes, false, threads);
 }
 
-void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
-                     FolderFlushes* flushes) {
+std::vector<std::uint8_t> PictureFileBytes(const Bitmap& bitmap, PictureFileFormat format) {
   // Encoding straight from the picture gives the same bytes as writing it as a bitmap, reading that back
   // and encoding the result, without an intermediate file beside the user's.
-  const std::vector<std::uint8_t> bytes =
-      format == PictureFileFormat::Bmp ? WriteBmp(bitmap) : EncodeJpeg(bitmap);
-  WriteWholeFile(path, bytes, flushes);
+  return format == PictureFileFormat::Bmp ? WriteBmp(bitmap) : EncodeJpeg(bitmap);
+}
+
+void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
+                     FolderFlushes* flushes) {
+  WriteWholeFile(path, PictureFileBytes(bitmap, format), flushes);
 }
 
 }  // namespace velmaro

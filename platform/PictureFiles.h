@@ -41,5 +41,7 @@ enum class PictureFileFormat { Bmp, Jpeg };
 // `flushes`: see FolderFlushes.
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
                      FolderFlushes* flushes = nullptr);
+// The bytes SavePictureFile writes.
+std::vector<std::uint8_t> PictureFileBytes(const Bitmap& bitmap, PictureFileFormat format);
 
 }  // namespace velmaro

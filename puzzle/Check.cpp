@@ -44,13 +44,14 @@ namespace {
 
 // The verdict within `timeout`. Leaves in `lineSolved` the cells that line solving settled, empty when
 // it did not finish.
-void Decide(const Clues& clues, std::chrono::steady_clock::duration timeout, const Grid* goal,
-            CheckResult& result, States& lineSolved) {
-  const Deadline deadline(timeout);
+void Decide(const Clues& clues, std::chrono::steady_clock::duration timeout, const std::atomic<bool>* cancel,
+            const Grid* goal, CheckResult& result, States& lineSolved) {
+  const Deadline deadline(timeout, cancel);
   const int w = clues.width;
   const int h = clues.height;
   Counters counters;
   auto done = [&](Verdict verdict, UndecidedReason reason = UndecidedReason::kNone) {
+    if (reason == UndecidedReason::kTimeout && deadline.Cancelled()) reason = UndecidedReason::kCancelled;
     result.verdict = verdict;
     result.undecidedReason = reason;
     result.difficulty = {counters.lineSolves, counters.probes, counters.searchNodes};
@@ -127,9 +128,9 @@ void Decide(const Clues& clues, std::chrono::steady_clock::duration timeout, con
 }
 
 // Givens leading line solving to the known solution, within their own time.
-void FindGivensFor(const Clues& clues, std::chrono::steady_clock::duration timeout, States lineSolved,
-                   CheckResult& result) {
-  const Deadline deadline(timeout);
+void FindGivensFor(const Clues& clues, std::chrono::steady_clock::duration timeout,
+                   const std::atomic<bool>* cancel, States lineSolved, CheckResult& result) {
+  const Deadline deadline(timeout, cancel);
   // The difficulty is that of solving: the trials of the givens are not counted in it.
   Counters notCounted;
   Propagator propagator(clues, deadline, notCounted);
@@ -155,13 +156,13 @@ CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* g
   CheckResult result;
   if (goal) result.solution = *goal;
   States lineSolved;
-  Decide(clues, options.timeout, goal, result, lineSolved);
+  Decide(clues, options.timeout, options.cancel, goal, result, lineSolved);
   if (options.wantGivens) {
     if (result.verdict == Verdict::kUniqueLineSolvable) {
       result.givensFound = true;
     } else if (result.verdict != Verdict::kNoSolution &&
                result.undecidedReason != UndecidedReason::kTooLarge && !result.solution.cells.empty()) {
-      FindGivensFor(clues, options.givensTimeout, std::move(lineSolved), result);
+      FindGivensFor(clues, options.givensTimeout, options.cancel, std::move(lineSolved), result);
     }
   }
   result.elapsed = std::chrono::steady_clock::now() - started;
@@ -235,6 +236,7 @@ std::string_view VerdictText(Verdict verdict) {
 std::string VerdictLine(Verdict verdict, UndecidedReason reason) {
   if (verdict == Verdict::kUndecided && reason == UndecidedReason::kTooLarge)
     return "undecided: too large to search";
+  if (verdict == Verdict::kUndecided && reason == UndecidedReason::kCancelled) return "undecided: cancelled";
   return std::string(VerdictText(verdict));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The puzzle check: is the solution unique, and can line logic alone reach it? And the givens that make
 // a puzzle unique and line-solvable.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -22,7 +23,7 @@ enum class Verdict {
   kUndecided,           // the timeout or the size bound ended the check first
 };
 
-enum class UndecidedReason { kNone, kTimeout, kTooLarge };
+enum class UndecidedReason { kNone, kTimeout, kTooLarge, kCancelled };
 
 // A cell given in advance; row and column count from 0.
 struct Given {
@@ -46,6 +47,8 @@ struct CheckOptions {
   // time, and running out of theirs leaves the verdict as it is.
   bool wantGivens = false;
   std::chrono::steady_clock::duration givensTimeout = std::chrono::seconds(10);
+  // Set from another thread, it ends the check soon after as undecided (kCancelled), givens included.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct CheckResult {

@@ -1,5 +1,6 @@
 #pragma once
 // Line solving of a whole grid to a fixed point, with an undo trail for trials and a line cache.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -15,12 +16,16 @@ namespace velmaro::puzzle {
 class Deadline {
  public:
   using Clock = std::chrono::steady_clock;
-  explicit Deadline(Clock::duration budget) : end_(Clock::now() + budget) {}
-  bool Passed() const { return Clock::now() >= end_; }
+  // A set `cancel` flag counts as the deadline passed, so everything that watches the clock stops for it.
+  explicit Deadline(Clock::duration budget, const std::atomic<bool>* cancel = nullptr)
+      : end_(Clock::now() + budget), cancel_(cancel) {}
+  bool Passed() const { return Cancelled() || Clock::now() >= end_; }
+  bool Cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
   Clock::time_point End() const { return end_; }
 
  private:
   Clock::time_point end_;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 struct Counters {

@@ -51,14 +51,14 @@ GridKey KeyOf(const Grid& grid) {
 
 // Runs work(i) for i in [0, count) on the given number of threads; the first exception by index wins.
 template <typename Work>
-void ParallelFor(std::size_t count, unsigned threads, const Work& work) {
+void ParallelFor(std::size_t count, unsigned threads, const std::atomic<bool>* cancel, const Work& work) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::mutex mutex;
   std::size_t failedAt = count;
   std::exception_ptr failure;
   auto run = [&] {
-    for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) {
+    for (std::size_t i; !failed.load() && !(cancel && cancel->load()) && (i = next.fetch_add(1)) < count;) {
       try {
         work(i);
       } catch (...) {
@@ -105,7 +105,19 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
   Suggestion suggestion;
   suggestion.rows.resize(count);
   std::vector<GridKey> keys(count);
-  ParallelFor(count, threads, [&](std::size_t i) {
+  auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+  auto endCancelled = [&] {
+    for (std::size_t i = 0; i < count; ++i) {
+      SuggestRow& row = suggestion.rows[i];
+      row.threshold = options.from + static_cast<int>(i);
+      row.verdict = Verdict::kUndecided;
+      row.undecidedReason = UndecidedReason::kCancelled;
+      row.givens = -1;
+    }
+    suggestion.cancelled = true;
+    return suggestion;
+  };
+  ParallelFor(count, threads, options.cancel, [&](std::size_t i) {
     const int threshold = options.from + static_cast<int>(i);
     const Grid grid = makeGrid(threshold);
     keys[i] = KeyOf(grid);
@@ -121,15 +133,40 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
     if (inserted) distinct.push_back(i);
     representative[i] = it->second;
   }
+  if (cancelled()) return endCancelled();
 
-  const CheckOptions checkOptions{options.timeout, true, options.timeout};
-  ParallelFor(distinct.size(), threads, [&](std::size_t d) {
+  std::vector<int> sharing(count, 0);
+  for (std::size_t i = 0; i < count; ++i) ++sharing[representative[i]];
+  std::mutex progressMutex;
+  int done = 0;
+  CheckOptions checkOptions{options.timeout, true, options.timeout};
+  checkOptions.cancel = options.cancel;
+  std::vector<std::uint8_t> checked(count, 0);
+  ParallelFor(distinct.size(), threads, options.cancel, [&](std::size_t d) {
     SuggestRow& row = suggestion.rows[distinct[d]];
     const CheckResult result = Check(makeGrid(row.threshold), checkOptions);
     row.verdict = result.verdict;
     row.undecidedReason = result.undecidedReason;
     row.givens = result.givensFound ? static_cast<int>(result.givens.size()) : -1;
+    checked[distinct[d]] = 1;
+    if (options.progress) {
+      const std::lock_guard lock(progressMutex);
+      done += sharing[distinct[d]];
+      options.progress(done, static_cast<int>(count));
+    }
   });
+  if (cancelled()) {
+    // Only the checks that ended before the cancel keep their verdicts.
+    suggestion.cancelled = true;
+    for (std::size_t d = 0; d < distinct.size(); ++d) {
+      SuggestRow& row = suggestion.rows[distinct[d]];
+      if (!checked[distinct[d]] || row.undecidedReason == UndecidedReason::kCancelled) {
+        row.verdict = Verdict::kUndecided;
+        row.undecidedReason = UndecidedReason::kCancelled;
+        row.givens = -1;
+      }
+    }
+  }
 
   for (std::size_t i = 0; i < count; ++i) {
     SuggestRow& row = suggestion.rows[i];
@@ -140,6 +177,7 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
     row.givens = shared.givens;
   }
 
+  if (suggestion.cancelled) return suggestion;
   const SuggestRow* best = nullptr;
   for (const SuggestRow& row : suggestion.rows) {
     if (!IsPicture(row) || row.verdict != Verdict::kUniqueLineSolvable) continue;

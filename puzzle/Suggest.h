@@ -1,5 +1,6 @@
 #pragma once
 // Which thresholds turn a picture into a good puzzle: every threshold's matrix checked, in parallel.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -18,6 +19,11 @@ struct SuggestOptions {
   // For each threshold's verdict; its givens get as long again.
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);
   unsigned threads = 0;  // 0: one per core
+  // Set from another thread, it ends the run soon after: the thresholds not checked by then stay
+  // undecided (kCancelled) and nothing is chosen.
+  const std::atomic<bool>* cancel = nullptr;
+  // Told, from the checking threads (one call at a time), how many thresholds are done of how many.
+  std::function<void(int done, int total)> progress;
 };
 
 struct SuggestRow {
@@ -35,6 +41,7 @@ struct Suggestion {
   // if there is none, the one needing the fewest givens (then the nearest, then the lower). Blank and
   // all-filled matrices are never chosen: they are no picture. 0 when nothing qualifies.
   int chosen = 0;
+  bool cancelled = false;
 };
 
 // The matrix of the picture at a threshold. Called from several threads at once, and more than once

@@ -35,11 +35,28 @@ class RealDialogs final : public DialogSeam {
   int ExecModal(QDialog& window) override { return window.exec(); }
 
   void About(QWidget* owner) override { CreateAboutBox(owner)->exec(); }
+
+  Answer Question(const QString& caption, const QString& text) override {
+    QMessageBox box(QMessageBox::Question, caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+      case QMessageBox::Yes:
+        return Answer::Yes;
+      case QMessageBox::No:
+        return Answer::No;
+      default:
+        return Answer::Cancel;
+    }
+  }
 };
 
 DialogSeam* installed = nullptr;
 
 }  // namespace
+
+Answer DialogSeam::Question(const QString&, const QString&) { return Answer::Cancel; }
 
 DialogSeam& Dialogs() {
   static RealDialogs real;

@@ -13,6 +13,7 @@ class QWidget;
 namespace velmaro::ui {
 
 enum class MessageKind { Warning, Error };
+enum class Answer { Yes, No, Cancel };
 
 struct FileChoice {
   QString path;
@@ -32,6 +33,9 @@ class DialogSeam {
   // Shows a window modally and returns its result.
   virtual int ExecModal(QDialog& window) = 0;
   virtual void About(QWidget* owner) = 0;
+  // A question with "Да", "Нет" and "Отмена"; Esc or closing the box is Cancel (so is a seam that asks
+  // nobody: nothing is decided for the user).
+  virtual Answer Question(const QString& caption, const QString& text);
 };
 
 DialogSeam& Dialogs();

@@ -70,8 +70,11 @@ TEST_F(CliBatch, UsageErrorsExitWithTwoAndWriteNothing) {
       {"matrix", "a.bmp", "--format", "bmp"},
       {"matrix", "a.bmp", "-j", "0"},
       {"matrix", "a.bmp", "-j", "many"},
+      {"matrix", "a.bmp", "--memory", "0"},
+      {"bw", "a.bmp", "-o", "x.bmp", "--memory", "lots"},
       {"bw", "a.bmp"},
-      {"bw", "a.bmp", "-o", "-"},
+      {"bw", "a.bmp"},  // a picture goes to standard output only when asked for
+      {"matrix", "-", "-", "-o", "out"},
       {"bw", "a.bmp", "-o", "x.bmp", "--format", "gif"},
       {"decode", "m.txt", "-o", "x.bmp", "-t", "100"},
       {"resize", "a.bmp", "-o", "x.bmp"},
@@ -169,15 +172,18 @@ TEST_F(CliBatch, ResultsAndErrorsAreTheSameWhateverTheNumberOfJobs) {
     const CliResult one = RunCli(QStringList{command, "-j", "1", "-o", "one"} + inputs, dir);
     const CliResult four = RunCli(QStringList{command, "-j4", "-o", "four"} + inputs, dir);
     const CliResult all = RunCli(QStringList{command, "-o", "all"} + inputs, dir);
+    const CliResult tight = RunCli(QStringList{command, "-j4", "--memory", "1", "-o", "tight"} + inputs, dir);
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(four.status, 1);
     EXPECT_EQ(one.err.count('\n'), 6) << one.err.toStdString();
     const QString oneDir = QString::fromStdString(Abs("one"));
     const QStringList files = QDir(oneDir).entryList(QDir::Files);
     EXPECT_EQ(files.size(), 19);
-    for (const CliResult* other : {&four, &all}) {
+    for (const CliResult* other : {&four, &all, &tight}) {
       EXPECT_EQ(other->err, one.err) << command;
-      const QString otherDir = QString::fromStdString(Abs(other == &four ? "four" : "all"));
+      const QString otherDir = QString::fromStdString(Abs(other == &four  ? "four"
+                                                          : other == &all ? "all"
+                                                                          : "tight"));
       EXPECT_EQ(QDir(otherDir).entryList(QDir::Files), files) << command;
       for (const QString& file : files)
         EXPECT_EQ(ReadBytes((otherDir + "/" + file).toStdString()),
@@ -187,6 +193,7 @@ TEST_F(CliBatch, ResultsAndErrorsAreTheSameWhateverTheNumberOfJobs) {
     QDir(QString::fromStdString(Abs("one"))).removeRecursively();
     QDir(QString::fromStdString(Abs("four"))).removeRecursively();
     QDir(QString::fromStdString(Abs("all"))).removeRecursively();
+    QDir(QString::fromStdString(Abs("tight"))).removeRecursively();
   }
 }
 
@@ -229,6 +236,92 @@ TEST_F(CliBatch, WritesStraightIntoDevicesAndKeepsFilesWhole) {
     EXPECT_TRUE(locked.err.startsWith("velmaro-cli: a.bmp: Cannot create file \""))
         << locked.err.toStdString();
     EXPECT_EQ(ReadText(Abs("locked/m.txt")), "old");
+  }
+}
+
+TEST_F(CliBatch, DashReadsStandardInputAndWritesStandardOutputForEveryKind) {
+  WriteText(Abs("m.txt"), "01\r\n11\r\n");
+  const QByteArray picture = QByteArray::fromStdString(ReadText(Abs("b.bmp")));
+  const QByteArray matrix = "01\r\n11\r\n";
+  // Each pair: the command through "-", and the same on files, whose output file it must equal.
+  const struct {
+    QStringList piped;
+    QByteArray input;
+    QStringList onFiles;
+    const char* output;
+  } cases[] = {
+      {{"matrix", "-"}, picture, {"matrix", "b.bmp", "-o", "f.txt"}, "f.txt"},
+      {{"decode", "-", "-o", "-"}, matrix, {"decode", "m.txt", "-o", "f.bmp"}, "f.bmp"},
+      {{"bw", "-", "-o", "-", "-t", "10"}, picture, {"bw", "b.bmp", "-o", "f.bmp", "-t", "10"}, "f.bmp"},
+      {{"resize", "-", "-o", "-", "--width", "3"},
+       picture,
+       {"resize", "b.bmp", "-o", "f.bmp", "--width", "3"},
+       "f.bmp"},
+      {{"convert", "-", "-o", "-", "--format", "jpeg"},
+       picture,
+       {"convert", "b.bmp", "-o", "f.jpg"},
+       "f.jpg"},
+      {{"clues", "-", "--format", "non"},
+       matrix,
+       {"clues", "m.txt", "--format", "non", "-o", "f.non"},
+       "f.non"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.piped.join(' ').toStdString());
+    const CliResult piped = RunCli(c.piped, dir, c.input);
+    EXPECT_EQ(piped.status, 0) << piped.err.toStdString();
+    EXPECT_EQ(piped.err, "");
+    ASSERT_EQ(RunCli(c.onFiles, dir).status, 0);
+    EXPECT_EQ(piped.out, QByteArray::fromStdString(ReadText(Abs(c.output))));
+  }
+  const CliResult check = RunCli({"check", "-"}, dir, matrix);
+  EXPECT_EQ(check.status, 0);
+  EXPECT_TRUE(check.out.startsWith("unique, line-solvable")) << check.out.toStdString();
+  // Standard input in a batch: its result is named after it, its errors too.
+  const CliResult batch = RunCli({"matrix", "-", "a.bmp", "-o", "out"}, dir, "not a picture");
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_EQ(batch.err, "velmaro-cli: -: JPEG error #53.\n");
+  EXPECT_EQ(ReadText(Abs("out/a.txt")), "10\r\n");
+  EXPECT_EQ(RunCli({"matrix", "-", "-o", "out"}, dir, picture).status, 0);
+  EXPECT_EQ(ReadText(Abs("out/stdin.txt")), "0\r\n1\r\n");
+}
+
+TEST_F(CliBatch, ResizeSaysWhenARangeChangedTheSizeAskedFor) {
+  WriteBmpFile(Abs("wide.bmp"), Solid(227, 149, kWhite));
+  const struct {
+    QStringList size;
+    int width, height;
+    const char* said;  // empty: nothing
+  } cases[] = {
+      {{"--width", "454"}, 454, 298, ""},
+      {{"--width", "16000"},
+       16000,
+       9000,
+       "velmaro-cli: wide.bmp: 16000 x 9000 does not keep the proportions of 227 x 149: the height would be "
+       "10502 (heights are 1 to 9000)\n"},
+      {{"--width", "0"},
+       1,
+       1,
+       "velmaro-cli: wide.bmp: --width 0 is taken as 1 (widths are 1 to 16000)\n"
+       "velmaro-cli: wide.bmp: 1 x 1 does not keep the proportions of 227 x 149: the height would be 0 "
+       "(heights are 1 to 9000)\n"},
+      {{"--height", "99999"},
+       13711,
+       9000,
+       "velmaro-cli: wide.bmp: --height 99999 is taken as 9000 (heights are 1 to 9000)\n"},
+      {{"--width", "5", "--height", "-3"},
+       5,
+       1,
+       "velmaro-cli: wide.bmp: --height -3 is taken as 1 (heights are 1 to 9000)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size.join(' ').toStdString());
+    const CliResult r = RunCli(QStringList{"resize", "wide.bmp", "-o", "r.bmp"} + c.size, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.said);
+    const Bitmap result = ReadBmpFile(Abs("r.bmp"));
+    EXPECT_EQ(result.Width(), c.width);
+    EXPECT_EQ(result.Height(), c.height);
   }
 }
 

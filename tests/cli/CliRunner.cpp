@@ -11,7 +11,7 @@
 
 namespace velmaro::test {
 
-CliResult RunCli(const QStringList& args, const std::string& folder) {
+CliResult RunCli(const QStringList& args, const std::string& folder, const QByteArray& input) {
   QProcess process;
   process.setWorkingDirectory(QString::fromStdString(folder));
   process.start(QStringLiteral(VELMARO_BINARY_DIR "/cli/velmaro-cli"), args);
@@ -20,6 +20,7 @@ CliResult RunCli(const QStringList& args, const std::string& folder) {
     ADD_FAILURE() << "velmaro-cli did not start";
     return result;
   }
+  if (!input.isEmpty()) process.write(input);
   process.closeWriteChannel();
   if (!process.waitForFinished(120000)) {
     process.kill();

@@ -15,8 +15,8 @@ struct CliResult {
   QByteArray err;
 };
 
-// Runs velmaro-cli with `args` in `folder` (relative names resolve there).
-CliResult RunCli(const QStringList& args, const std::string& folder);
+// Runs velmaro-cli with `args` in `folder` (relative names resolve there), `input` on its standard input.
+CliResult RunCli(const QStringList& args, const std::string& folder, const QByteArray& input = {});
 
 // A 24-bit picture from rows of colours.
 Bitmap Picture(const std::vector<std::vector<TColor>>& rows);

@@ -3,7 +3,10 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 namespace velmaro {
 namespace {
 
+using test::ErrorOf;
 using test::TempDir;
 
 std::string Read(const std::string& path) {
@@ -43,13 +47,33 @@ std::set<std::string> Names(const std::string& dir) {
   return names;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.what();
+// Runs `f` in a child process, first made an ordinary user (nobody) or given a mount namespace of its own;
+// gives the text of the error it throws, "no error", or why the child could not run it.
+std::string ErrorInChild(const std::function<void()>& f, bool asNobody, bool ownMounts = false) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    std::string text = "no error";
+    if (ownMounts &&
+        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
+      text = "skip: no mount namespace";
+    else if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      text = "skip: cannot become nobody";
+    else
+      text = ErrorOf(f);
+    [[maybe_unused]] const ssize_t n = ::write(ends[1], text.data(), text.size());
+    ::_exit(0);
   }
-  return "no error";
+  ::close(ends[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  ::waitpid(pid, nullptr, 0);
+  return text;
 }
 
 class Umask {
@@ -194,6 +218,69 @@ TEST(PendingFile, NamesUpToTheLongestTheSystemAllows) {
   EXPECT_GE(prefix.size() + 6, 254u);
   EXPECT_EQ(prefix.substr(prefix.size() - 9), ".velmaro-");
   EXPECT_NE(prefix[prefix.size() - 10], '\xD0');
+}
+
+TEST(PendingFile, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set the scene for nobody";
+  const std::string dir = TempDir();
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const std::string folder = dir + "/shared";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);  // root's: nobody may not make a file in it
+  Put(folder + "/mine.txt", "old text");
+  Put(folder + "/locked.txt", "old text");
+  Put(folder + "/roots.txt", "old text");
+  for (const char* name : {"mine.txt", "locked.txt"})
+    ASSERT_EQ(::chown((folder + "/" + name).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod((folder + "/mine.txt").c_str(), 0640), 0);
+  ASSERT_EQ(::chmod((folder + "/locked.txt").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((folder + "/roots.txt").c_str(), 0644), 0);
+  const ino_t inode = Stat(folder + "/mine.txt").st_ino;
+
+  for (const std::string text : {"a longer new text", "new"}) {
+    const std::string error = ErrorInChild([&] { WriteWholeFile(folder + "/mine.txt", text); }, true);
+    if (error.rfind("skip", 0) == 0) GTEST_SKIP() << error;
+    EXPECT_EQ(error, "no error");
+    EXPECT_EQ(Read(folder + "/mine.txt"), text);
+  }
+  EXPECT_EQ(Stat(folder + "/mine.txt").st_ino, inode);
+  EXPECT_EQ(Stat(folder + "/mine.txt").st_mode & 07777, 0640u);
+  // What nobody may not write stays as it was.
+  for (const char* name : {"locked.txt", "roots.txt"}) {
+    EXPECT_EQ(ErrorInChild([&] { WriteWholeFile(folder + "/" + name, std::string_view("new")); }, true),
+              CannotCreateFileText(folder + "/" + name, EACCES));
+    EXPECT_EQ(Read(folder + "/" + name), "old text");
+  }
+  EXPECT_EQ(ErrorInChild([&] { WriteWholeFile(folder + "/new.txt", std::string_view("new")); }, true),
+            CannotCreateFileText(folder + "/new.txt", EACCES));
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"mine.txt", "locked.txt", "roots.txt"}));
+}
+
+TEST(PendingFile, AFullDiskFailsAnInPlaceWriteBeforeTheOldFileIsTouched) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a small file system of its own";
+  const std::string dir = TempDir();
+  const std::string old(8192, 'o');
+  std::string error = ErrorInChild(
+      [&] {
+        if (::mount("velmaro-test", dir.c_str(), "tmpfs", 0, "size=256k") != 0) throw Error("skip: no tmpfs");
+        Put(dir + "/a.txt", old);
+        if (::link((dir + "/a.txt").c_str(), (dir + "/b.txt").c_str()) != 0) throw Error("no link");
+        // Fill the disk up to a few pages.
+        {
+          PendingFile filler(dir + "/filler");
+          filler.Write(std::string(256 * 1024 - 8192 - 4 * 4096, 'f'));
+          filler.Commit();
+        }
+        std::string outcome = ErrorOf([&] { WriteWholeFile(dir + "/a.txt", std::string(64 * 1024, 'n')); });
+        if (Read(dir + "/a.txt") != old || Read(dir + "/b.txt") != old)
+          outcome += " and the old file changed";
+        // What fits is still written in place.
+        WriteWholeFile(dir + "/a.txt", std::string_view("new"));
+        if (Read(dir + "/b.txt") != "new") outcome += " and a small write failed";
+        throw Error(outcome);
+      },
+      false, true);
+  if (error.rfind("skip", 0) == 0) GTEST_SKIP() << error;
+  EXPECT_EQ(error, texts::kStreamWriteError);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ class FakeDialogs final : public ui::DialogSeam {
   std::deque<std::optional<ui::FileChoice>> fileAnswers;
   // Scripts for the next modal windows: each runs while its window is shown, then the window is hidden.
   std::deque<std::function<void(QDialog&)>> modalScripts;
+  // Questions asked, and the answers to give them (Cancel when none is queued).
+  std::vector<QString> questions;
+  std::deque<ui::Answer> answers;
   // Runs while a message box "is open" (e.g. to act from inside a nested dialog).
   std::function<void(const Shown&)> onMessage;
 
@@ -76,6 +79,14 @@ class FakeDialogs final : public ui::DialogSeam {
   }
 
   void About(QWidget* owner) override { aboutOwners.push_back(owner); }
+
+  ui::Answer Question(const QString&, const QString& text) override {
+    questions.push_back(text);
+    if (answers.empty()) return ui::Answer::Cancel;
+    const ui::Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
 
   std::vector<QString> MessageTexts() const {
     std::vector<QString> texts;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@ namespace velmaro::test {
 std::string TestData(const std::string& relative);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// The text of the program's Error that `f` throws, or "no error".
+std::string ErrorOf(const std::function<void()>& f);
 // A fresh empty folder for one test, removed at exit.
 std::string TempDir();
 

@@ -27,9 +27,10 @@ bool EnabledOf(const QObject* control) {
 }  // namespace
 
 // Commands that change the working picture, the matrix text or the settings would corrupt the result of a
-// running operation. Stop, About, Mode, priority, keeping a copy, saving the picture and Exit stay usable.
+// running operation (the puzzle window reads and writes the matrix). Stop, About, Mode, priority, keeping a
+// copy, saving the picture and Exit stay usable.
 std::vector<QObject*> TForm1::RefusedControls() const {
-  return {BitBtn1, BitBtn2, SpeedButton1, SpeedButton3, N4, N5, N8, N11, N12};
+  return {BitBtn1, BitBtn2, SpeedButton1, SpeedButton3, N4, N5, N8, N11, N12, N21};
 }
 
 void TForm1::SetCommandEnabled(QObject* control, bool enabled) {

@@ -74,6 +74,9 @@ void TForm1::BuildMenus() {
   N120 = Item(N19->menu(), "N120", QStringLiteral("&Классика"));
   N120->setCheckable(true);
   N120->setEnabled(false);
+  N20 = Separator(functions, "N20");
+  N21 = Item(functions, "N21", QStringLiteral("&Головоломка…"));
+  N21->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
 
   QMenu* help = bar->addMenu(QStringLiteral("&Справка"));
   N16 = help->menuAction();

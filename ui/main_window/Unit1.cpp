@@ -73,6 +73,7 @@ void TForm1::BindHandlers() {
   Bind(N15, &QAction::triggered, this, &TForm1::N15Click);
   Bind(N110, &QAction::triggered, this, &TForm1::N110Click);
   Bind(N17, &QAction::triggered, this, &TForm1::N17Click);
+  BindRefusable(N21, &QAction::triggered, &TForm1::N21Click);
 }
 
 void TForm1::SetStatusText(const QString& text) { statusPanel_->setText(text); }

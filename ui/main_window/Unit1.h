@@ -75,6 +75,7 @@ class TForm1 : public QMainWindow {
   QAction *N10 = nullptr, *N12 = nullptr, *N11 = nullptr, *N13 = nullptr, *N14 = nullptr, *N15 = nullptr,
           *N18 = nullptr, *N19 = nullptr, *N110 = nullptr, *N120 = nullptr;
   QAction *N16 = nullptr, *N17 = nullptr;
+  QAction *N20 = nullptr, *N21 = nullptr;  // separator and "Головоломка…" at the end of "Функции"
 
   // Sets the first status panel's text, then enables Timer1.
   void ShowStatus(const QString& text);
@@ -103,6 +104,7 @@ class TForm1 : public QMainWindow {
   void N15Click();   // priority "Низкий"
   void N17Click();   // "О программе"
   void N110Click();  // mode "Матрица"
+  void N21Click();   // "Головоломка…": defined with the puzzle window
 
   // A file named on the command line or dropped on the window: a name ending in ".txt", or a text of
   // matrix digits, opens as "Файл › Матрица › Открыть" opens it; anything else as the picture's "Открыть".

@@ -53,7 +53,8 @@ TEST_F(MenuTest, TreeHasEveryItemWithItsStateAtStart) {
       {"N13", 1, "Приоритет", true, false, true},   {"N14", 2, "Нормальный", true, false, false},
       {"N15", 2, "Низкий", true, true, false},      {"N18", 1, "-", true, false, false},
       {"N19", 1, "Режим", true, false, true},       {"N110", 2, "Матрица", true, true, false},
-      {"N120", 2, "Классика", false, false, false}, {"N16", 0, "Справка", true, false, false},
+      {"N120", 2, "Классика", false, false, false}, {"N20", 1, "-", true, false, false},
+      {"N21", 1, "Головоломка…", true, false, false}, {"N16", 0, "Справка", true, false, false},
       {"N17", 1, "О программе", true, false, true},
   };
   std::vector<Item> items;

@@ -1,0 +1,10 @@
+/* Preloaded by save_sync.sh: the same program with every flush to the disk a no-op, for the cost of
+   the flushes alone. */
+int fsync(int fd) {
+  (void)fd;
+  return 0;
+}
+int fdatasync(int fd) {
+  (void)fd;
+  return 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// What the JPEG reader and writer (JpegFile.cpp) share with the banded decoder (JpegBands.cpp): libjpeg's
+// objects under our error manager, the output chosen for a decoding, and the row loop.
+// clang-format off
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/JpegFile.h"
+
+namespace velmaro::jpeg {
+
+// libjpeg reports errors through error_exit, which must not return: it jumps back to the setjmp of the
+// step that was running. Between the two lie only libjpeg's frames and ours whose locals are trivially
+// destructible, so the jump skips no destructor.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+jpeg_error_mgr* Install(ErrorManager& err);
+
+// Runs one group of libjpeg calls; false when libjpeg raised an error (its number is in err.pub.msg_code).
+// `step` must only call libjpeg and keep trivially destructible locals.
+template <typename Step>
+bool Guarded(ErrorManager& err, const Step& step) {
+  if (setjmp(err.jump) != 0) return false;
+  step();
+  return true;
+}
+
+// A libjpeg compressor or decompressor under our error manager. Run turns an error of libjpeg into ours
+// once the object is destroyed, so nothing of it outlives the error.
+template <typename Struct>
+class Codec {
+ public:
+  Struct cinfo{};
+  ErrorManager err{};
+
+  Codec() {
+    cinfo.err = Install(err);
+    Run([&] {
+      if constexpr (std::is_same_v<Struct, jpeg_decompress_struct>)
+        jpeg_create_decompress(&cinfo);
+      else
+        jpeg_create_compress(&cinfo);
+    });
+  }
+  ~Codec() { Destroy(); }
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
+
+  template <typename Step>
+  void Run(const Step& step) {
+    if (!Guarded(err, step)) {
+      const int code = err.pub.msg_code;
+      Destroy();
+      throw Error(JpegErrorText(code));
+    }
+  }
+  // A no-op once destroyed or never created.
+  void Destroy() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&cinfo)); }
+};
+
+using Decompressor = Codec<jpeg_decompress_struct>;
+
+// Rows handed to libjpeg per call; libjpeg returns at most its recommended height (up to 4) each time.
+constexpr int kRowBatch = 16;
+
+// Where decoded rows go: into a picture's rows, or batch by batch through a scratch buffer to a sink.
+struct RowTarget {
+  std::uint8_t* first = nullptr;  // the picture's first row; null with a sink
+  std::size_t stride = 0;         // bytes from one row to the next
+  const JpegRowSink* sink = nullptr;
+};
+
+// One thread's scratch for a sink: one batch of rows.
+std::vector<std::uint8_t> SinkScratch(const RowTarget& target);
+
+void StartSource(jpeg_decompress_struct& cinfo, std::span<const std::uint8_t> data);
+void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours);
+// Reads rows from the current one up to `end` (exclusive) into their places.
+void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, std::uint8_t* scratch, JDIMENSION end);
+
+}  // namespace velmaro::jpeg

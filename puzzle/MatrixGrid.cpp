@@ -1,0 +1,65 @@
+#include "puzzle/MatrixGrid.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "imaging/MatrixRows.h"
+#include "platform/Errors.h"
+
+namespace velmaro::puzzle {
+
+namespace {
+
+// Decoding's verdict on every cell, without its picture: a cell's verdict depends on the text and the
+// width alone, so one row of picture is enough.
+void CheckDecodes(MatrixText text, const imaging::DecodeSize& size) {
+  Bitmap row(size.width, std::min(size.height, 1));
+  for (int y = 0; y < size.height; ++y) {
+    imaging::DecodeRow(text, row, 0);
+    text.DeleteFirstLine();
+  }
+}
+
+}  // namespace
+
+Grid MatrixGrid(MatrixText text) {
+  if (text.Empty()) throw Error(texts::kNoMatrix);
+  const imaging::DecodeSize size = imaging::ComputeDecodeSize(text);
+  std::vector<std::string> rows;
+  rows.reserve(static_cast<std::size_t>(size.height));
+  const std::string_view t = text.Text();
+  for (std::size_t pos = 0; static_cast<int>(rows.size()) < size.height;) {
+    pos = std::min(pos, t.size());
+    const std::size_t end = std::min(MatrixText::FindBreak(t, pos), t.size());
+    rows.emplace_back(t.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  // Decoding's refusals come first; it consumes the text, which the rows no longer need.
+  CheckDecodes(std::move(text), size);
+  return Grid::FromRows(rows);
+}
+
+std::string MatrixTextOf(const Grid& grid) {
+  const std::size_t stride = static_cast<std::size_t>(grid.width) + MatrixText::kBreak.size();
+  std::string text(stride * static_cast<std::size_t>(grid.height), '\0');
+  char* out = text.data();
+  for (int y = 0; y < grid.height; ++y) {
+    const std::uint8_t* row = grid.cells.data() + static_cast<std::size_t>(y) * grid.width;
+    for (int x = 0; x < grid.width; ++x) *out++ = row[x] ? '1' : '0';
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+  return text;
+}
+
+GridMaker PictureGrids(const Bitmap& picture) {
+  return [picture](int threshold) {
+    std::vector<std::string> rows(static_cast<std::size_t>(picture.Height()));
+    for (int y = 0; y < picture.Height(); ++y)
+      imaging::MatrixRow(picture, y, threshold, rows[static_cast<std::size_t>(y)]);
+    return Grid::FromRows(rows);
+  };
+}
+
+}  // namespace velmaro::puzzle

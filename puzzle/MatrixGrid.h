@@ -1,0 +1,22 @@
+#pragma once
+// The grid of a matrix text, and the matrices of a picture, as the puzzle commands and the puzzle window
+// both read them.
+#include "platform/Bitmap.h"
+#include "platform/MatrixText.h"
+#include "puzzle/Grid.h"
+#include "puzzle/Suggest.h"
+
+namespace velmaro::puzzle {
+
+// The grid of a matrix text: refused with decoding's own texts where decoding would refuse it ("Вы не
+// загрузили матрицу." when empty), then as Grid::FromRows refuses rows of different lengths. The rows are
+// the lines decoding reads, taken whole even past the 4096 characters a decoded row keeps.
+Grid MatrixGrid(MatrixText text);
+
+// The matrix text of a grid as matrix creation writes it: "0" and "1", CR LF after every line.
+std::string MatrixTextOf(const Grid& grid);
+
+// The matrix of the picture at a threshold, made as matrix creation makes it; safe from several threads.
+GridMaker PictureGrids(const Bitmap& picture);
+
+}  // namespace velmaro::puzzle

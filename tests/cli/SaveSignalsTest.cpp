@@ -1,0 +1,202 @@
+// velmaro-cli saves as signals and other programs meet them: the modes of a -j batch, signals that end
+// a batch while it writes, and a FIFO that nobody reads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/BmpFile.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/support/TestSupport.h"
+
+namespace velmaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// velmaro-cli started in `folder`, for a test that signals it.
+class Running {
+ public:
+  Running(const std::vector<std::string>& args, const std::string& folder) {
+    const std::string program = VELMARO_BINARY_DIR "/cli/velmaro-cli";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(folder.c_str()) != 0) ::_exit(127);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      // The test runner may hold these back; the program must see them as a user's shell gives them.
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Running() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+  // True once the program catches SIGINT and SIGTERM: from then on they are its own to handle.
+  bool Catching() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigCgt:", 0) == 0) {
+        const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+        const unsigned long long wanted = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+        return (caught & wanted) == wanted;
+      }
+    return false;
+  }
+  // The wait status, or -1 when the program is still running after a minute.
+  int Wait() {
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (Clock::now() < end) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto end = Clock::now() + std::chrono::seconds(60);
+  while (!condition())
+    if (Clock::now() > end)
+      return false;
+    else
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return true;
+}
+
+std::string Numbered(int i) {
+  std::string name(1, 'p');
+  name.append(std::to_string(i)).append(".bmp");
+  return name;
+}
+
+std::vector<std::string> TemporaryFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename();
+    if (name.find(".velmaro-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(CliSaves, ABatchGivesEveryNewFileTheModeOfTheUmask) {
+  const std::string dir = TempDir();
+  WriteBmpFile(dir + "/p.bmp", Picture({{kBlack}}));
+  QStringList args{"convert"};
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = Numbered(i);
+    fs::copy_file(dir + "/p.bmp", dir + "/" + name);
+    args << QString::fromStdString(name);
+  }
+  args << "-o"
+       << "out"
+       << "-j"
+       << "16";
+  const mode_t saved = ::umask(022);
+  const CliResult r = RunCli(args, dir);
+  ::umask(saved);
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir + "/out")) {
+    ++files;
+    EXPECT_EQ(fs::status(entry).permissions(), fs::perms(0644)) << entry.path();
+  }
+  EXPECT_EQ(files, 400);
+}
+
+TEST(CliSaves, SignalsThatEndABatchLeaveNoTemporaryFile) {
+  const std::string dir = TempDir();
+  // Pictures large enough that a save is under way for a while.
+  const std::vector<std::uint8_t> big = WriteBmp(Bitmap(3000, 2000));
+  WriteBytes(dir + "/in.bmp", big);
+  std::vector<std::string> args{"convert"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = Numbered(i);
+    fs::copy_file(dir + "/in.bmp", dir + "/" + name);
+    args.push_back(name);
+  }
+  for (const char* a : {"-o", "out", "-j", "4", "-q"}) args.push_back(a);
+  struct Case {
+    const char* what;
+    int first, second;
+  };
+  for (const Case c : {Case{"second Ctrl-C", SIGINT, SIGINT}, Case{"SIGTERM after SIGINT", SIGINT, SIGTERM},
+                       Case{"SIGINT after SIGTERM", SIGTERM, SIGINT}, Case{"hang-up", SIGHUP, SIGHUP}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir + "/out");
+    fs::create_directory(dir + "/out");
+    Running cli(args, dir);
+    ASSERT_TRUE(WaitFor([&] { return !TemporaryFiles(dir + "/out").empty(); }));
+    cli.Signal(c.first);
+    cli.Signal(c.second);
+    const int status = cli.Wait();
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 130)) << status;
+    EXPECT_EQ(TemporaryFiles(dir + "/out"), std::vector<std::string>{});
+    // What was saved is whole.
+    for (const auto& entry : fs::directory_iterator(dir + "/out"))
+      EXPECT_EQ(fs::file_size(entry), big.size());
+  }
+}
+
+TEST(CliSaves, AFifoWithoutAReaderEndsAtTheFirstSignal) {
+  const std::string dir = TempDir();
+  WriteBmpFile(dir + "/in.bmp", Picture({{kBlack, kWhite}}));
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Running cli({"matrix", "in.bmp", "-o", "fifo"}, dir);
+    ASSERT_TRUE(WaitFor([&] { return cli.Catching(); }));
+    // The one-pixel input takes far less than this to reach the FIFO; a signal that came sooner ends the
+    // program the same way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cli.Signal(signal);
+    const int status = cli.Wait();
+    ASSERT_NE(status, -1) << "still waiting for a reader";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  }
+  // With a reader the text goes through.
+  std::string got;
+  std::thread reader([&] {
+    std::ifstream in(dir + "/fifo", std::ios::binary);
+    got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  const CliResult r = RunCli({"matrix", "in.bmp", "-o", "fifo"}, dir);
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(got, "10\r\n");
+}
+
+}  // namespace
+}  // namespace velmaro::test

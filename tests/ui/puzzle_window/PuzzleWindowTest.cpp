@@ -1,0 +1,241 @@
+// The puzzle window driven as a user drives it: mouse and keys on the grid, its buttons, and the questions
+// it asks, with the verdict arriving from its worker thread.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTableWidget>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/Errors.h"
+#include "puzzle/MatrixGrid.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/puzzle_window/GridView.h"
+#include "ui/puzzle_window/PuzzleWindow.h"
+#include "ui/settings_window/Unit3.h"
+
+namespace velmaro::test {
+namespace {
+
+using ui::PuzzleWindow;
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class PuzzleWindowTest : public FormTest {
+ protected:
+  // Opens the window on `matrix` through the menu and runs `script` in it.
+  void Open(const std::string& matrix, std::function<void(PuzzleWindow&)> script) {
+    form->Memo1.SetText(matrix);
+    dialogs.modalScripts.push_back([script](QDialog& dialog) {
+      auto& window = dynamic_cast<PuzzleWindow&>(dialog);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      QCoreApplication::processEvents();
+      script(window);
+    });
+    form->N21->trigger();
+  }
+  static bool VerdictIs(PuzzleWindow& w, const QString& text) {
+    return WaitUntil([&] { return !w.Working() && w.verdictLabel->text() == text; });
+  }
+  static void Click(PuzzleWindow& w, int row, int column, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(w.View()->viewport(), button, {}, w.View()->CellCentre(row, column));
+  }
+};
+
+const QString kSeveral = QStringLiteral("несколько решений");
+const QString kGood = QStringLiteral("единственное решение, решается логикой");
+
+TEST_F(PuzzleWindowTest, EditsUndoAndApplyWriteTheMatrixAsCreationDoes) {
+  bool ran = false;
+  // Any digit but "0" is a filled cell; the text has no final line break.
+  Open("01\r\n20", [&](PuzzleWindow& w) {
+    ASSERT_TRUE(VerdictIs(w, kSeveral));
+    EXPECT_NE(w.Model().Marks(0, 0) & ui::kMarkAmbiguous, 0) << "the cells a second solution differs in";
+    EXPECT_TRUE(w.second_->isEnabled());
+    Click(w, 0, 0);
+    Click(w, 1, 1);
+    Click(w, 1, 0, Qt::RightButton);
+    EXPECT_EQ(w.Model().MatrixText(), "11\r\n01\r\n");
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.Model().MatrixText(), "11\r\n11\r\n");
+    EXPECT_TRUE(VerdictIs(w, kGood));
+    EXPECT_FALSE(w.second_->isEnabled());
+    EXPECT_EQ(form->Memo1.Text(), "01\r\n20") << "nothing is written before Применить";
+    w.apply_->trigger();
+    EXPECT_EQ(form->Memo1.Text(), "11\r\n11\r\n");
+    QTest::keyClick(&w, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w.Model().MatrixText(), "11\r\n01\r\n");
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // nothing left to redo
+    EXPECT_EQ(w.Model().MatrixText(), "11\r\n01\r\n");
+    ran = true;
+  });
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(PuzzleWindowTest, AMatrixDecodingRefusesOpensNoWindow) {
+  struct Case {
+    std::string text;
+    QString message;   // error box
+    QString appError;  // application error box
+  };
+  const std::vector<Case> cases = {
+      {"", QStringLiteral("Вы не загрузили матрицу."), {}},
+      {"01\r\n0a\r\n", {}, QStringLiteral("'a' is not a valid integer value.")},
+      {"011\r\n01\r\n", {}, QStringLiteral("'\r' is not a valid integer value.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    dialogs.messages.clear();
+    dialogs.appErrors.clear();
+    dialogs.modalWindows.clear();
+    form->Memo1.SetText(c.text);
+    form->N21->trigger();
+    EXPECT_TRUE(dialogs.modalWindows.empty());
+    if (!c.message.isEmpty()) EXPECT_EQ(dialogs.MessageTexts(), std::vector<QString>{c.message});
+    if (!c.appError.isEmpty()) ASSERT_EQ(dialogs.appErrors.size(), 1u);
+    EXPECT_EQ(form->Memo1.Text(), c.text);
+  }
+}
+
+TEST_F(PuzzleWindowTest, ADragKeepsToItsLineAndIsOneEdit) {
+  Open("00000\r\n00000\r\n00000\r\n00000\r\n", [&](PuzzleWindow& w) {
+    QWidget* viewport = w.View()->viewport();
+    ui::GridView* view = w.View();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, view->CellCentre(1, 1));
+    QTest::mouseMove(viewport, view->CellCentre(2, 3));  // more along the row than down
+    QTest::mouseMove(viewport, view->CellCentre(3, 4));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, view->CellCentre(3, 4));
+    EXPECT_EQ(w.Model().MatrixText(), "00000\r\n01111\r\n00000\r\n00000\r\n");
+    QTest::mousePress(viewport, Qt::RightButton, {}, view->CellCentre(1, 3));
+    QTest::mouseMove(viewport, view->CellCentre(0, 3));
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, view->CellCentre(0, 3));
+    EXPECT_EQ(w.Model().MatrixText(), "00000\r\n01101\r\n00000\r\n00000\r\n");
+    w.Undo();
+    w.Undo();
+    EXPECT_EQ(w.Model().MatrixText(), "00000\r\n00000\r\n00000\r\n00000\r\n");
+  });
+}
+
+TEST_F(PuzzleWindowTest, ClosingWithUnappliedEditsAsksWhetherToApplyThem) {
+  struct Case {
+    ui::Answer answer;
+    std::string matrix;  // afterwards
+    bool stillOpen;
+  };
+  for (const Case& c : {Case{ui::Answer::Yes, "11\r\n", false}, Case{ui::Answer::No, "01\r\n", false},
+                        Case{ui::Answer::Cancel, "01\r\n", true}}) {
+    dialogs.questions.clear();
+    dialogs.answers = {c.answer};
+    bool open = false;
+    Open("01\r\n", [&](PuzzleWindow& w) {
+      w.reject();  // nothing changed: it closes without a question
+      EXPECT_TRUE(dialogs.questions.empty());
+      w.show();
+      Click(w, 0, 0);
+      w.reject();
+      open = w.isVisible();
+    });
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(form->Memo1.Text(), c.matrix);
+    EXPECT_EQ(open, c.stillOpen);
+  }
+}
+
+TEST_F(PuzzleWindowTest, FixesArePreviewedAndAppliedAsOneUndoableEdit) {
+  Open("01\r\n10\r\n", [&](PuzzleWindow& w) {
+    w.FindFixes();
+    ASSERT_TRUE(WaitUntil([&] { return !w.Working() && w.fixesList->count() > 0; }));
+    // Each of the four cells alone makes the two solutions one.
+    EXPECT_EQ(w.fixesList->count(), 4);
+    EXPECT_EQ(w.fixesList->item(0)->text(), QStringLiteral("строка 1, столбец 1: закрасить"));
+    const QRect first = w.fixesList->visualItemRect(w.fixesList->item(0));
+    QTest::mouseMove(w.fixesList->viewport(), first.center());
+    emit w.fixesList->itemEntered(w.fixesList->item(0));
+    EXPECT_EQ(w.Model().MatrixText(), "01\r\n10\r\n") << "a preview changes nothing";
+    QTest::mouseClick(w.fixesList->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(w.Model().MatrixText(), "11\r\n10\r\n");
+    EXPECT_EQ(w.fixesList->count(), 0) << "the fixes were for the grid before";
+    EXPECT_TRUE(VerdictIs(w, kGood));
+    w.Undo();
+    EXPECT_EQ(w.Model().MatrixText(), "01\r\n10\r\n");
+    EXPECT_TRUE(VerdictIs(w, kSeveral));
+  });
+}
+
+TEST_F(PuzzleWindowTest, GivensAreMarkedOnTheGrid) {
+  Open("01\r\n10\r\n", [&](PuzzleWindow& w) {
+    w.FindGivens();
+    ASSERT_TRUE(WaitUntil([&] { return !w.Working() && !w.Model().Givens().empty(); }));
+    ASSERT_EQ(w.Model().Givens().size(), 1u);
+    const puzzle::Given given = w.Model().Givens().front();
+    EXPECT_NE(w.Model().Marks(given.row, given.column) & ui::kMarkGiven, 0);
+    Click(w, 0, 0);
+    EXPECT_TRUE(w.Model().Givens().empty()) << "they held for the grid before the edit";
+  });
+}
+
+TEST_F(PuzzleWindowTest, AChosenThresholdMakesTheMatrixAsCreationDoes) {
+  // Grey levels 0, 40, ..., 200 in a 6 x 2 picture.
+  Bitmap picture(6, 2);
+  for (int x = 0; x < 6; ++x) {
+    picture.SetPixel(x, 0, static_cast<TColor>(0x010101 * (40 * x)));
+    picture.SetPixel(x, 1, static_cast<TColor>(0x010101 * (200 - 40 * x)));
+  }
+  form->Image1->picture().Assign(picture);
+  Open("0\r\n", [&](PuzzleWindow& w) {
+    ASSERT_TRUE(w.threshold_->isEnabled());
+    w.SuggestThreshold();
+    ASSERT_TRUE(WaitUntil([&] { return !w.Suggesting(); }));
+    ASSERT_EQ(w.thresholdTable->rowCount(), 255);
+    const int row = 100;  // threshold 101
+    QTest::mouseClick(w.thresholdTable->viewport(), Qt::LeftButton, {},
+                      w.thresholdTable->visualItemRect(w.thresholdTable->item(row, 0)).center());
+    EXPECT_EQ(Form3->Threshold(), 101);
+    EXPECT_EQ(Form3->TrackBar1->value(), 101);
+    const std::string made = puzzle::MatrixTextOf(puzzle::PictureGrids(picture)(101));
+    EXPECT_EQ(form->Memo1.Text(), made);
+    EXPECT_EQ(form->StatusText(), QString::fromUtf8(texts::kMatrixReady));
+    EXPECT_EQ(w.Model().MatrixText(), made);
+    EXPECT_FALSE(w.Model().Modified()) << "the matrix holds it already";
+    w.Undo();
+    EXPECT_EQ(w.Model().MatrixText(), "0\r\n");
+  });
+}
+
+TEST_F(PuzzleWindowTest, ZoomKeepsThePointUnderTheWheel) {
+  std::string wide;
+  for (int y = 0; y < 40; ++y) wide += std::string(60, y % 2 ? '1' : '0') + "\r\n";
+  Open(wide, [&](PuzzleWindow& w) {
+    ui::GridView* view = w.View();
+    view->SetCellSize(20);
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(0);
+    const QPoint at = view->CellCentre(5, 8);
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_NEAR(view->CellSize(), 25, 1e-9);
+    EXPECT_EQ(view->CellAt(at), std::make_optional(std::pair(5, 8)));
+    QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(view->CellSize(), 20, 1e-9);
+    w.fit_->trigger();
+    EXPECT_EQ(view->CellAt(view->CellCentre(39, 59)), std::make_optional(std::pair(39, 59)));
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "the whole grid fits";
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace velmaro::test

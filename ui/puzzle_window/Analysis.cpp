@@ -1,0 +1,56 @@
+#include "ui/puzzle_window/Analysis.h"
+
+namespace velmaro::ui {
+
+Verdict CheckGrid(const puzzle::Grid& grid, const std::atomic<bool>* cancel,
+                  std::chrono::steady_clock::duration timeout) {
+  puzzle::CheckOptions options;
+  options.timeout = timeout;
+  options.cancel = cancel;
+  const puzzle::CheckResult result = puzzle::Check(grid, options);
+  Verdict verdict;
+  verdict.verdict = result.verdict;
+  verdict.reason = result.undecidedReason;
+  verdict.difficulty = result.difficulty;
+  verdict.timeout = timeout;
+  if (result.verdict == puzzle::Verdict::kSeveral) {
+    verdict.ambiguous.reserve(result.differences.size());
+    for (const auto& [row, column] : result.differences)
+      verdict.ambiguous.push_back(row * grid.width + column);
+  } else if (result.verdict == puzzle::Verdict::kUniqueNeedsSearch) {
+    // Where a solver by lines gets stuck: line solving again is a fraction of the check just done.
+    const puzzle::LineSolveResult lines = puzzle::SolveByLines(puzzle::CluesOf(grid), {}, timeout);
+    if (!lines.timedOut && !(cancel && cancel->load())) {
+      for (std::size_t cell = 0; cell < lines.states.size(); ++cell) {
+        if (lines.states[cell] == puzzle::kUnknown) verdict.open.push_back(static_cast<int>(cell));
+      }
+    }
+  }
+  return verdict;
+}
+
+std::string VerdictText(const Verdict& verdict) {
+  switch (verdict.verdict) {
+    case puzzle::Verdict::kUniqueLineSolvable:
+      return "единственное решение, решается логикой";
+    case puzzle::Verdict::kUniqueNeedsSearch:
+      return "единственное, нужен перебор";
+    case puzzle::Verdict::kSeveral:
+      return "несколько решений";
+    case puzzle::Verdict::kNoSolution:
+      return "нет решения";
+    case puzzle::Verdict::kUndecided:
+      break;
+  }
+  if (verdict.reason == puzzle::UndecidedReason::kTooLarge) return "не решено: слишком велика для перебора";
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(verdict.timeout).count();
+  return "не решено за " + std::to_string(seconds) + " с";
+}
+
+std::string DifficultyText(const puzzle::Difficulty& difficulty) {
+  return "прогонов по линиям: " + std::to_string(difficulty.lineSolves) +
+         ", проб: " + std::to_string(difficulty.probes) +
+         ", узлов перебора: " + std::to_string(difficulty.searchNodes);
+}
+
+}  // namespace velmaro::ui

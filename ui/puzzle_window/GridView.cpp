@@ -1,0 +1,428 @@
+#include "ui/puzzle_window/GridView.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace velmaro::ui {
+
+namespace {
+
+constexpr double kZoomStep = 1.25;
+const QColor kFilled(0, 0, 0);
+const QColor kEmpty(255, 255, 255);
+const QColor kThinLine(190, 190, 190);
+const QColor kThickLine(60, 60, 60);
+const QColor kMargin(240, 240, 236);
+const QColor kAmbiguous(220, 30, 30);
+const QColor kOpen(255, 190, 0, 120);
+const QColor kGiven(0, 160, 60);
+const QColor kPreview(30, 90, 255);
+
+int Digits(int n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+}  // namespace
+
+GridView::GridView(PuzzleModel& model, QWidget* parent) : QAbstractScrollArea(parent), model_(model) {
+  setObjectName("GridView");
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  metrics_ = MetricsFor(cell_);
+  UpdateScrollBars();
+}
+
+GridView::Metrics GridView::MetricsFor(double cell) const {
+  Metrics m;
+  if (cell < kClueCell) return m;
+  // The clue font grows with the cells but never below a readable size.
+  m.font = font();
+  m.font.setPixelSize(std::clamp(static_cast<int>(std::lround(cell * 0.62)), 9, 16));
+  const QFontMetrics fm(m.font);
+  const int digits = Digits(std::max(model_.Width(), model_.Height()));
+  m.slotWidth = std::max(static_cast<int>(std::ceil(cell)), fm.horizontalAdvance(QString(digits, '8')) + 4);
+  m.slotHeight = std::max(static_cast<int>(std::ceil(cell * 0.8)), fm.height());
+  m.left = std::max(1, model_.MostRowRuns()) * m.slotWidth + 4;
+  m.top = std::max(1, model_.MostColumnRuns()) * m.slotHeight + 4;
+  return m;
+}
+
+void GridView::UpdateScrollBars() {
+  const QSize view = viewport()->size();
+  const auto gridWidth = static_cast<int>(std::ceil(model_.Width() * cell_));
+  const auto gridHeight = static_cast<int>(std::ceil(model_.Height() * cell_));
+  horizontalScrollBar()->setRange(0, std::max(0, metrics_.left + gridWidth + 1 - view.width()));
+  verticalScrollBar()->setRange(0, std::max(0, metrics_.top + gridHeight + 1 - view.height()));
+  horizontalScrollBar()->setPageStep(std::max(1, view.width()));
+  verticalScrollBar()->setPageStep(std::max(1, view.height()));
+  horizontalScrollBar()->setSingleStep(std::max(1, static_cast<int>(cell_ * 2)));
+  verticalScrollBar()->setSingleStep(std::max(1, static_cast<int>(cell_ * 2)));
+}
+
+QPointF GridView::Origin() const {
+  return {static_cast<double>(metrics_.left - horizontalScrollBar()->value()),
+          static_cast<double>(metrics_.top - verticalScrollBar()->value())};
+}
+
+void GridView::SetCellSize(double size, std::optional<QPointF> anchor) {
+  size = std::clamp(size, kMinCell, kMaxCell);
+  const QPointF at = anchor.value_or(QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+  const QPointF origin = Origin();
+  const QPointF inCells((at.x() - origin.x()) / cell_, (at.y() - origin.y()) / cell_);
+  cell_ = size;
+  metrics_ = MetricsFor(cell_);
+  UpdateScrollBars();
+  horizontalScrollBar()->setValue(
+      static_cast<int>(std::lround(metrics_.left + inCells.x() * cell_ - at.x())));
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(metrics_.top + inCells.y() * cell_ - at.y())));
+  viewport()->update();
+  emit CellSizeChanged(cell_);
+}
+
+void GridView::ZoomIn() { SetCellSize(cell_ * kZoomStep); }
+void GridView::ZoomOut() { SetCellSize(cell_ / kZoomStep); }
+
+void GridView::FitToWindow() {
+  const QSize view = viewport()->size();
+  if (model_.Width() == 0 || model_.Height() == 0) return;
+  auto fit = [&](const Metrics& m) {
+    return std::min((view.width() - m.left - 2) / static_cast<double>(model_.Width()),
+                    (view.height() - m.top - 2) / static_cast<double>(model_.Height()));
+  };
+  // The margins depend on the cell size: fit without them, then with the margins of that size.
+  double cell = fit(Metrics{});
+  for (int i = 0; i < 3 && cell >= kClueCell; ++i) cell = fit(MetricsFor(cell));
+  cell = std::clamp(cell, kMinCell, kMaxCell);
+  cell_ = cell;
+  metrics_ = MetricsFor(cell_);
+  UpdateScrollBars();
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  viewport()->update();
+  emit CellSizeChanged(cell_);
+}
+
+void GridView::SetShowSecond(bool on) {
+  showSecond_ = on;
+  viewport()->update();
+}
+
+void GridView::SetPreview(std::vector<puzzle::Given> cells) {
+  preview_ = std::move(cells);
+  viewport()->update();
+}
+
+void GridView::ModelChanged() {
+  const Metrics m = MetricsFor(cell_);
+  if (m.left != metrics_.left || m.top != metrics_.top || m.slotWidth != metrics_.slotWidth) {
+    // The clue margins grew or shrank: keep the grid where it is on screen.
+    const int dx = m.left - metrics_.left;
+    const int dy = m.top - metrics_.top;
+    metrics_ = m;
+    UpdateScrollBars();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+  } else {
+    UpdateScrollBars();
+  }
+  viewport()->update();
+}
+
+std::optional<std::pair<int, int>> GridView::CellAt(QPoint point) const {
+  const QPointF origin = Origin();
+  if (point.x() < metrics_.left || point.y() < metrics_.top) return std::nullopt;
+  const double column = std::floor((point.x() - origin.x()) / cell_);
+  const double row = std::floor((point.y() - origin.y()) / cell_);
+  if (column < 0 || row < 0 || column >= model_.Width() || row >= model_.Height()) return std::nullopt;
+  return std::pair(static_cast<int>(row), static_cast<int>(column));
+}
+
+QPoint GridView::CellCentre(int row, int column) const {
+  const QPointF origin = Origin();
+  return QPoint(static_cast<int>(std::floor(origin.x() + (column + 0.5) * cell_)),
+                static_cast<int>(std::floor(origin.y() + (row + 0.5) * cell_)));
+}
+
+bool GridView::CellValue(int row, int column) const {
+  const bool filled = model_.Filled(row, column);
+  if (showSecond_ && (model_.Marks(row, column) & kMarkAmbiguous)) return !filled;
+  return filled;
+}
+
+void GridView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  PaintArea(painter, event->rect());
+}
+
+void GridView::PaintArea(QPainter& painter, const QRect& area) {
+  painter.fillRect(area, kMargin);
+  if (model_.Width() == 0 || model_.Height() == 0) return;
+  const QPointF origin = Origin();
+  // The cells on screen, and no others.
+  auto first = [&](double from, double o, int count) {
+    return std::clamp(static_cast<int>(std::floor((from - o) / cell_)), 0, count);
+  };
+  auto last = [&](double to, double o, int count) {
+    return std::clamp(static_cast<int>(std::ceil((to - o) / cell_)), 0, count);
+  };
+  const QRect gridArea = area.intersected(QRect(
+      metrics_.left, metrics_.top, viewport()->width() - metrics_.left, viewport()->height() - metrics_.top));
+  const int c0 = first(std::max(gridArea.left(), metrics_.left), origin.x(), model_.Width());
+  const int c1 = last(gridArea.right() + 1, origin.x(), model_.Width());
+  const int r0 = first(std::max(gridArea.top(), metrics_.top), origin.y(), model_.Height());
+  const int r1 = last(gridArea.bottom() + 1, origin.y(), model_.Height());
+  if (!gridArea.isEmpty()) {
+    painter.save();
+    painter.setClipRect(gridArea);
+    if (cell_ >= 3.0)
+      PaintCells(painter, gridArea, r0, r1, c0, c1);
+    else
+      PaintSampled(painter, gridArea);
+    painter.restore();
+  }
+  if (metrics_.left > 0) PaintClues(painter, area, r0, r1, c0, c1);
+}
+
+void GridView::PaintCells(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1) {
+  const QPointF o = Origin();
+  auto x = [&](int column) { return o.x() + column * cell_; };
+  auto y = [&](int row) { return o.y() + row * cell_; };
+  const QRectF cells(x(c0), y(r0), (c1 - c0) * cell_, (r1 - r0) * cell_);
+  painter.fillRect(cells.intersected(QRectF(area)), kEmpty);
+  // Filled cells in runs: one rectangle per run of a row.
+  for (int r = r0; r < r1; ++r) {
+    for (int c = c0; c < c1;) {
+      if (!CellValue(r, c)) {
+        ++c;
+        continue;
+      }
+      const int start = c;
+      while (c < c1 && CellValue(r, c)) ++c;
+      painter.fillRect(QRectF(x(start), y(r), (c - start) * cell_, cell_), kFilled);
+    }
+  }
+  if (model_.HasMarks()) {
+    const double inset = std::max(1.0, cell_ * 0.15);
+    for (int r = r0; r < r1; ++r) {
+      for (int c = c0; c < c1; ++c) {
+        const std::uint8_t marks = model_.Marks(r, c);
+        if (!marks) continue;
+        const QRectF box(x(c), y(r), cell_, cell_);
+        if (marks & kMarkOpen) painter.fillRect(box, kOpen);
+        if (marks & kMarkAmbiguous) {
+          QPen pen(kAmbiguous, std::max(1.0, cell_ * 0.14));
+          painter.setPen(pen);
+          const QRectF in = box.adjusted(inset, inset, -inset, -inset);
+          painter.drawLine(in.topLeft(), in.bottomRight());
+          painter.drawLine(in.topRight(), in.bottomLeft());
+        }
+        if (marks & kMarkGiven) {
+          painter.setPen(Qt::NoPen);
+          painter.setBrush(kGiven);
+          const double d = cell_ * 0.4;
+          painter.drawEllipse(box.center(), d / 2, d / 2);
+          painter.setBrush(Qt::NoBrush);
+        }
+      }
+    }
+  }
+  for (const puzzle::Given& p : preview_) {
+    if (p.row < r0 || p.row >= r1 || p.column < c0 || p.column >= c1) continue;
+    const QRectF box(x(p.column), y(p.row), cell_, cell_);
+    painter.fillRect(box, p.filled ? kPreview : kEmpty);
+    painter.setPen(QPen(kPreview, std::max(1.0, cell_ * 0.12)));
+    painter.drawRect(box.adjusted(1, 1, -1, -1));
+  }
+  // Thin lines between cells, a thicker one every five, as printed puzzles have them.
+  if (cell_ >= 4.0) {
+    painter.setPen(QPen(kThinLine, 1));
+    for (int c = c0; c <= c1; ++c) {
+      if (c % 5) painter.drawLine(QPointF(x(c), y(r0)), QPointF(x(c), y(r1)));
+    }
+    for (int r = r0; r <= r1; ++r) {
+      if (r % 5) painter.drawLine(QPointF(x(c0), y(r)), QPointF(x(c1), y(r)));
+    }
+  }
+  painter.setPen(QPen(kThickLine, cell_ >= 8.0 ? 2 : 1));
+  for (int c = c0; c <= c1; ++c) {
+    if (c % 5 == 0 || c == model_.Width()) painter.drawLine(QPointF(x(c), y(r0)), QPointF(x(c), y(r1)));
+  }
+  for (int r = r0; r <= r1; ++r) {
+    if (r % 5 == 0 || r == model_.Height()) painter.drawLine(QPointF(x(c0), y(r)), QPointF(x(c1), y(r)));
+  }
+}
+
+void GridView::PaintSampled(QPainter& painter, const QRect& area) {
+  // Cells smaller than a few pixels: each screen pixel shows the cell under its centre.
+  QImage image(area.size(), QImage::Format_RGB32);
+  const QPointF o = Origin();
+  const int width = model_.Width();
+  const int height = model_.Height();
+  const QRgb margin = kMargin.rgb();
+  const QRgb filled = kFilled.rgb();
+  const QRgb empty = kEmpty.rgb();
+  const QRgb ambiguous = kAmbiguous.rgb();
+  const QRgb given = kGiven.rgb();
+  std::vector<int> columnOf(static_cast<std::size_t>(area.width()));
+  for (int px = 0; px < area.width(); ++px) {
+    const double c = std::floor((area.left() + px + 0.5 - o.x()) / cell_);
+    columnOf[px] = c < 0 || c >= width ? -1 : static_cast<int>(c);
+  }
+  const bool marks = model_.HasMarks();
+  for (int py = 0; py < area.height(); ++py) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(py));
+    const double rr = std::floor((area.top() + py + 0.5 - o.y()) / cell_);
+    if (rr < 0 || rr >= height) {
+      std::fill(line, line + area.width(), margin);
+      continue;
+    }
+    const int r = static_cast<int>(rr);
+    for (int px = 0; px < area.width(); ++px) {
+      const int c = columnOf[px];
+      if (c < 0) {
+        line[px] = margin;
+        continue;
+      }
+      const bool value = CellValue(r, c);
+      QRgb colour = value ? filled : empty;
+      if (marks) {
+        const std::uint8_t m = model_.Marks(r, c);
+        if (m & kMarkGiven)
+          colour = given;
+        else if (m & kMarkAmbiguous)
+          colour = ambiguous;
+        else if (m & kMarkOpen)
+          colour = value ? qRgb(120, 90, 0) : qRgb(255, 220, 120);
+      }
+      line[px] = colour;
+    }
+  }
+  painter.drawImage(area.topLeft(), image);
+}
+
+void GridView::PaintClues(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1) {
+  const QPointF o = Origin();
+  const int vw = viewport()->width();
+  const int vh = viewport()->height();
+  painter.setFont(metrics_.font);
+  painter.setPen(Qt::black);
+  const QRect rowMargin(0, metrics_.top, metrics_.left, vh - metrics_.top);
+  if (rowMargin.intersects(area)) {
+    painter.save();
+    painter.setClipRect(rowMargin);
+    for (int r = r0; r < r1; ++r) {
+      puzzle::Runs runs = model_.RowRuns(r);
+      if (runs.empty()) runs.push_back(0);
+      double right = metrics_.left - 4;
+      for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        const QRectF slot(right - metrics_.slotWidth, o.y() + r * cell_, metrics_.slotWidth, cell_);
+        painter.drawText(slot, Qt::AlignRight | Qt::AlignVCenter, QString::number(*it) + ' ');
+        right -= metrics_.slotWidth;
+      }
+    }
+    painter.restore();
+  }
+  const QRect columnMargin(metrics_.left, 0, vw - metrics_.left, metrics_.top);
+  if (columnMargin.intersects(area)) {
+    painter.save();
+    painter.setClipRect(columnMargin);
+    for (int c = c0; c < c1; ++c) {
+      puzzle::Runs runs = model_.ColumnRuns(c);
+      if (runs.empty()) runs.push_back(0);
+      double bottom = metrics_.top - 4;
+      for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        const QRectF slot(o.x() + c * cell_ - 8, bottom - metrics_.slotHeight, cell_ + 16,
+                          metrics_.slotHeight);
+        painter.drawText(slot, Qt::AlignHCenter | Qt::AlignBottom, QString::number(*it));
+        bottom -= metrics_.slotHeight;
+      }
+    }
+    painter.restore();
+  }
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void GridView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void GridView::PaintStroke(int row, int column) {
+  if (model_.Paint(row, column)) emit Edited();
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+  const Qt::MouseButton button = event->button();
+  if (!editable_ || (button != Qt::LeftButton && button != Qt::RightButton) || drag_) return;
+  const auto cell = CellAt(event->position().toPoint());
+  if (!cell) return;
+  model_.BeginStroke(button == Qt::LeftButton);
+  drag_ = Drag{cell->first, cell->second, Drag::Axis::kNone, cell->first, cell->second, button};
+  PaintStroke(cell->first, cell->second);
+  viewport()->update();
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const auto hovered = CellAt(point);
+  emit Hovered(hovered ? hovered->first : -1, hovered ? hovered->second : -1);
+  if (!drag_) return;
+  // A point past the grid's edge still moves the stroke to the edge.
+  const QPointF o = Origin();
+  const int row =
+      std::clamp(static_cast<int>(std::floor((point.y() - o.y()) / cell_)), 0, model_.Height() - 1);
+  const int column =
+      std::clamp(static_cast<int>(std::floor((point.x() - o.x()) / cell_)), 0, model_.Width() - 1);
+  Drag& d = *drag_;
+  if (d.axis == Drag::Axis::kNone) {
+    if (row == d.row && column == d.column) return;
+    d.axis = std::abs(column - d.column) >= std::abs(row - d.row) ? Drag::Axis::kRow : Drag::Axis::kColumn;
+  }
+  // The stroke keeps to the line it started along; every cell between is painted, however fast the move.
+  const int targetRow = d.axis == Drag::Axis::kRow ? d.row : row;
+  const int targetColumn = d.axis == Drag::Axis::kRow ? column : d.column;
+  if (d.axis == Drag::Axis::kRow) {
+    const int step = targetColumn >= d.lastColumn ? 1 : -1;
+    for (int c = d.lastColumn; c != targetColumn + step; c += step) PaintStroke(d.row, c);
+  } else {
+    const int step = targetRow >= d.lastRow ? 1 : -1;
+    for (int r = d.lastRow; r != targetRow + step; r += step) PaintStroke(r, d.column);
+  }
+  d.lastRow = targetRow;
+  d.lastColumn = targetColumn;
+  viewport()->update();
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!drag_ || event->button() != drag_->button) return;
+  model_.EndStroke();
+  drag_.reset();
+  viewport()->update();
+}
+
+void GridView::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    QAbstractScrollArea::wheelEvent(event);
+    return;
+  }
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps != 0) SetCellSize(cell_ * std::pow(kZoomStep, steps), event->position());
+  event->accept();
+}
+
+void GridView::leaveEvent(QEvent* event) {
+  QAbstractScrollArea::leaveEvent(event);
+  emit Hovered(-1, -1);
+}
+
+}  // namespace velmaro::ui

@@ -1,0 +1,92 @@
+#pragma once
+// The grid as printed nonograms show it, with its clues, zoom and scrolling; the mouse edits the model.
+// Only the cells on screen are drawn, so a photo's matrix scrolls as easily as a small puzzle.
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <optional>
+#include <vector>
+
+#include "puzzle/Check.h"
+#include "ui/puzzle_window/PuzzleModel.h"
+
+namespace velmaro::ui {
+
+class GridView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  GridView(PuzzleModel& model, QWidget* parent = nullptr);
+
+  static constexpr double kMinCell = 0.02;
+  static constexpr double kMaxCell = 64.0;
+  // Below this the clues cannot be read beside their lines, and they are left out.
+  static constexpr double kClueCell = 9.0;
+
+  double CellSize() const { return cell_; }
+  // Keeps the point `anchor` of the viewport over the same place of the grid.
+  void SetCellSize(double size, std::optional<QPointF> anchor = std::nullopt);
+  void ZoomIn();
+  void ZoomOut();
+  void FitToWindow();
+
+  void SetShowSecond(bool on);
+  bool ShowSecond() const { return showSecond_; }
+  // Cells drawn as a fix would set them, without changing the model.
+  void SetPreview(std::vector<puzzle::Given> cells);
+  void SetEditable(bool on) { editable_ = on; }
+  // After the model's cells or size changed from outside the view.
+  void ModelChanged();
+
+  // The cell under a point of the viewport, as (row, column).
+  std::optional<std::pair<int, int>> CellAt(QPoint point) const;
+  // The centre of a cell in viewport coordinates.
+  QPoint CellCentre(int row, int column) const;
+  // Draws the viewport's area; what paintEvent does.
+  void PaintArea(QPainter& painter, const QRect& area);
+
+ signals:
+  void Edited();                      // the mouse changed cells
+  void Hovered(int row, int column);  // -1, -1 outside the grid
+  void CellSizeChanged(double cell);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  struct Metrics {
+    int left = 0, top = 0;              // clue margins
+    int slotWidth = 0, slotHeight = 0;  // one number of a row clue, of a column clue
+    QFont font;
+  };
+  Metrics MetricsFor(double cell) const;
+  void UpdateScrollBars();
+  QPointF Origin() const;  // viewport position of the grid's top-left corner
+  bool CellValue(int row, int column) const;
+  void PaintCells(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1);
+  void PaintSampled(QPainter& painter, const QRect& area);
+  void PaintClues(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1);
+  void PaintStroke(int row, int column);
+
+  PuzzleModel& model_;
+  double cell_ = 16.0;
+  Metrics metrics_;
+  bool showSecond_ = false;
+  bool editable_ = true;
+  std::vector<puzzle::Given> preview_;
+  // The stroke under way: its first cell, the line it keeps to once it moves, and its last cell.
+  struct Drag {
+    int row = 0, column = 0;
+    enum class Axis { kNone, kRow, kColumn } axis = Axis::kNone;
+    int lastRow = 0, lastColumn = 0;
+    Qt::MouseButton button = Qt::LeftButton;
+  };
+  std::optional<Drag> drag_;
+};
+
+}  // namespace velmaro::ui

@@ -1,0 +1,550 @@
+#include "ui/puzzle_window/PuzzleWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "puzzle/MatrixGrid.h"
+#include "ui/puzzle_window/GridView.h"
+
+namespace velmaro::ui {
+
+namespace {
+
+// Past this a check still running says so, instead of leaving the last verdict standing.
+constexpr int kStillWorkingMs = 150;
+
+QString U(const std::string& text) { return QString::fromStdString(text); }
+
+QString CellText(const puzzle::Given& cell) {
+  return QStringLiteral("строка %1, столбец %2: %3")
+      .arg(cell.row + 1)
+      .arg(cell.column + 1)
+      .arg(cell.filled ? QStringLiteral("закрасить") : QStringLiteral("очистить"));
+}
+
+}  // namespace
+
+PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
+    : QDialog(parent), model_(std::move(grid)), host_(std::move(host)) {
+  setObjectName("PuzzleWindow");
+  setWindowTitle(QStringLiteral("Головоломка"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
+  checkSoon_ = new QTimer(this);
+  checkSoon_->setSingleShot(true);
+  checkSoon_->setInterval(0);
+  connect(checkSoon_, &QTimer::timeout, this, [this] { RunGuarded([this] { StartCheck(); }); });
+  stillWorking_ = new QTimer(this);
+  stillWorking_->setSingleShot(true);
+  stillWorking_->setInterval(kStillWorkingMs);
+  connect(stillWorking_, &QTimer::timeout, this, [this] {
+    if (checking_) {
+      verdictLabel->setText(QStringLiteral("проверка идёт…"));
+      difficultyLabel->clear();
+    }
+  });
+  BuildActions();
+  BuildLayout();
+  resize(900, 640);
+  UpdateActions();
+  StartCheck();
+  // Fitting needs the view's real size, known once the window is shown.
+  QTimer::singleShot(0, this, [this] {
+    view_->FitToWindow();
+    if (view_->CellSize() > 24) view_->SetCellSize(24);
+  });
+}
+
+PuzzleWindow::~PuzzleWindow() {
+  // The workers deliver to this window: they must be gone before it is.
+  checks_.Stop();
+  givensWork_.Stop();
+  fixesWork_.Stop();
+  suggestWork_.Stop();
+}
+
+void PuzzleWindow::BuildActions() {
+  auto action = [this](const QString& text, const char* name, auto handler) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    BindCall(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return a;
+  };
+  apply_ = action(QStringLiteral("Применить"), "Apply", &PuzzleWindow::Apply);
+  apply_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  close_ = new QAction(QStringLiteral("Закрыть"), this);
+  close_->setObjectName("Close");
+  close_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  connect(close_, &QAction::triggered, this, &QDialog::reject);
+  undo_ = action(QStringLiteral("Отменить"), "Undo", &PuzzleWindow::Undo);
+  undo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  redo_ = action(QStringLiteral("Повторить"), "Redo", &PuzzleWindow::Redo);
+  redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  zoomIn_ = new QAction(QStringLiteral("Крупнее"), this);
+  zoomIn_->setObjectName("ZoomIn");
+  zoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  zoomOut_ = new QAction(QStringLiteral("Мельче"), this);
+  zoomOut_->setObjectName("ZoomOut");
+  zoomOut_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+  fit_ = new QAction(QStringLiteral("По размеру окна"), this);
+  fit_->setObjectName("Fit");
+  fit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  second_ = new QAction(QStringLiteral("Второе решение"), this);
+  second_->setObjectName("SecondSolution");
+  second_->setCheckable(true);
+  givens_ = action(QStringLiteral("Подсказки"), "Givens", &PuzzleWindow::FindGivens);
+  fixes_ = action(QStringLiteral("Исправления"), "Fixes", &PuzzleWindow::FindFixes);
+  threshold_ = action(QStringLiteral("Подобрать порог"), "Threshold", &PuzzleWindow::SuggestThreshold);
+  for (QAction* a : {apply_, close_, undo_, redo_, zoomIn_, zoomOut_, fit_}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  }
+}
+
+void PuzzleWindow::BuildLayout() {
+  view_ = new GridView(model_, this);
+  connect(zoomIn_, &QAction::triggered, view_, &GridView::ZoomIn);
+  connect(zoomOut_, &QAction::triggered, view_, &GridView::ZoomOut);
+  connect(fit_, &QAction::triggered, view_, &GridView::FitToWindow);
+  connect(second_, &QAction::toggled, view_, &GridView::SetShowSecond);
+  BindCall(view_, &GridView::Edited, this, [this] { GridChanged(); });
+  connect(view_, &GridView::Hovered, this, &PuzzleWindow::ShowHovered);
+
+  menuBar_ = new QMenuBar(this);
+  puzzleMenu_ = menuBar_->addMenu(QStringLiteral("Головоломка"));
+  puzzleMenu_->setObjectName("PuzzleMenu");
+  puzzleMenu_->addAction(apply_);
+  puzzleMenu_->addSeparator();
+  puzzleMenu_->addAction(close_);
+  QMenu* edit = menuBar_->addMenu(QStringLiteral("Правка"));
+  edit->addAction(undo_);
+  edit->addAction(redo_);
+  QMenu* view = menuBar_->addMenu(QStringLiteral("Вид"));
+  view->addAction(zoomIn_);
+  view->addAction(zoomOut_);
+  view->addAction(fit_);
+  view->addSeparator();
+  view->addAction(second_);
+  QMenu* tools = menuBar_->addMenu(QStringLiteral("Проверка"));
+  tools->addAction(givens_);
+  tools->addAction(fixes_);
+  tools->addAction(threshold_);
+
+  toolBar_ = new QToolBar(this);
+  toolBar_->setObjectName("PuzzleToolBar");
+  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (QAction* a : {undo_, redo_}) toolBar_->addAction(a);
+  toolBar_->addSeparator();
+  for (QAction* a : {zoomIn_, zoomOut_, fit_}) toolBar_->addAction(a);
+  toolBar_->addSeparator();
+  for (QAction* a : {second_, givens_, fixes_, threshold_}) toolBar_->addAction(a);
+  toolBar_->addSeparator();
+  toolBar_->addAction(apply_);
+
+  auto* side = new QWidget(this);
+  auto* column = new QVBoxLayout(side);
+  column->setContentsMargins(6, 0, 0, 0);
+  verdictLabel = new QLabel(side);
+  verdictLabel->setObjectName("Verdict");
+  QFont bold = verdictLabel->font();
+  bold.setBold(true);
+  verdictLabel->setFont(bold);
+  verdictLabel->setWordWrap(true);
+  difficultyLabel = new QLabel(side);
+  difficultyLabel->setObjectName("Difficulty");
+  difficultyLabel->setWordWrap(true);
+  givensLabel = new QLabel(side);
+  givensLabel->setObjectName("GivensText");
+  givensLabel->setWordWrap(true);
+  fixesLabel = new QLabel(side);
+  fixesLabel->setObjectName("FixesText");
+  fixesLabel->setWordWrap(true);
+  fixesList = new QListWidget(side);
+  fixesList->setObjectName("FixesList");
+  fixesList->setMouseTracking(true);
+  connect(fixesList, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) {
+    const int index = fixesList->row(item);
+    if (index >= 0 && index < static_cast<int>(fixList_.size())) view_->SetPreview(fixList_[index].cells);
+  });
+  fixesList->viewport()->installEventFilter(this);
+  connect(fixesList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int index = fixesList->row(item);
+    RunGuarded([&] { ApplyFix(index); });
+  });
+  auto* thresholdRow = new QHBoxLayout;
+  thresholdProgress = new QProgressBar(side);
+  thresholdProgress->setObjectName("ThresholdProgress");
+  thresholdStop = new QPushButton(QStringLiteral("Стоп"), side);
+  thresholdStop->setObjectName("ThresholdStop");
+  thresholdStop->setEnabled(false);
+  BindCall(thresholdStop, &QPushButton::clicked, this, [this] { StopSuggest(); });
+  thresholdRow->addWidget(thresholdProgress, 1);
+  thresholdRow->addWidget(thresholdStop);
+  thresholdTable = new QTableWidget(0, 4, side);
+  thresholdTable->setObjectName("ThresholdTable");
+  thresholdTable->setHorizontalHeaderLabels({QStringLiteral("порог"), QStringLiteral("закрашено"),
+                                             QStringLiteral("вердикт"), QStringLiteral("подсказок")});
+  thresholdTable->verticalHeader()->hide();
+  thresholdTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  thresholdTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  thresholdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  thresholdTable->horizontalHeader()->setStretchLastSection(true);
+  connect(thresholdTable, &QTableWidget::cellClicked, this, [this](int row, int) {
+    if (row < 0 || row >= static_cast<int>(suggestion_.rows.size())) return;
+    const int threshold = suggestion_.rows[row].threshold;
+    RunGuarded([&] { ChooseThreshold(threshold); });
+  });
+  column->addWidget(verdictLabel);
+  column->addWidget(difficultyLabel);
+  column->addWidget(givensLabel);
+  column->addSpacing(6);
+  column->addWidget(fixesLabel);
+  column->addWidget(fixesList, 1);
+  column->addSpacing(6);
+  column->addLayout(thresholdRow);
+  column->addWidget(thresholdTable, 1);
+  thresholdProgress->hide();
+  thresholdStop->hide();
+  thresholdTable->hide();
+
+  auto* splitter = new QSplitter(this);
+  splitter->addWidget(view_);
+  splitter->addWidget(side);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({640, 260});
+  statusLabel = new QLabel(this);
+  statusLabel->setObjectName("PuzzleStatus");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 0, 4, 4);
+  layout->setMenuBar(menuBar_);
+  layout->addWidget(toolBar_);
+  layout->addWidget(splitter, 1);
+  layout->addWidget(statusLabel);
+}
+
+bool PuzzleWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fixesList->viewport() && event->type() == QEvent::Leave) view_->SetPreview({});
+  return QDialog::eventFilter(watched, event);
+}
+
+void PuzzleWindow::UpdateActions() {
+  undo_->setEnabled(model_.CanUndo());
+  redo_->setEnabled(model_.CanRedo());
+  threshold_->setEnabled(!suggesting_ && host_.picture && host_.picture().has_value());
+  setWindowTitle(model_.Modified() ? QStringLiteral("Головоломка *") : QStringLiteral("Головоломка"));
+}
+
+void PuzzleWindow::GridChanged() {
+  // Whatever was worked out belongs to the grid before.
+  givensWork_.Cancel();
+  fixesWork_.Cancel();
+  findingGivens_ = findingFixes_ = false;
+  fixList_.clear();
+  fixesList->clear();
+  fixesLabel->clear();
+  givensLabel->clear();
+  view_->SetPreview({});
+  second_->setChecked(false);
+  second_->setEnabled(false);
+  view_->ModelChanged();
+  UpdateActions();
+  checks_.Cancel();
+  checking_ = true;
+  checkSoon_->start();
+}
+
+void PuzzleWindow::StartCheck() {
+  checking_ = true;
+  OnWorker(
+      checks_,
+      [](const puzzle::Grid& grid, const std::atomic<bool>& cancel) { return CheckGrid(grid, &cancel); },
+      [this](std::uint64_t version, const Verdict& verdict) { ShowVerdict(version, verdict); });
+  if (!stillWorking_->isActive()) stillWorking_->start();
+}
+
+template <class Compute, class Show>
+void PuzzleWindow::OnWorker(Background& work, Compute compute, Show show) {
+  const std::uint64_t version = model_.Version();
+  // The worker has a copy: the grid goes on changing under the mouse.
+  work.Start([this, version, grid = model_.Grid(), compute, show](const std::atomic<bool>& cancel) {
+    try {
+      auto result = compute(grid, cancel);
+      if (cancel) return;
+      QMetaObject::invokeMethod(
+          this, [version, result = std::move(result), show] { RunGuarded([&] { show(version, result); }); },
+          Qt::QueuedConnection);
+    } catch (...) {
+      if (cancel) return;
+      // Shown in the window's error box, as any failed command is.
+      QMetaObject::invokeMethod(
+          this,
+          [this, error = std::current_exception()] {
+            checking_ = findingGivens_ = findingFixes_ = false;
+            RunGuarded([&] { std::rethrow_exception(error); });
+          },
+          Qt::QueuedConnection);
+    }
+  });
+}
+
+void PuzzleWindow::ShowVerdict(std::uint64_t version, const Verdict& verdict) {
+  if (version != model_.Version()) return;
+  checking_ = false;
+  stillWorking_->stop();
+  model_.SetVerdictMarks(version, verdict.ambiguous, verdict.open);
+  verdictLabel->setText(U(VerdictText(verdict)));
+  difficultyLabel->setText(U(DifficultyText(verdict.difficulty)));
+  second_->setEnabled(verdict.verdict == puzzle::Verdict::kSeveral);
+  view_->viewport()->update();
+  emit VerdictShown();
+}
+
+void PuzzleWindow::Undo() {
+  if (!model_.CanUndo()) return;
+  model_.Undo();
+  GridChanged();
+}
+
+void PuzzleWindow::Redo() {
+  if (!model_.CanRedo()) return;
+  model_.Redo();
+  GridChanged();
+}
+
+void PuzzleWindow::Apply() {
+  host_.apply(model_.MatrixText());
+  model_.MarkApplied();
+  UpdateActions();
+}
+
+void PuzzleWindow::FindGivens() {
+  findingGivens_ = true;
+  givensLabel->setText(QStringLiteral("подсказки ищутся…"));
+  OnWorker(
+      givensWork_,
+      [](const puzzle::Grid& grid, const std::atomic<bool>& cancel) {
+        puzzle::CheckOptions options;
+        options.timeout = kCheckTimeout;
+        options.givensTimeout = kCheckTimeout;
+        options.wantGivens = true;
+        options.cancel = &cancel;
+        return puzzle::Check(grid, options);
+      },
+      [this](std::uint64_t version, const puzzle::CheckResult& result) { ShowGivens(version, result); });
+}
+
+void PuzzleWindow::ShowGivens(std::uint64_t version, const puzzle::CheckResult& result) {
+  if (version != model_.Version()) return;
+  findingGivens_ = false;
+  if (result.verdict == puzzle::Verdict::kUniqueLineSolvable) {
+    givensLabel->setText(QStringLiteral("подсказки не нужны"));
+  } else if (!result.givensFound) {
+    givensLabel->setText(QStringLiteral("подсказки не найдены за %1 с").arg(kCheckTimeout.count()));
+  } else {
+    model_.SetGivens(version, result.givens);
+    givensLabel->setText(QStringLiteral("подсказок: %1 (отмечены зелёным)").arg(result.givens.size()));
+  }
+  view_->viewport()->update();
+  emit GivensShown();
+}
+
+void PuzzleWindow::FindFixes() {
+  findingFixes_ = true;
+  fixList_.clear();
+  fixesList->clear();
+  fixesLabel->setText(QStringLiteral("исправления ищутся…"));
+  OnWorker(
+      fixesWork_,
+      [](const puzzle::Grid& grid, const std::atomic<bool>& cancel) {
+        puzzle::FixOptions options;
+        options.cancel = &cancel;
+        return puzzle::FindFixes(grid, options);
+      },
+      [this](std::uint64_t version, const puzzle::FixSearch& search) { ShowFixes(version, search); });
+}
+
+void PuzzleWindow::ShowFixes(std::uint64_t version, const puzzle::FixSearch& search) {
+  if (version != model_.Version()) return;
+  findingFixes_ = false;
+  fixList_ = search.fixes;
+  fixesList->clear();
+  for (const puzzle::Fix& fix : fixList_) {
+    QStringList cells;
+    for (const puzzle::Given& cell : fix.cells) cells << CellText(cell);
+    fixesList->addItem(cells.join(QStringLiteral("; ")));
+  }
+  if (search.verdict == puzzle::Verdict::kUniqueLineSolvable) {
+    fixesLabel->setText(QStringLiteral("исправлять нечего"));
+  } else if (fixList_.empty()) {
+    fixesLabel->setText(search.complete
+                            ? QStringLiteral("одной или двумя клетками не исправить")
+                            : QStringLiteral("исправлений не найдено за %1 с").arg(kCheckTimeout.count()));
+  } else {
+    fixesLabel->setText(QStringLiteral("исправления (наведите — покажет, щёлкните — применит):"));
+  }
+  emit FixesShown();
+}
+
+void PuzzleWindow::ApplyFix(int index) {
+  if (index < 0 || index >= static_cast<int>(fixList_.size())) return;
+  const std::vector<puzzle::Given> cells = fixList_[index].cells;
+  if (model_.SetCells(cells)) GridChanged();
+}
+
+void PuzzleWindow::SuggestThreshold() {
+  if (suggesting_ || !host_.picture) return;
+  std::optional<Bitmap> picture = host_.picture();
+  if (!picture) return;
+  suggesting_ = true;
+  thresholdProgress->setRange(0, 255);
+  thresholdProgress->setValue(0);
+  thresholdProgress->show();
+  thresholdStop->show();
+  thresholdStop->setEnabled(true);
+  thresholdTable->show();
+  UpdateActions();
+  suggestWork_.Start([this, picture = std::move(*picture)](const std::atomic<bool>& cancel) {
+    puzzle::SuggestOptions options;
+    options.timeout = kCheckTimeout;
+    options.cancel = &cancel;
+    options.progress = [this](int done, int total) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, done, total] {
+            thresholdProgress->setRange(0, total);
+            thresholdProgress->setValue(done);
+          },
+          Qt::QueuedConnection);
+    };
+    puzzle::Suggestion suggestion;
+    try {
+      suggestion = puzzle::Suggest(puzzle::PictureGrids(picture), options);
+    } catch (...) {
+      suggestion.cancelled = true;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, suggestion = std::move(suggestion)] { RunGuarded([&] { ShowSuggestion(suggestion); }); },
+        Qt::QueuedConnection);
+  });
+}
+
+void PuzzleWindow::StopSuggest() { suggestWork_.Cancel(); }
+
+void PuzzleWindow::ShowSuggestion(const puzzle::Suggestion& suggestion) {
+  suggesting_ = false;
+  thresholdStop->setEnabled(false);
+  suggestion_ = suggestion;
+  thresholdTable->setRowCount(0);
+  if (suggestion.cancelled) {
+    thresholdProgress->hide();
+    thresholdStop->hide();
+    thresholdTable->hide();
+    UpdateActions();
+    emit SuggestShown();
+    return;
+  }
+  thresholdTable->setRowCount(static_cast<int>(suggestion.rows.size()));
+  int chosenRow = -1;
+  for (int i = 0; i < static_cast<int>(suggestion.rows.size()); ++i) {
+    const puzzle::SuggestRow& row = suggestion.rows[i];
+    Verdict verdict;
+    verdict.verdict = row.verdict;
+    verdict.reason = row.undecidedReason;
+    const QStringList cells = {QString::number(row.threshold),
+                               QString::asprintf("%.1f%%", 100.0 * row.filledShare), U(VerdictText(verdict)),
+                               row.givens < 0 ? QStringLiteral("?") : QString::number(row.givens)};
+    for (int c = 0; c < cells.size(); ++c) thresholdTable->setItem(i, c, new QTableWidgetItem(cells[c]));
+    if (row.threshold == suggestion.chosen) chosenRow = i;
+  }
+  thresholdTable->resizeColumnsToContents();
+  if (chosenRow >= 0) {
+    thresholdTable->selectRow(chosenRow);
+    thresholdTable->scrollToItem(thresholdTable->item(chosenRow, 0), QAbstractItemView::PositionAtCenter);
+  }
+  thresholdProgress->hide();
+  thresholdStop->hide();
+  UpdateActions();
+  emit SuggestShown();
+}
+
+void PuzzleWindow::ChooseThreshold(int threshold) {
+  if (!host_.makeMatrix) return;
+  // Creation pumps the events: nothing here may change meanwhile.
+  setEnabled(false);
+  struct Enable {
+    PuzzleWindow* window;
+    ~Enable() { window->setEnabled(true); }
+  } enable{this};
+  const std::string text = host_.makeMatrix(threshold);
+  MatrixText matrix;
+  matrix.SetText(text);
+  model_.ReplaceGrid(puzzle::MatrixGrid(std::move(matrix)));
+  // The matrix is the new grid already.
+  model_.MarkApplied();
+  GridChanged();
+  view_->FitToWindow();
+  if (view_->CellSize() > 24) view_->SetCellSize(24);
+}
+
+void PuzzleWindow::ShowHovered(int row, int column) {
+  if (row < 0) {
+    statusLabel->clear();
+    return;
+  }
+  auto runs = [](const puzzle::Runs& r) {
+    return r.empty() ? QStringLiteral("0") : U(puzzle::FormatRuns(r, " "));
+  };
+  QString text = QStringLiteral("строка %1, столбец %2").arg(row + 1).arg(column + 1);
+  // Too small to read beside the grid, the clues of the lines under the pointer are shown here.
+  if (view_->CellSize() < GridView::kClueCell) {
+    text += QStringLiteral("   строка: %1   столбец: %2")
+                .arg(runs(model_.RowRuns(row)), runs(model_.ColumnRuns(column)));
+  }
+  statusLabel->setText(text);
+}
+
+bool PuzzleWindow::MayClose() {
+  if (!model_.Modified()) return true;
+  switch (
+      Dialogs().Question(QStringLiteral("Головоломка"), QStringLiteral("Применить изменения к матрице?"))) {
+    case Answer::Yes:
+      Apply();
+      return true;
+    case Answer::No:
+      return true;
+    case Answer::Cancel:
+      return false;
+  }
+  return false;
+}
+
+void PuzzleWindow::done(int result) {
+  bool close = false;
+  RunGuarded([&] { close = MayClose(); });
+  if (!close) return;
+  checks_.Cancel();
+  givensWork_.Cancel();
+  fixesWork_.Cancel();
+  suggestWork_.Cancel();
+  QDialog::done(result);
+}
+
+}  // namespace velmaro::ui

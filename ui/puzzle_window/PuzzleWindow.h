@@ -1,0 +1,124 @@
+#pragma once
+// The puzzle window: the matrix as a nonogram with its clues, edited cell by cell, with a live verdict on
+// worker threads, the givens, the fixes that make it a good puzzle, and the threshold that does.
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Bitmap.h"
+#include "puzzle/Fixes.h"
+#include "puzzle/Suggest.h"
+#include "ui/puzzle_window/Analysis.h"
+#include "ui/puzzle_window/Background.h"
+#include "ui/puzzle_window/PuzzleModel.h"
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class QToolBar;
+
+namespace velmaro::ui {
+
+class GridView;
+
+// What the window needs of the main window.
+struct PuzzleHost {
+  std::function<void(std::string text)> apply;  // the grid's matrix text into the matrix
+  // The working picture, or nothing when it is empty.
+  std::function<std::optional<Bitmap>()> picture;
+  // Sets the settings window's threshold and makes the matrix at it as "Создать" does; gives the matrix.
+  std::function<std::string(int threshold)> makeMatrix;
+};
+
+class PuzzleWindow : public QDialog {
+  Q_OBJECT
+ public:
+  PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent = nullptr);
+  ~PuzzleWindow() override;
+
+  PuzzleModel& Model() { return model_; }
+  GridView* View() const { return view_; }
+  // The window's menu "Головоломка" and its tool bar, for the actions on the puzzle as a whole: new ones
+  // go before "Применить".
+  QMenu* PuzzleMenu() const { return puzzleMenu_; }
+  QToolBar* ToolBar() const { return toolBar_; }
+  QAction* ApplyAction() const { return apply_; }
+
+  QAction *undo_ = nullptr, *redo_ = nullptr, *zoomIn_ = nullptr, *zoomOut_ = nullptr, *fit_ = nullptr,
+          *second_ = nullptr, *givens_ = nullptr, *fixes_ = nullptr, *threshold_ = nullptr, *apply_ = nullptr,
+          *close_ = nullptr;
+  QLabel* verdictLabel = nullptr;
+  QLabel* difficultyLabel = nullptr;
+  QLabel* givensLabel = nullptr;
+  QLabel* fixesLabel = nullptr;
+  QListWidget* fixesList = nullptr;
+  QProgressBar* thresholdProgress = nullptr;
+  QPushButton* thresholdStop = nullptr;
+  QTableWidget* thresholdTable = nullptr;
+  QLabel* statusLabel = nullptr;
+
+  void Apply();
+  void Undo();
+  void Redo();
+  void FindGivens();
+  void FindFixes();
+  void SuggestThreshold();
+  void StopSuggest();
+  void ChooseThreshold(int threshold);
+  void ApplyFix(int index);
+  // True while a verdict, givens or fixes are being worked out for the grid as it is.
+  bool Working() const { return checking_ || findingGivens_ || findingFixes_; }
+  bool Suggesting() const { return suggesting_; }
+
+ signals:
+  void VerdictShown();  // a verdict for the current grid is on screen
+  void GivensShown();
+  void FixesShown();
+  void SuggestShown();
+
+ public:
+  void done(int result) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildActions();
+  void BuildLayout();
+  void GridChanged();  // after every edit, undo, redo or new grid
+  void StartCheck();
+  // Runs compute(grid, cancel) on a copy of the grid on `work`'s thread, then show(version, result) here;
+  // an error of compute goes to the error box.
+  template <class Compute, class Show>
+  void OnWorker(Background& work, Compute compute, Show show);
+  void ShowVerdict(std::uint64_t version, const Verdict& verdict);
+  void ShowGivens(std::uint64_t version, const puzzle::CheckResult& result);
+  void ShowFixes(std::uint64_t version, const puzzle::FixSearch& search);
+  void ShowSuggestion(const puzzle::Suggestion& suggestion);
+  void UpdateActions();
+  void ShowHovered(int row, int column);
+  bool MayClose();  // asks about unapplied edits
+
+  PuzzleModel model_;
+  PuzzleHost host_;
+  GridView* view_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+  QMenu* puzzleMenu_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QTimer* checkSoon_ = nullptr;     // one check for a burst of edits
+  QTimer* stillWorking_ = nullptr;  // says so when a check takes a while
+  bool checking_ = false, findingGivens_ = false, findingFixes_ = false, suggesting_ = false;
+  std::vector<puzzle::Fix> fixList_;
+  puzzle::Suggestion suggestion_;
+  Background checks_, givensWork_, fixesWork_, suggestWork_;
+};
+
+}  // namespace velmaro::ui
