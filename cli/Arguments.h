@@ -11,12 +11,13 @@
 
 namespace velmaro::cli {
 
-enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert, kClues, kCheck, kSuggest };
+enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert, kClues, kCheck, kSuggest, kSheet };
 
-// The puzzle subcommands take one input and print a text.
+// The puzzle subcommands take one input (a MATRIX or, for suggest, a PICTURE).
 bool IsPuzzleCommand(Subcommand subcommand);
 
-enum class CluesFormat { kText, kNon };
+enum class CluesFormat { kText, kNon, kXml, kG, kSgt, kPbm };
+enum class SheetFileFormat { kPdf, kSvg, kPng };
 
 struct Options {
   Subcommand subcommand = Subcommand::kMatrix;
@@ -35,6 +36,14 @@ struct Options {
   bool givens = false;
   int from = 1;  // suggest's thresholds
   int to = 255;
+  // What a maker signs a puzzle with (clues and sheet); each replaces what the file says.
+  std::optional<std::string> title, author, copyright, license;
+  // sheet
+  std::string page = "a4";
+  double cellMm = 5.0;
+  int dpi = 300;
+  bool solution = false;
+  std::optional<SheetFileFormat> sheetFormat;  // else from the output's extension
 };
 
 enum class Action { kRun, kHelp, kVersion };

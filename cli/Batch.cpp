@@ -24,6 +24,7 @@
 #include "platform/MemoryBudget.h"
 #include "platform/PictureFiles.h"
 #include "platform/Signals.h"
+#include "platform/WindowTexts.h"
 
 namespace velmaro::cli {
 
@@ -138,6 +139,7 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
     case Subcommand::kClues:
     case Subcommand::kCheck:
     case Subcommand::kSuggest:
+    case Subcommand::kSheet:
       return;  // one input each, run by RunPuzzleCommand
   }
 }

@@ -80,8 +80,9 @@ OutputPlan PlanOutputs(const Options& options) {
   const bool exists = ::stat(out.c_str(), &st) == 0;
   const bool isFolder = exists && S_ISDIR(st.st_mode);
   // A folder would need a name for the clues that can never be their own input's.
-  if (options.subcommand == Subcommand::kClues && (isFolder || out.back() == '/'))
-    throw UsageError("clues: -o names a file, not a folder");
+  if ((options.subcommand == Subcommand::kClues || options.subcommand == Subcommand::kSheet) &&
+      (isFolder || out.back() == '/'))
+    throw UsageError(command + ": -o names a file, not a folder");
   if (inputs.size() > 1 && exists && !isFolder)
     throw UsageError("'" + out + "' is not a folder; with several inputs -o names a folder");
 

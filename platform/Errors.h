@@ -1,5 +1,6 @@
 #pragma once
-// The program's error type and the texts that more than one command shows.
+// The program's error type and the error texts that more than one place raises. The windows' other texts
+// are in platform/WindowTexts.h.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,21 +14,9 @@ class Error : public std::runtime_error {
 };
 
 namespace texts {
-// Status line.
-inline constexpr const char* kMatrixReady = "Матрица готова.";
-inline constexpr const char* kPictureRestored = "Рисунок восстановлен.";
-inline constexpr const char* kPictureChanged = "Изображение изменено.";
-// "Нормальный" refused by the system (an ordinary user may not raise the priority back).
-inline constexpr const char* kNormalPriorityRefused = "Система не разрешила нормальный приоритет.";
-inline constexpr const char* kNoPictureSomeDisabled =
-    "Вы не загрузили изображение и некоторые функции недоступны!";
-// Message boxes.
+// A command's missing precondition, shown in an error box (and by the command line as its error).
 inline constexpr const char* kNoPicture = "Вы не загрузили изображение.";
 inline constexpr const char* kNoMatrix = "Вы не загрузили матрицу.";
-inline constexpr const char* kStopped = "Прервано!";
-inline constexpr const char* kWarningCaption = "Warning";
-inline constexpr const char* kErrorCaption = "Error";
-inline constexpr const char* kOkButton = "OK";
 // Errors raised inside commands.
 inline constexpr const char* kBitmapNotValid = "Bitmap image is not valid";
 inline constexpr const char* kStreamReadError = "Stream read error";

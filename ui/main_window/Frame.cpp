@@ -4,7 +4,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Pump.h"
 #include "ui/main_window/Unit1.h"

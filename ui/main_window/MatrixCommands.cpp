@@ -7,6 +7,7 @@
 #include "imaging/BlackTest.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "platform/widgets/Dialogs.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/preview_window/Unit4.h"

@@ -1,7 +1,7 @@
 // "Функции" > "Приоритет": the check mark follows the level in force, so a refused raise shows as refused.
 #include <QAction>
 
-#include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "platform/Priority.h"
 #include "ui/main_window/Unit1.h"
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "tests/ui/UiFixture.h"
 

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/preview_window/Unit4.h"
 #include "ui/settings_window/Unit3.h"
