@@ -272,9 +272,8 @@ e2e_file_dialog() {
       sleep 0.05
     done
     e2e_shown "$dialog" || break
+    # Still open after 3 s: the Return went to a list that opened after the check (and may be gone).
     ((SECONDS < deadline)) || e2e_fail "the file dialog did not take $path"
-    # Still open after 3 s: the Return went to a list that opened after the check.
-    e2e_popup_shown || e2e_fail "the file dialog did not take $path"
   done
   e2e_dismiss_popups
 }
