@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/Conversions.h"
+#include "cli/Explanations.h"
 #include "cli/Inputs.h"
 #include "cli/Progress.h"
 #include "cli/PuzzleCommands.h"
@@ -47,28 +48,6 @@ class InputRows : public RowObserver {
  private:
   Progress& progress_;
 };
-
-// The text the window's error box shows for the exception in flight, before its full-stop rule.
-// One line per input on a terminal: control bytes (a line break in a matrix cell, an escape sequence in
-// a file name) are shown as escapes.
-std::string Printable(const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const unsigned char c : text) {
-    if (c == '\r')
-      out += "\\r";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c < 0x20 || c == 0x7F)
-      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
-    else
-      out += static_cast<char>(c);
-  }
-  return out;
-}
 
 void CheckNotStopped() {
   if (StopRequested()) throw Stopped{};
@@ -240,7 +219,8 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
         outcome.state = State::kStopped;
       } catch (...) {
         outcome.state = State::kFailed;
-        outcome.error = WithFinalStop(CurrentErrorText());
+        outcome.error = ExplainedErrorText(
+            {InputPath(options.inputs[i]), outputs.paths[i], options.subcommand != Subcommand::kDecode});
       }
       if (budget) budget->Release(held);
       progress.InputDone();

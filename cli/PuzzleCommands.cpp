@@ -8,6 +8,7 @@
 
 #include "cli/Batch.h"
 #include "cli/Conversions.h"
+#include "cli/Explanations.h"
 #include "cli/Inputs.h"
 #include "cli/Outputs.h"
 #include "imaging/MatrixRows.h"
@@ -172,7 +173,8 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         break;
     }
   } catch (...) {
-    PrintError(input, WithFinalStop(CurrentErrorText()));
+    PrintError(input,
+               ExplainedErrorText({InputPath(input), output, options.subcommand == Subcommand::kSuggest}));
     return kExitFailed;
   }
   return kExitFailed;

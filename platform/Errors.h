@@ -2,6 +2,7 @@
 // The program's error type and the error texts that more than one place raises. The windows' other texts
 // are in platform/WindowTexts.h.
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -10,7 +11,41 @@ namespace velmaro {
 // An error that ends a command and reaches the application error box (or the command line's error line).
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // Inline, so that libraries which only throw it need not link the platform.
+  explicit Error(const std::string& text)
+      : std::runtime_error(text), text_(std::make_shared<const std::string>(text)) {}
+  explicit Error(const char* text) : Error(std::string(text)) {}
+  // The whole text: what() ends at a zero byte, which a line quoted from a file may hold.
+  const std::string& Text() const noexcept { return *text_; }
+
+ private:
+  std::shared_ptr<const std::string> text_;  // shared, so that copying never throws
+};
+
+// libjpeg's failure, "JPEG error #N" in the windows; the command line adds the library's own sentence
+// for it, with the details it filled in.
+class JpegError : public Error {
+ public:
+  JpegError(int number, const std::string& libraryText);
+  int Number() const noexcept { return number_; }
+  const std::string& LibraryText() const noexcept { return *libraryText_; }
+
+ private:
+  int number_;
+  std::shared_ptr<const std::string> libraryText_;
+};
+
+// "Stream write error" in the windows; the command line adds the file and the system's reason (errno,
+// 0 when there is none).
+class StreamWriteError : public Error {
+ public:
+  StreamWriteError(const std::string& path, int cause);
+  const std::string& Path() const noexcept { return *path_; }
+  int Cause() const noexcept { return cause_; }
+
+ private:
+  std::shared_ptr<const std::string> path_;
+  int cause_;
 };
 
 namespace texts {
@@ -25,6 +60,8 @@ inline constexpr const char* kTextExceedsMemo = "Text exceeds memo capacity";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 }  // namespace texts
 
+// The path from the root, as the error texts name a file.
+std::string AbsolutePath(const std::string& path);
 std::string JpegErrorText(int messageNumber);                             // "JPEG error #%d"
 std::string CannotOpenFileText(const std::string& path, int errnoValue);  // absolute path, strerror
 std::string CannotCreateFileText(const std::string& path, int errnoValue);

@@ -88,8 +88,10 @@ bool Reserve(int fd, off_t oldSize, off_t size) {
   if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
   // Without fallocate the file grows by what is missing; holes inside it cannot be reserved then.
   if (size <= oldSize) return true;
-  if (::posix_fallocate(fd, oldSize, size - oldSize) == 0) return true;
+  const int error = ::posix_fallocate(fd, oldSize, size - oldSize);
+  if (error == 0) return true;
   [[maybe_unused]] const int restored = ::ftruncate(fd, oldSize);
+  errno = error;  // the reason a save reports
   return false;
 }
 
@@ -201,10 +203,10 @@ struct PendingFile::State {
       }
       ::fchmod(fd, old.st_mode & 07777);
     }
-    if (::fsync(fd) != 0) throw Error(texts::kStreamWriteError);
+    if (::fsync(fd) != 0) throw StreamWriteError(path, errno);
     const int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) throw Error(texts::kStreamWriteError);
+    if (closed != 0) throw StreamWriteError(path, errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowCannotCreate(path, errno);
     temporary.clear();
     {
@@ -220,15 +222,15 @@ struct PendingFile::State {
   void CommitInPlace() {
     const SignalSafeSection section;  // a half-written file is the one thing a signal must not leave
     struct stat now {};
-    if (::fstat(fd, &now) != 0) throw Error(texts::kStreamWriteError);
+    if (::fstat(fd, &now) != 0) throw StreamWriteError(path, errno);
     const off_t size = static_cast<off_t>(held.size());
-    if (!Reserve(fd, now.st_size, size)) throw Error(texts::kStreamWriteError);
+    if (!Reserve(fd, now.st_size, size)) throw StreamWriteError(path, errno);
     const bool written = WriteAllAt(fd, held) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
     held.clear();
     held.shrink_to_fit();
     const int closed = ::close(fd);
     fd = -1;
-    if (!written || closed != 0) throw Error(texts::kStreamWriteError);
+    if (!written || closed != 0) throw StreamWriteError(path, errno);
   }
 };
 
@@ -313,7 +315,7 @@ void PendingFile::Write(std::string_view bytes) {
     s.held.append(bytes);
     return;
   }
-  if (!WriteAllToDescriptor(s.fd, bytes)) throw Error(texts::kStreamWriteError);
+  if (!WriteAllToDescriptor(s.fd, bytes)) throw StreamWriteError(s.path, errno);
 }
 
 void PendingFile::Commit() {
@@ -324,7 +326,7 @@ void PendingFile::Commit() {
         const bool owned = s.ownsFd;
         const int fd = s.fd;
         s.fd = -1;
-        if (owned && ::close(fd) != 0) throw Error(texts::kStreamWriteError);
+        if (owned && ::close(fd) != 0) throw StreamWriteError(s.path, errno);
         break;
       }
       case Mode::kReplace:

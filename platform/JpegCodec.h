@@ -27,6 +27,9 @@ struct ErrorManager {
 };
 
 jpeg_error_mgr* Install(ErrorManager& err);
+// The error libjpeg raised, with its own sentence for it (the details filled in); call before the object
+// is destroyed.
+JpegError LibraryError(j_common_ptr cinfo);
 
 // Runs one group of libjpeg calls; false when libjpeg raised an error (its number is in err.pub.msg_code).
 // `step` must only call libjpeg and keep trivially destructible locals.
@@ -61,9 +64,9 @@ class Codec {
   template <typename Step>
   void Run(const Step& step) {
     if (!Guarded(err, step)) {
-      const int code = err.pub.msg_code;
+      const JpegError error = LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
       Destroy();
-      throw Error(JpegErrorText(code));
+      throw error;
     }
   }
   // A no-op once destroyed or never created.

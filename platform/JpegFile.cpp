@@ -31,6 +31,12 @@ jpeg_error_mgr* Install(ErrorManager& err) {
   return &err.pub;
 }
 
+JpegError LibraryError(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX] = {};
+  (*cinfo->err->format_message)(cinfo, text);
+  return JpegError(cinfo->err->msg_code, text);
+}
+
 std::vector<std::uint8_t> SinkScratch(const RowTarget& target) {
   return target.sink ? std::vector<std::uint8_t>(target.stride * kRowBatch) : std::vector<std::uint8_t>();
 }
@@ -143,8 +149,10 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
   }
   if (bitmap.IsEmpty()) {
     // libjpeg refuses zero sides in the header already; this keeps the row pointers below valid.
+    cinfo.err->msg_code = JERR_EMPTY_IMAGE;
+    const JpegError error = jpeg::LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
     d.Destroy();
-    throw Error(JpegErrorText(JERR_EMPTY_IMAGE));
+    throw error;
   }
   DecodeRows(d, data, fewColours, threads, RowTarget{bitmap.MutableScanLine(0), bitmap.Stride(), nullptr});
   return bitmap;

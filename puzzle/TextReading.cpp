@@ -106,7 +106,7 @@ void FinishPuzzle(Puzzle& puzzle, int goalLine) {
   try {
     ValidateClues(puzzle.clues);
   } catch (const Error& error) {
-    Fail(error.what());
+    Fail(error.Text());
   }
   if (puzzle.goal && !Satisfies(*puzzle.goal, puzzle.clues)) {
     if (goalLine > 0) Fail(goalLine, "the goal does not match the clues");

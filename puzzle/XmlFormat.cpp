@@ -408,7 +408,7 @@ Puzzle ParseXml(std::string_view text) {
     try {
       puzzle.goal = Grid::FromRows(cellRows);
     } catch (const Error& error) {
-      Fail(imageLine, std::string("the image: ") + error.what());
+      Fail(imageLine, "the image: " + error.Text());
     }
   }
   if (!sawRows && !sawColumns && puzzle.goal) {

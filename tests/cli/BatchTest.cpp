@@ -34,8 +34,9 @@ TEST_F(CliBatch, EachFailingInputGivesOneLineAndTheOthersGoOn) {
   const QByteArray expected = "velmaro-cli: missing.bmp: Cannot open file \"" +
                               QByteArray::fromStdString(Abs("missing.bmp")) +
                               "\". No such file or directory.\n"
-                              "velmaro-cli: text.jpg: JPEG error #53.\n"
-                              "velmaro-cli: empty.jpg: JPEG error #42.\n"
+                              "velmaro-cli: text.jpg: JPEG error #53. Not a JPEG file: it has no "
+                              "start-of-image marker.\n"
+                              "velmaro-cli: empty.jpg: JPEG error #42. Empty input file.\n"
                               "velmaro-cli: broken.bmp: Bitmap image is not valid.\n";
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(ReadText(Abs("out/a.txt")), "10\r\n");
@@ -280,7 +281,7 @@ TEST_F(CliBatch, DashReadsStandardInputAndWritesStandardOutputForEveryKind) {
   // Standard input in a batch: its result is named after it, its errors too.
   const CliResult batch = RunCli({"matrix", "-", "a.bmp", "-o", "out"}, dir, "not a picture");
   EXPECT_EQ(batch.status, 1);
-  EXPECT_EQ(batch.err, "velmaro-cli: -: JPEG error #53.\n");
+  EXPECT_EQ(batch.err, "velmaro-cli: -: JPEG error #53. Not a JPEG file: it has no start-of-image marker.\n");
   EXPECT_EQ(ReadText(Abs("out/a.txt")), "10\r\n");
   EXPECT_EQ(RunCli({"matrix", "-", "-o", "out"}, dir, picture).status, 0);
   EXPECT_EQ(ReadText(Abs("out/stdin.txt")), "0\r\n1\r\n");
