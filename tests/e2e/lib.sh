@@ -42,6 +42,7 @@ e2e_fail() {
 e2e_cleanup() {
   local status=$?
   [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
+  [[ -n ${E2E_CLIP_PID:-} ]] && kill "$E2E_CLIP_PID" 2>/dev/null || true
   [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
   [[ -n $APP_PID ]] && wait "$APP_PID" 2>/dev/null || true
   [[ -n $XVFB_PID ]] && wait "$XVFB_PID" 2>/dev/null || true
@@ -65,7 +66,7 @@ e2e_until() {
 
 # Starts Xvfb on a display it picks itself (-displayfd), so flows may run side by side.
 e2e_begin() {
-  for tool in Xvfb xdotool xwininfo import "$E2E_CONVERT"; do
+  for tool in Xvfb xdotool xwininfo xclip import "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is missing: run scripts/setup.sh test"
   done
   [[ -x ${VELMARO_BIN:-} ]] || e2e_fail "VELMARO_BIN does not name the program"
@@ -254,13 +255,13 @@ e2e_file_dialog() {
   local path=$1 dialog dx dy
   dialog=$(e2e_wait_window '.' 400)
   read -r dx dy < <(e2e_corner "$dialog")
-  xdotool mousemove $((dx + 40)) $((dy + 40))
-  xdotool key --delay 30 ctrl+a BackSpace
-  xdotool type --delay 10 "$path"
-  # The completion list fills in from a thread and may open after the last key; a Return it catches
-  # does not reach the dialog. Close it first (it holds the keyboard, so Escape leaves the dialog alone).
   local deadline=$((SECONDS + E2E_TIMEOUT)) tries
   while :; do
+    xdotool mousemove $((dx + 40)) $((dy + 40))
+    # Pasted, not typed: keys typed while the completion list opens and takes the keyboard can be lost.
+    e2e_paste "$path"
+    # The completion list fills in from a thread and may open after the paste; a Return it catches does
+    # not reach the dialog. Close it first (it holds the keyboard, so Escape leaves the dialog alone).
     sleep 0.2
     if e2e_popup_shown; then
       xdotool key Escape
@@ -272,11 +273,23 @@ e2e_file_dialog() {
       sleep 0.05
     done
     e2e_shown "$dialog" || break
-    # Still open after 3 s: the Return went to a list that opened after the check (and may be gone).
+    # Still open after 3 s: a list that opened after the check took the Return; paste and try again.
     ((SECONDS < deadline)) || e2e_fail "the file dialog did not take $path"
   done
   e2e_dismiss_popups
 }
+
+# Replaces the text of the field under the pointer with `text`, through the clipboard, in one piece.
+e2e_paste() {
+  [[ -n ${E2E_CLIP_PID:-} ]] && kill "$E2E_CLIP_PID" 2>/dev/null
+  printf '%s' "$1" >"$E2E_TMP/clipboard"
+  xclip -quiet -selection clipboard -i "$E2E_TMP/clipboard" >/dev/null 2>&1 &
+  E2E_CLIP_PID=$!
+  e2e_until "the clipboard to hold the text" e2e_clipboard_holds "$1"
+  xdotool key --delay 30 ctrl+a ctrl+v
+}
+
+e2e_clipboard_holds() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
 
 e2e_shown() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
