@@ -23,6 +23,7 @@
 #include "platform/Files.h"
 #include "platform/MatrixText.h"
 #include "platform/MemoryBudget.h"
+#include "platform/OtherPictures.h"
 #include "platform/PictureFiles.h"
 #include "platform/Signals.h"
 #include "platform/WindowTexts.h"
@@ -61,7 +62,7 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       const InputBytes file = ReadPictureFile(InputPath(input));
       const std::span<const std::uint8_t> bytes = file.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
-      if (!IsBitmapContent(bytes)) {
+      if (!IsBitmapContent(bytes) && OtherPictureFormat(bytes) == OtherPicture::kNone) {
         if (const std::optional<MatrixText> text =
                 MatrixFromJpeg(bytes, options.threshold, rows, rowThreads)) {
           CheckNotStopped();
