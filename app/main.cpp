@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The error box's caption is the application's name, which Qt takes from the executable's file name.
+  // The yin-yang icon for every window and message box.
   QApplication::setWindowIcon(velmaro::ui::glyphs::ApplicationIcon());
   velmaro::ui::InstallApplicationFont();
   velmaro::ui::InstallPlatformStyle();

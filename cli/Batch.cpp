@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/Conversions.h"
@@ -54,36 +55,37 @@ void CheckNotStopped() {
   if (StopRequested()) throw Stopped{};
 }
 
-void ConvertOne(const Options& options, const std::string& input, const std::string& output,
-                PictureFileFormat format, unsigned rowThreads, RowObserver& rows, FolderFlushes& flushes,
-                std::vector<std::string>& notes) {
+// The input's result, written and waiting for its commit (none for the puzzle commands).
+std::optional<PendingFile> ConvertOne(const Options& options, const std::string& input,
+                                      const std::string& output, PictureFileFormat format,
+                                      unsigned rowThreads, RowObserver& rows,
+                                      std::vector<std::string>& notes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      const InputBytes file = ReadPictureFile(InputPath(input));
-      const std::span<const std::uint8_t> bytes = file.View();
+      const InputBytes read = ReadPictureFile(InputPath(input));
+      const std::span<const std::uint8_t> bytes = read.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
       if (!IsBitmapContent(bytes) && OtherPictureFormat(bytes) == OtherPicture::kNone) {
         if (const std::optional<MatrixText> text =
                 MatrixFromJpeg(bytes, options.threshold, rows, rowThreads)) {
           CheckNotStopped();
-          PendingFile file = OpenOutput(output, &flushes);
+          PendingFile file = OpenOutput(output);
           file.Write(text->Text());
-          file.Commit();
-          return;
+          return file;
         }
       }
       const Bitmap picture = HoldingPixels(OpenPictureContent(bytes, rowThreads));
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
-        PendingFile file = OpenOutput(output, &flushes);
-        StreamMatrix(picture, options.threshold, rows, [&](std::string_view bytes) { file.Write(bytes); });
-        file.Commit();
-        return;
+        PendingFile file = OpenOutput(output);
+        StreamMatrix(picture, options.threshold, rows, [&](std::string_view line) { file.Write(line); });
+        return file;
       }
       const MatrixText text = MakeMatrix(picture, options.threshold, rows);
       CheckNotStopped();
-      WriteMatrixFile(output, text, &flushes);
-      return;
+      PendingFile file = OpenOutput(output);
+      file.Write(text.Text());
+      return file;
     }
     case Subcommand::kDecode: {
       MatrixText text = ReadMatrixFile(InputPath(input));
@@ -91,15 +93,13 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       // A first line without cells decodes to a picture without pixels, which the window refuses to save.
       const Bitmap picture = HoldingPixels(DecodeMatrix(std::move(text), rows));
       CheckNotStopped();
-      SavePicture(output, picture, format, &flushes);
-      return;
+      return PictureOutput(output, picture, format);
     }
     case Subcommand::kBw: {
       Bitmap picture = OpenPicture(input, true, rowThreads);
       MakeBlackWhite(picture, options.threshold, rows);
       CheckNotStopped();
-      SavePicture(output, picture, format, &flushes);
-      return;
+      return PictureOutput(output, picture, format);
     }
     case Subcommand::kResize: {
       const Bitmap picture = OpenPicture(input, true, rowThreads);
@@ -107,28 +107,28 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       notes = plan.notes;
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
-      SavePicture(output, result, format, &flushes);
-      return;
+      return PictureOutput(output, result, format);
     }
     case Subcommand::kConvert: {
       const Bitmap picture = OpenPicture(input, false, rowThreads);
       CheckNotStopped();
-      SavePicture(output, picture, format, &flushes);
-      return;
+      return PictureOutput(output, picture, format);
     }
     case Subcommand::kClues:
     case Subcommand::kCheck:
     case Subcommand::kSuggest:
     case Subcommand::kSheet:
-      return;  // one input each, run by RunPuzzleCommand
+      break;  // one input each, run by RunPuzzleCommand
   }
+  return std::nullopt;
 }
 
 // What converting one input may hold at its peak, from the file's size and the size its header states: the
 // file's bytes, plus the text of a matrix or two copies of a 24-bit picture. An input whose size cannot
 // be told counts as nothing here; its own checks refuse what it cannot hold.
 std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
-  const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO would be waited for here, and a writer that met this reader would lose it.
+  const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat info {};
   std::uint8_t head[256 << 10];
@@ -187,7 +187,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
   Progress progress(count, !options.quiet);
-  FolderFlushes flushes;
+  SaveBatch batch;
   // Cores that no input keeps busy help with the rows of the inputs that run.
   const unsigned rowThreads =
       std::max<unsigned>(1, options.jobs / static_cast<unsigned>(std::min<std::size_t>(count, options.jobs)));
@@ -200,6 +200,14 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
       budget.emplace(*bytes);
   }
 
+  auto finish = [&](std::size_t i, Outcome outcome) {
+    progress.InputDone();
+    {
+      const std::lock_guard lock(mutex);
+      outcomes[i] = std::move(outcome);
+    }
+    finished.notify_one();
+  };
   auto worker = [&] {
     for (;;) {
       const std::size_t i = next.fetch_add(1);
@@ -213,9 +221,26 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
           budget->Acquire(held);
         }
         InputRows rows(progress);
-        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows, flushes,
-                   outcome.notes);
+        std::optional<PendingFile> save = ConvertOne(options, options.inputs[i], outputs.paths[i],
+                                                     outputs.format, rowThreads, rows, outcome.notes);
         outcome.state = State::kDone;
+        if (save) {
+          if (budget) budget->Release(std::exchange(held, 0));
+          // The input is done once its save is committed, together with the others that wait.
+          batch.Commit(std::move(*save),
+                       [&, i, outcome = std::move(outcome)](std::exception_ptr error) mutable {
+                         if (error) {
+                           try {
+                             std::rethrow_exception(error);
+                           } catch (...) {
+                             outcome.state = State::kFailed;
+                             outcome.error = WithFinalStop(CurrentErrorText());
+                           }
+                         }
+                         finish(i, std::move(outcome));
+                       });
+          continue;
+        }
       } catch (const Stopped&) {
         outcome.state = State::kStopped;
       } catch (...) {
@@ -224,12 +249,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
             {InputPath(options.inputs[i]), outputs.paths[i], options.subcommand != Subcommand::kDecode});
       }
       if (budget) budget->Release(held);
-      progress.InputDone();
-      {
-        const std::lock_guard lock(mutex);
-        outcomes[i] = std::move(outcome);
-      }
-      finished.notify_one();
+      finish(i, std::move(outcome));
     }
   };
 
@@ -261,7 +281,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
     }
   }
   for (std::thread& thread : threads) thread.join();
-  flushes.Flush();
+  batch.Finish();
   progress.Clear();
 
   if (anyStopped || StopRequested()) {

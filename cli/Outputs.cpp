@@ -45,17 +45,16 @@ bool IsDirectTarget(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-PendingFile OpenOutput(const std::string& path, FolderFlushes* flushes) {
-  return path == kStandardOutput ? PendingFile::StandardOutput() : PendingFile(path, flushes);
+PendingFile OpenOutput(const std::string& path, SaveBatch* batch) {
+  return path == kStandardOutput ? PendingFile::StandardOutput() : PendingFile(path, batch);
 }
 
-void SavePicture(const std::string& path, const Bitmap& picture, PictureFileFormat format,
-                 FolderFlushes* flushes) {
+PendingFile PictureOutput(const std::string& path, const Bitmap& picture, PictureFileFormat format) {
   // Encoded first, so that a picture the format cannot hold touches no file.
   const std::vector<std::uint8_t> bytes = PictureFileBytes(picture, format);
-  PendingFile file = OpenOutput(path, flushes);
+  PendingFile file = OpenOutput(path);
   file.Write(bytes);
-  file.Commit();
+  return file;
 }
 
 OutputPlan PlanOutputs(const Options& options) {

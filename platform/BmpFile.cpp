@@ -236,7 +236,7 @@ class RunLengthDecoder {
         bitmap_(bitmap),
         width_(layout.width),
         height_(layout.height),
-        four_(layout.compression == kRle4),
+        isRle4_(layout.compression == kRle4),
         tableSize_(layout.colorTable.size()) {}
 
   void Run() {
@@ -278,13 +278,13 @@ class RunLengthDecoder {
 
   void SelectRow() { row_ = y_ < height_ ? bitmap_.MutableScanLine(height_ - 1 - y_) : nullptr; }
 
-  void Room(int count) const {
+  void CheckRunFitsRow(int count) const {
     if (y_ >= height_ || x_ + count > width_) NotValid();
   }
 
   void Put(unsigned index) {
     if (index >= tableSize_) NotValid();
-    if (four_) {
+    if (isRle4_) {
       const int shift = (x_ & 1) ? 0 : 4;
       row_[x_ >> 1] = static_cast<std::uint8_t>((row_[x_ >> 1] & ~(0xF << shift)) | (index << shift));
     } else {
@@ -294,8 +294,8 @@ class RunLengthDecoder {
   }
 
   void Encoded(int count, int value) {
-    Room(count);
-    if (!four_) {
+    CheckRunFitsRow(count);
+    if (!isRle4_) {
       if (static_cast<unsigned>(value) >= tableSize_) NotValid();
       std::memset(row_ + x_, value, static_cast<std::size_t>(count));
       x_ += count;
@@ -305,13 +305,13 @@ class RunLengthDecoder {
   }
 
   void Absolute(int count) {
-    Room(count);
+    CheckRunFitsRow(count);
     const std::size_t bytes =
-        four_ ? (static_cast<std::size_t>(count) + 1) / 2 : static_cast<std::size_t>(count);
+        isRle4_ ? (static_cast<std::size_t>(count) + 1) / 2 : static_cast<std::size_t>(count);
     if (data_.size() - pos_ < bytes) EndsEarly();
     const std::uint8_t* from = data_.data() + pos_;
     for (int i = 0; i < count; ++i)
-      Put(four_ ? ((i & 1) ? (from[i >> 1] & 0xF) : (from[i >> 1] >> 4)) : from[i]);
+      Put(isRle4_ ? ((i & 1) ? (from[i >> 1] & 0xF) : (from[i >> 1] >> 4)) : from[i]);
     // Absolute runs are padded to a whole 16-bit word; a missing pad at the very end is harmless.
     pos_ = std::min(data_.size(), pos_ + ((bytes + 1) & ~std::size_t{1}));
   }
@@ -319,7 +319,7 @@ class RunLengthDecoder {
   std::span<const std::uint8_t> data_;
   Bitmap& bitmap_;
   const int width_, height_;
-  const bool four_;
+  const bool isRle4_;
   const std::size_t tableSize_;
   std::size_t pos_ = 0;
   int x_ = 0, y_ = 0;  // y counts file rows, bottom row first

@@ -80,8 +80,8 @@ std::vector<std::uint8_t> PictureFileBytes(const Bitmap& bitmap, PictureFileForm
 }
 
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
-                     FolderFlushes* flushes) {
-  WriteWholeFile(path, PictureFileBytes(bitmap, format), flushes);
+                     SaveBatch* batch) {
+  WriteWholeFile(path, PictureFileBytes(bitmap, format), batch);
 }
 
 }  // namespace velmaro

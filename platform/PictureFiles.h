@@ -11,7 +11,7 @@
 
 namespace velmaro {
 
-class FolderFlushes;  // platform/Files.h
+class SaveBatch;  // platform/Files.h
 
 // The part of the name from the last "." after the last "/", dot included; empty when there is none.
 std::string FileExtension(const std::string& path);
@@ -39,9 +39,9 @@ enum class PictureFileFormat { Bmp, Jpeg };
 // JPEG is encoded in memory, with no intermediate file. A picture without pixels (the window refuses to
 // save one): JPEG cannot hold it, so libjpeg's empty-image error "JPEG error #32" comes before any file
 // is touched; as a bitmap it is written as WriteBmp gives it (an empty file).
-// `flushes`: see FolderFlushes.
+// `batch`: see SaveBatch.
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
-                     FolderFlushes* flushes = nullptr);
+                     SaveBatch* batch = nullptr);
 // The bytes SavePictureFile writes.
 std::vector<std::uint8_t> PictureFileBytes(const Bitmap& bitmap, PictureFileFormat format);
 

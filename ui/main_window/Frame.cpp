@@ -79,10 +79,11 @@ void TForm1::EndOperation() {
 
 void TForm1::RunLongOperation(const LongOperation& operation) {
   BeginOperation();
-  struct Ending {
+  // Ends the operation however the rows end, an error included.
+  struct EndOperationOnExit {
     TForm1* form;
-    ~Ending() { form->EndOperation(); }
-  } ending{this};
+    ~EndOperationOnExit() { form->EndOperation(); }
+  } endOnExit{this};
 
   // The height is read before every row and the width at the start of every row.
   while (Unit1::PosY < Image1->picture().Get().Height()) {
