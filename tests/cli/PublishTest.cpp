@@ -242,7 +242,7 @@ TEST_F(Publish, SheetShrinksCellsOrRefusesThePage) {
   EXPECT_EQ(shrunk.status, 0);
   EXPECT_TRUE(
       QRegularExpression("^velmaro-cli: big.pdf: Cells of [0-9.]+ mm instead of 5.0 mm, so that the puzzle "
-                         "fits on A4.\n$")
+                         "fits on A4( \\(landscape\\))?\\.\n$")
           .match(QString::fromUtf8(shrunk.err))
           .hasMatch())
       << shrunk.err.toStdString();
