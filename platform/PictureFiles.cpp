@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/InputFiles.h"
 #include "platform/JpegFile.h"
+#include "platform/OtherPictures.h"
 
 namespace velmaro {
 
@@ -34,6 +35,10 @@ InputBytes ReadPictureFile(const std::string& path, PictureReader reader) {
     if (bytes.size() < 2) return std::nullopt;
     if (reader != PictureReader::kJpeg && IsBitmapContent(bytes)) return std::nullopt;
     if (reader != PictureReader::kBitmap && IsJpegContent(bytes)) return std::nullopt;
+    // The command line's other formats have longer signatures: read on while one may begin.
+    if (reader == PictureReader::kByContent &&
+        (OtherPictureFormat(bytes) != OtherPicture::kNone || MayBeginOtherPicture(bytes)))
+      return std::nullopt;
     return 2;
   };
   return ReadInputFile(path, rules);
@@ -63,6 +68,8 @@ Bitmap OpenPictureByContent(const std::string& path, unsigned threads) {
 
 Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads) {
   if (IsBitmapContent(bytes)) return ReadBmp(bytes);
+  if (const OtherPicture other = OtherPictureFormat(bytes); other != OtherPicture::kNone)
+    return ReadOtherPicture(bytes, other);
   return DecodeJpeg(bytes, false, threads);
 }
 
