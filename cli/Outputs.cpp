@@ -50,11 +50,7 @@ PendingFile OpenOutput(const std::string& path, SaveBatch* batch) {
 }
 
 PendingFile PictureOutput(const std::string& path, const Bitmap& picture, PictureFileFormat format) {
-  // Encoded first, so that a picture the format cannot hold touches no file.
-  const std::vector<std::uint8_t> bytes = PictureFileBytes(picture, format);
-  PendingFile file = OpenOutput(path);
-  file.Write(bytes);
-  return file;
+  return WritePicture(picture, format, [&] { return OpenOutput(path); });
 }
 
 OutputPlan PlanOutputs(const Options& options) {

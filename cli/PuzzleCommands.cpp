@@ -106,35 +106,7 @@ int RunSheet(const Options& options, const std::string& input, const std::string
 
 }  // namespace
 
-puzzle::Puzzle ReadPuzzle(const std::string& path) {
-  // Read once, then decided by the text before the first zero byte. A matrix ends at that byte, so its
-  // reading does too; the matrix path is ReadMatrixFile's, step for step.
-  auto formatOf = [](std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return puzzle::DetectPuzzleFormat(text.substr(0, text.find('\0')));
-  };
-  InputRules rules = MatrixFileRules();
-  rules.endsAt = [matrixEnd = rules.endsAt, formatOf, decided = false](
-                     std::span<const std::uint8_t> bytes,
-                     std::size_t fresh) mutable -> std::optional<std::size_t> {
-    if (decided) return std::nullopt;
-    const std::optional<std::size_t> end = matrixEnd(bytes, fresh);
-    if (!end) return std::nullopt;
-    decided = true;
-    if (formatOf(bytes.first(*end)) != puzzle::PuzzleFormat::kMatrix) return std::nullopt;
-    return end;
-  };
-  InputBytes bytes = ReadInputFile(InputPath(path), rules);
-  if (const puzzle::PuzzleFormat format = formatOf(bytes.View()); format != puzzle::PuzzleFormat::kMatrix) {
-    const std::string_view content(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size());
-    return puzzle::ParsePuzzle(format, content);
-  }
-  MatrixText text = MatrixTextFromFile(bytes.View());
-  bytes.Release();  // a large matrix is held once, not twice
-  puzzle::Grid grid = puzzle::MatrixGrid(std::move(text));
-  puzzle::Clues clues = puzzle::CluesOf(grid);
-  return {std::move(clues), std::move(grid), {}};
-}
+puzzle::Puzzle ReadPuzzle(const std::string& path) { return puzzle::ReadPuzzleFile(InputPath(path)); }
 
 int RunPuzzleCommand(const Options& options, const std::string& output) {
   const std::string& input = options.inputs.front();

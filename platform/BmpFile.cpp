@@ -356,9 +356,9 @@ Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   return ReadUncompressed(file, layout);
 }
 
-std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
-  if (bitmap.SourceFile()) return *bitmap.SourceFile();
-  if (bitmap.IsEmpty()) return {};
+void WriteBmp(const Bitmap& bitmap, const ByteSink& write) {
+  if (bitmap.SourceFile()) return write(*bitmap.SourceFile());
+  if (bitmap.IsEmpty()) return;
 
   const int bitCount = BitsPerPixel(bitmap.Format());
   std::vector<TColor> table;
@@ -375,16 +375,18 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
   const std::size_t height = static_cast<std::size_t>(bitmap.Height());
   const std::size_t offset = kFileHeaderSize + kInfoHeaderSize + (bitFields ? 12 : 0) + 4 * table.size();
   const std::size_t imageSize = stride * height;
-  std::vector<std::uint8_t> out;
+  // The rows go out bottom-up through one band that stays in the cache.
+  const std::size_t bandRows = std::clamp<std::size_t>(kWriteBandBytes / stride, 1, height);
+  std::vector<std::uint8_t> band;
   try {
-    out.resize(offset + imageSize);
+    band.resize(std::max(offset, bandRows * stride));
   } catch (const std::bad_alloc&) {
     throw Error(texts::kOutOfMemory);
   }
-  std::uint8_t* p = out.data();
+  std::uint8_t* p = band.data();
   p[0] = 'B';
   p[1] = 'M';
-  Put32(p + 2, static_cast<std::uint32_t>(out.size()));
+  Put32(p + 2, static_cast<std::uint32_t>(offset + imageSize));
   Put32(p + 10, static_cast<std::uint32_t>(offset));
   Put32(p + 14, kInfoHeaderSize);
   Put32(p + 18, static_cast<std::uint32_t>(bitmap.Width()));
@@ -407,8 +409,23 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
     q[2] = static_cast<std::uint8_t>(RedOf(c));
     q += 4;
   }
-  for (std::size_t fileRow = 0; fileRow < height; ++fileRow)
-    std::memcpy(q + stride * fileRow, bitmap.ScanLine(static_cast<int>(height - 1 - fileRow)), stride);
+  write({p, offset});
+  for (std::size_t fileRow = 0; fileRow < height;) {
+    const std::size_t rows = std::min(bandRows, height - fileRow);
+    for (std::size_t i = 0; i < rows; ++i, ++fileRow)
+      std::memcpy(p + stride * i, bitmap.ScanLine(static_cast<int>(height - 1 - fileRow)), stride);
+    write({p, rows * stride});
+  }
+}
+
+std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
+  std::vector<std::uint8_t> out;
+  try {
+    WriteBmp(bitmap,
+             [&](std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+  } catch (const std::bad_alloc&) {
+    throw Error(texts::kOutOfMemory);
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Files.h"
 
 namespace velmaro {
 
@@ -22,5 +23,9 @@ Bitmap ReadBmp(std::span<const std::uint8_t> file);
 // the defaults. A run-length picture unchanged since it was read gives its file back; an empty picture
 // gives no bytes.
 std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap);
+// The same bytes handed to `write` as they are made: the headers, then bands of rows of at most about
+// kWriteBandBytes (one row at least).
+inline constexpr std::size_t kWriteBandBytes = std::size_t{256} << 10;
+void WriteBmp(const Bitmap& bitmap, const ByteSink& write);
 
 }  // namespace velmaro

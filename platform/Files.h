@@ -19,6 +19,9 @@
 
 namespace velmaro {
 
+// Where bytes go as they are made, a piece at a time.
+using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
+
 class SaveBatch;
 
 // One save in progress. Bytes written to it reach the target's name only at Commit; a save destroyed

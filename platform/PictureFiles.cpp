@@ -66,15 +66,27 @@ Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads)
   return DecodeJpeg(bytes, false, threads);
 }
 
-std::vector<std::uint8_t> PictureFileBytes(const Bitmap& bitmap, PictureFileFormat format) {
+PendingFile WritePicture(const Bitmap& bitmap, PictureFileFormat format,
+                         const std::function<PendingFile()>& open) {
+  // The file is opened with the first bytes: a picture the format cannot hold fails before that.
+  std::optional<PendingFile> file;
+  const ByteSink write = [&](std::span<const std::uint8_t> bytes) {
+    if (!file) file.emplace(open());
+    file->Write(bytes);
+  };
   // Encoding straight from the picture gives the same bytes as writing it as a bitmap, reading that back
   // and encoding the result, without an intermediate file beside the user's.
-  return format == PictureFileFormat::Bmp ? WriteBmp(bitmap) : EncodeJpeg(bitmap);
+  if (format == PictureFileFormat::Bmp)
+    WriteBmp(bitmap, write);
+  else
+    EncodeJpeg(bitmap, write);
+  if (!file) file.emplace(open());
+  return std::move(*file);
 }
 
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
                      SaveBatch* batch) {
-  WriteWholeFile(path, PictureFileBytes(bitmap, format), batch);
+  WritePicture(bitmap, format, [&] { return PendingFile(path, batch); }).Commit();
 }
 
 }  // namespace velmaro

@@ -7,6 +7,8 @@ namespace velmaro::texts {
 inline constexpr const char* kMatrixReady = "Матрица готова.";
 inline constexpr const char* kPictureRestored = "Рисунок восстановлен.";
 inline constexpr const char* kPictureChanged = "Изображение изменено.";
+// "Нормальный" refused by the system (an ordinary user may not raise the priority back).
+inline constexpr const char* kNormalPriorityRefused = "Система не разрешила нормальный приоритет.";
 inline constexpr const char* kNoPictureSomeDisabled =
     "Вы не загрузили изображение и некоторые функции недоступны!";
 // Message boxes.

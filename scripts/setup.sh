@@ -4,7 +4,7 @@
 set -euo pipefail
 need=(g++ cmake ninja-build qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libjpeg62-turbo-dev libcadical-dev fonts-dejavu-core fonts-liberation2 libcli11-dev)
 case ${1:-build} in
-  test) need+=(desktop-file-utils appstream man-db file libxml2-utils libx11-dev libgtest-dev libgmock-dev libjpeg-turbo-progs glpk-utils poppler-utils sgt-puzzles xvfb xauth xdotool x11-utils imagemagick) ;;
+  test) need+=(desktop-file-utils appstream man-db file libxml2-utils libx11-dev libgtest-dev libgmock-dev libjpeg-turbo-progs glpk-utils poppler-utils sgt-puzzles xvfb xauth xdotool x11-utils xclip imagemagick) ;;
   screenshot) need+=(xvfb xauth x11-utils imagemagick) ;;
   bench) need+=(libbenchmark-dev libjpeg-turbo-progs imagemagick netpbm hyperfine python3-pil glpk-utils xvfb xauth) ;;
   package) need+=(dpkg-dev fakeroot lintian file) ;;

@@ -257,11 +257,14 @@ TEST(BmpRead, MalformedFilesGiveTheirError) {
 }
 
 TEST(BmpWrite, EveryFormatReadsBackIdentical) {
-  for (const auto& [name, original] : PicturesOfEveryFormat(13, 7)) {
-    SCOPED_TRACE(name);
-    Bitmap back;
-    ASSERT_NO_THROW(back = ReadBmp(WriteBmp(original)));
-    ExpectSamePicture(back, original);
+  // The large pictures' rows go out in several bands.
+  for (const auto& [width, height] : {std::pair{13, 7}, std::pair{700, 400}}) {
+    for (const auto& [name, original] : PicturesOfEveryFormat(width, height)) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(width));
+      Bitmap back;
+      ASSERT_NO_THROW(back = ReadBmp(WriteBmp(original)));
+      ExpectSamePicture(back, original);
+    }
   }
 }
 

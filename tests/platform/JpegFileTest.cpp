@@ -408,6 +408,7 @@ TEST(JpegEncode, MatchesCjpegBytes) {
   one.SetPixel(0, 0, MakeColor(10, 200, 30));
   const std::vector<std::pair<const char*, Bitmap>> pictures = {
       {"synthetic", Synthetic(61, 37)},
+      {"synthetic, several buffers of output", Synthetic(1100, 1000)},
       {"photo", DecodeJpeg(ReadBytes(TestData("jpeg/testimgint.jpg")))},
       {"grey 8-bit", grey8},
       {"16-bit 5-6-5", rgb16},
@@ -423,6 +424,20 @@ TEST(JpegEncode, MatchesCjpegBytes) {
               0);
     EXPECT_TRUE(EncodeJpeg(picture) == ReadBytes(dir + "/ref.jpg"));
   }
+}
+
+TEST(JpegEncode, AnErrorOfTheByteSinkEndsTheEncodingAndComesOut) {
+  const Bitmap picture = Synthetic(1100, 1000);
+  int calls = 0;
+  try {
+    EncodeJpeg(picture, [&](std::span<const std::uint8_t>) {
+      if (++calls == 2) throw Error(texts::kStreamWriteError);
+    });
+    ADD_FAILURE() << "encoded";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), texts::kStreamWriteError);
+  }
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(JpegEncode, PicturesJpegCannotHoldAreRefused) {

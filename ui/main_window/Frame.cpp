@@ -90,7 +90,15 @@ void TForm1::RunLongOperation(const LongOperation& operation) {
     const int width = Image1->picture().Get().Width();
     if (width >= 1) {
       Unit1::PosX = 0;
-      if (operation.row) operation.row(Unit1::PosY, width);
+      if (operation.row) {
+        try {
+          operation.row(Unit1::PosY, width);
+        } catch (...) {
+          // The cells written before the failing one stay, so the box must show them.
+          if (operation.changesPicture) Image1->Changed();
+          throw;
+        }
+      }
       Unit1::PosX = width;
     }
     ++Unit1::PosY;
