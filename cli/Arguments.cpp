@@ -558,9 +558,11 @@ void AppendOptions(std::string& out, const std::vector<const OptionSpec*>& specs
 }
 
 const char* kInputsText =
-    "Pictures are Windows bitmaps or JPEG files, recognised by their content. A MATRIX is a matrix\n"
-    "text file, read as the window opens it (any digit but \"0\" is a filled cell), or a puzzle\n"
-    "file (.non, webpbn XML, Olsak's .g, a Pattern game ID, plain PBM), recognised by its content.\n";
+    "Pictures are Windows bitmaps, JPEG, PNG, GIF, WebP or TIFF files, recognised by their content\n"
+    "(transparent pixels count as white; a GIF's first frame, a TIFF's first page). A MATRIX is a\n"
+    "matrix text file, read as the window opens it (any digit but \"0\" is a filled cell), or a\n"
+    "puzzle file (.non, webpbn XML, Olsak's .g, a Pattern game ID, plain PBM), recognised by its\n"
+    "content.\n";
 
 const char* kExitText =
     "Each failing input prints one line \"velmaro-cli: NAME: TEXT\" to standard error; the others\n"

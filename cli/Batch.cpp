@@ -24,6 +24,7 @@
 #include "platform/Files.h"
 #include "platform/MatrixText.h"
 #include "platform/MemoryBudget.h"
+#include "platform/OtherPictures.h"
 #include "platform/PictureFiles.h"
 #include "platform/Signals.h"
 #include "platform/WindowTexts.h"
@@ -64,7 +65,7 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       const InputBytes read = ReadPictureFile(InputPath(input));
       const std::span<const std::uint8_t> bytes = read.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
-      if (!IsBitmapContent(bytes)) {
+      if (!IsBitmapContent(bytes) && OtherPictureFormat(bytes) == OtherPicture::kNone) {
         // The file is opened with the first lines, so a picture that fails before them touches none.
         std::optional<PendingFile> file;
         const bool made =

@@ -23,6 +23,7 @@ share=$prefix/share
 sizes=(16 32 48 64 128 256)
 expected=(
   bin/velmaro bin/velmaro-cli
+  lib/velmaro/libvelmaro-images.so lib/velmaro/libvelmaro-sheet.so
   share/applications/velmaro.desktop
   share/metainfo/org.velmaro.Velmaro.metainfo.xml
   share/icons/hicolor/scalable/apps/velmaro.svg
@@ -40,6 +41,11 @@ for program in velmaro velmaro-cli; do
     fail "$program --version failed: $version"
   [[ $version == "$program "[0-9]* ]] || fail "$program --version printed '$version'"
 done
+
+# The installed command line finds its picture readers beside itself.
+png=$(dirname "$0")/../../fuzz/corpus/fuzz_images/seed.png
+out=$("$prefix/bin/velmaro-cli" matrix "$png" 2>&1) || fail "the installed velmaro-cli cannot read a PNG: $out"
+[[ $out == *$'\r'* ]] || fail "the installed velmaro-cli made no matrix of a PNG: $out"
 
 desktop=$share/applications/velmaro.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
