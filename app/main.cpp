@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Priority.h"
 #include "platform/Signals.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ErrorGuard.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   if (Answered(argc, argv)) return 0;
   // A signal that ends the program first removes the temporary file of a save under way.
   velmaro::HandleTerminationSignals(velmaro::FirstSignal::kEnds);
+  // A scheduling group of its own, before Qt starts threads: "Низкий" then yields to other sessions too.
+  velmaro::StartOwnSession();
   velmaro::ui::Application app(argc, argv);
   // Qt has taken its own options out of argv; what is left are files.
   std::vector<std::string> files;
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The error box's caption is the application's name, which Qt takes from the executable's file name.
+  // The yin-yang icon for every window and message box.
   QApplication::setWindowIcon(velmaro::ui::glyphs::ApplicationIcon());
   velmaro::ui::InstallApplicationFont();
   velmaro::ui::InstallPlatformStyle();

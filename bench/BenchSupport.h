@@ -17,6 +17,7 @@ class UnchangedPriority final : public PriorityBackend {
  public:
   std::vector<int> Threads() override { return {}; }
   bool Apply(int, int, int) override { return true; }
+  bool ApplyGroup(int) override { return true; }
   std::optional<ThreadScheduling> ReadCallingThread() override { return ThreadScheduling{}; }
 };
 

@@ -8,3 +8,10 @@ int fdatasync(int fd) {
   (void)fd;
   return 0;
 }
+int sync_file_range(int fd, long long offset, long long nbytes, unsigned int flags) {
+  (void)fd;
+  (void)offset;
+  (void)nbytes;
+  (void)flags;
+  return 0;
+}

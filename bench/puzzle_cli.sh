@@ -62,3 +62,23 @@ import json, sys
 for r in json.load(open(sys.argv[1]))["results"]:
     print(f"{r['command']:22s} median {r['median']:.3f} s  (min {r['min']:.3f}, max {r['max']:.3f})")
 EOF
+
+# `check` of five random 200 x 200 matrices (half filled, seeds 1 to 5), on one core and on all (goal:
+# each within 2 s and 250 MB): time and peak memory of each.
+random_dir=$out/puzzle-random
+mkdir -p "$random_dir"
+"$python" - "$random_dir" <<'EOF'
+import random, sys
+for seed in range(1, 6):
+    rng = random.Random(seed)
+    rows = ("".join(rng.choice("01") for _ in range(200)) + "\r\n" for _ in range(200))
+    open(f"{sys.argv[1]}/r{seed}.txt", "w", newline="").write("".join(rows))
+EOF
+all=$("$python" -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0)))))')
+for cpus in "${all%%,*}" "$all"; do
+  echo "== check, random 200 x 200, taskset -c $cpus"
+  for seed in 1 2 3 4 5; do
+    taskset -c "$cpus" /usr/bin/time -f "r$seed: %e s, peak %M KiB" "$cli" check "$random_dir/r$seed.txt" \
+      2>&1 >/dev/null | grep -v "exited with" || true
+  done
+done

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string_view>
 
+#include "sheet/Sheet.h"
+
 namespace velmaro::cli {
 
 namespace {
@@ -51,18 +53,32 @@ std::int64_t IntegerValue(const std::string& option, const std::string& value, s
   return number;
 }
 
-// Seconds as a plain decimal ("10", "0.5", "2."): no sign, exponent or words such as "inf".
-std::chrono::steady_clock::duration SecondsValue(const std::string& option, const std::string& value) {
+// A plain decimal ("10", "0.5", "2."): no sign, exponent or words such as "inf".
+std::optional<double> PlainDecimal(const std::string& value) {
   const auto digitOrPoint = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
   const bool plain = std::all_of(value.begin(), value.end(), digitOrPoint) &&
                      std::count(value.begin(), value.end(), '.') <= 1 && value != "." && !value.empty();
-  if (!plain) throw UsageError(option + " needs a number of seconds, not '" + value + "'");
-  double seconds = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-  if (error != std::errc() || end != value.data() + value.size() || seconds > kMaxTimeoutSeconds)
-    throw UsageError(option + " must be 0 to 1000000 seconds, not " + value);
+  if (!plain) return std::nullopt;
+  double number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size())
+    return std::numeric_limits<double>::infinity();
+  return number;
+}
+
+std::chrono::steady_clock::duration SecondsValue(const std::string& option, const std::string& value) {
+  const std::optional<double> seconds = PlainDecimal(value);
+  if (!seconds) throw UsageError(option + " needs a number of seconds, not '" + value + "'");
+  if (*seconds > kMaxTimeoutSeconds) throw UsageError(option + " must be 0 to 1000000 seconds, not " + value);
   using Duration = std::chrono::steady_clock::duration;
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(*seconds));
+}
+
+double MillimetresValue(const std::string& option, const std::string& value) {
+  const std::optional<double> mm = PlainDecimal(value);
+  if (!mm || *mm < sheet::kMinCellMm || *mm > sheet::kMaxCellMm)
+    throw UsageError(option + " must be 1 to 50 millimetres, not '" + value + "'");
+  return *mm;
 }
 
 std::string Lower(std::string text) {
@@ -89,7 +105,17 @@ enum class Opt {
   kFrom,
   kTo,
   kJobs,
+  kMemory,
   kQuiet,
+  kTitle,
+  kAuthor,
+  kCopyright,
+  kLicense,
+  kSheetFormat,
+  kPage,
+  kCell,
+  kDpi,
+  kSolution,
   kHelp,
   kVersion,
 };
@@ -127,15 +153,33 @@ const OptionSpec kOptions[] = {
        else
          throw UsageError(name + " must be bmp or jpeg, not '" + value + "'");
      }},
-    {Opt::kCluesFormat, "", "--format", "F", "clues: text (one line per row, \"--\", one per column) or non",
+    {Opt::kCluesFormat, "", "--format", "F",
+     "clues: text (one line per row, \"--\", one per column), non, xml (webpbn),\n"
+     "g (Olsak), sgt (a Pattern game ID) or pbm (the solution as plain PBM)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       constexpr std::pair<const char*, CluesFormat> kFormats[] = {
+           {"text", CluesFormat::kText}, {"non", CluesFormat::kNon}, {"xml", CluesFormat::kXml},
+           {"g", CluesFormat::kG},       {"sgt", CluesFormat::kSgt}, {"pbm", CluesFormat::kPbm}};
+       const std::string format = Lower(value);
+       for (const auto& [text, kind] : kFormats) {
+         if (format == text) {
+           o.cluesFormat = kind;
+           return;
+         }
+       }
+       throw UsageError(name + " must be text, non, xml, g, sgt or pbm, not '" + value + "'");
+     }},
+    {Opt::kSheetFormat, "", "--format", "F", "sheet: pdf, svg or png (default: OUT's extension)",
      [](Options& o, const std::string& name, const std::string& value) {
        const std::string format = Lower(value);
-       if (format == "text")
-         o.cluesFormat = CluesFormat::kText;
-       else if (format == "non")
-         o.cluesFormat = CluesFormat::kNon;
+       if (format == "pdf")
+         o.sheetFormat = SheetFileFormat::kPdf;
+       else if (format == "svg")
+         o.sheetFormat = SheetFileFormat::kSvg;
+       else if (format == "png")
+         o.sheetFormat = SheetFileFormat::kPng;
        else
-         throw UsageError(name + " must be text or non, not '" + value + "'");
+         throw UsageError(name + " must be pdf, svg or png, not '" + value + "'");
      }},
     // Any whole number, as a size field takes it; the fields' ranges are applied later, as they do.
     {Opt::kWidth, "", "--width", "W", "new width, 1 to 16000; given alone, the height follows proportionally",
@@ -153,13 +197,14 @@ const OptionSpec kOptions[] = {
      }},
     {Opt::kTimeout, "", "--timeout", "S",
      "seconds for each verdict: of check, and of each threshold of suggest\n"
-     "(default 10); finding the givens takes at most as long again",
+     "(default 10); finding the givens takes at most as long again. clues\n"
+     "and sheet: for finding a solution that the file does not hold",
      [](Options& o, const std::string& name, const std::string& value) {
        o.timeout = SecondsValue(name, value);
      }},
     {Opt::kGivens, "", "--givens", nullptr,
      "check: the cells to give away that make the puzzle unique and\n"
-     "line-solvable, searched once the verdict is known",
+     "line-solvable, searched once the verdict is known; sheet: drawn on it",
      [](Options& o, const std::string&, const std::string&) { o.givens = true; }},
     {Opt::kFixes, "", "--fixes", nullptr,
      "check: the changes of one cell, else of two, that make the puzzle unique\n"
@@ -183,9 +228,45 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& name, const std::string& value) {
        o.jobs = static_cast<unsigned>(IntegerValue(name, value, 1, 4096, "1 to 4096"));
      }},
+    {Opt::kMemory, "", "--memory", "MIB",
+     "memory the inputs converted at once may take, in MiB (default: half of\n"
+     "the available memory); an input waits until it fits beside the others",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.memoryBudget =
+           static_cast<std::uint64_t>(IntegerValue(name, value, 1, std::int64_t{1} << 40, "1 or more")) << 20;
+     }},
     {Opt::kQuiet, "-q", "--quiet", nullptr,
      "no progress bar (it shows only on a terminal, and not with TERM=dumb)",
      [](Options& o, const std::string&, const std::string&) { o.quiet = true; }},
+    {Opt::kTitle, "", "--title", "T", "clues and sheet: the puzzle's title (replaces the file's)",
+     [](Options& o, const std::string&, const std::string& value) { o.title = value; }},
+    {Opt::kAuthor, "", "--author", "A", "clues and sheet: its author",
+     [](Options& o, const std::string&, const std::string& value) { o.author = value; }},
+    {Opt::kCopyright, "", "--copyright", "C", "clues and sheet: its copyright line",
+     [](Options& o, const std::string&, const std::string& value) { o.copyright = value; }},
+    {Opt::kLicense, "", "--license", "L", "clues and sheet: its license (non and sheet only)",
+     [](Options& o, const std::string&, const std::string& value) { o.license = value; }},
+    {Opt::kPage, "", "--page", "P", "sheet: a4 (default), letter, legal, tabloid, a3, a2, a1 or a0",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.page = Lower(value);
+       if (!sheet::FindPage(o.page))
+         throw UsageError(name + " must be a4, letter, legal, tabloid, a3, a2, a1 or a0, not '" + value +
+                          "'");
+     }},
+    {Opt::kCell, "", "--cell", "MM",
+     "sheet: the cells' side, 1 to 50 mm (default 5); smaller when the puzzle does\n"
+     "not fit the page, but never so small that clue numbers are under 2.5 mm",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.cellMm = MillimetresValue(name, value);
+     }},
+    {Opt::kDpi, "", "--dpi", "N", "sheet: the PNG's resolution, 30 to 2400 (default 300)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.dpi = static_cast<int>(IntegerValue(name, value, sheet::kMinDpi, sheet::kMaxDpi, "30 to 2400"));
+     }},
+    {Opt::kSolution, "", "--solution", nullptr,
+     "sheet: the solution too, on a page of its own (PDF) or in OUT-solution.svg\n"
+     "or OUT-solution.png",
+     [](Options& o, const std::string&, const std::string&) { o.solution = true; }},
     {Opt::kHelp, "-h", "--help", nullptr, "this text", nullptr},
     {Opt::kVersion, "", "--version", nullptr, "the version", nullptr},
 };
@@ -215,42 +296,44 @@ const std::vector<CommandSpec>& Commands() {
        "picture -> matrix text (\"1\" dark, \"0\" light, CR LF)",
        "PICTURE",
        false,
-       {Opt::kOutput, Opt::kThreshold, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kThreshold, Opt::kJobs, Opt::kMemory, Opt::kQuiet}},
       {Subcommand::kDecode,
        "decode",
        "MATRIX...  -o OUT [--format F]",
        "matrix text -> black-and-white picture",
        "MATRIX",
        false,
-       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kMemory, Opt::kQuiet}},
       {Subcommand::kBw,
        "bw",
        "PICTURE... -o OUT [-t N] [--format F]",
        "picture -> pure black and white",
        "PICTURE",
        false,
-       {Opt::kOutput, Opt::kThreshold, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kThreshold, Opt::kFormat, Opt::kJobs, Opt::kMemory, Opt::kQuiet}},
       {Subcommand::kResize,
        "resize",
        "PICTURE... -o OUT [--width W] [--height H] [--blur N] [--format F]",
        "new size: box blur when both sides shrink, else enlarged",
        "PICTURE",
        false,
-       {Opt::kOutput, Opt::kWidth, Opt::kHeight, Opt::kBlur, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kWidth, Opt::kHeight, Opt::kBlur, Opt::kFormat, Opt::kJobs, Opt::kMemory,
+        Opt::kQuiet}},
       {Subcommand::kConvert,
        "convert",
        "PICTURE... -o OUT [--format F]",
        "open and save",
        "PICTURE",
        false,
-       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kQuiet}},
+       {Opt::kOutput, Opt::kFormat, Opt::kJobs, Opt::kMemory, Opt::kQuiet}},
       {Subcommand::kClues,
        "clues",
-       "MATRIX [--format text|non] [-o FILE]",
+       "MATRIX [--format text|non|xml|g|sgt|pbm] [-o FILE]",
        "the nonogram's row and column clues",
        "MATRIX",
        true,
-       {Opt::kOutput, Opt::kCluesFormat}},
+       {Opt::kOutput, Opt::kCluesFormat, Opt::kTitle, Opt::kAuthor, Opt::kCopyright, Opt::kLicense,
+        Opt::kTimeout}},
       {Subcommand::kCheck,
        "check",
        "MATRIX [--timeout S] [--givens] [--fixes [--max N]]",
@@ -265,6 +348,14 @@ const std::vector<CommandSpec>& Commands() {
        "PICTURE",
        true,
        {Opt::kFrom, Opt::kTo, Opt::kTimeout, Opt::kJobs}},
+      {Subcommand::kSheet,
+       "sheet",
+       "MATRIX -o OUT.pdf|OUT.svg|OUT.png [--page P] [--cell MM] [--solution]",
+       "a printable sheet: the empty grid with its clues",
+       "MATRIX",
+       true,
+       {Opt::kOutput, Opt::kSheetFormat, Opt::kPage, Opt::kCell, Opt::kDpi, Opt::kGivens, Opt::kSolution,
+        Opt::kTitle, Opt::kAuthor, Opt::kCopyright, Opt::kLicense, Opt::kTimeout}},
   };
   return commands;
 }
@@ -478,9 +569,11 @@ void AppendOptions(std::string& out, const std::vector<const OptionSpec*>& specs
 }
 
 const char* kInputsText =
-    "Pictures are Windows bitmaps or JPEG files, recognised by their content. A MATRIX is a matrix\n"
-    "text file, read as the window opens it (any digit but \"0\" is a filled cell), or a puzzle in\n"
-    "the .non format, recognised by its content.\n";
+    "Pictures are Windows bitmaps, JPEG, PNG, GIF, WebP or TIFF files, recognised by their content\n"
+    "(transparent pixels count as white; a GIF's first frame, a TIFF's first page). A MATRIX is a\n"
+    "matrix text file, read as the window opens it (any digit but \"0\" is a filled cell), or a\n"
+    "puzzle file (.non, webpbn XML, Olsak's .g, a Pattern game ID, plain PBM), recognised by its\n"
+    "content.\n";
 
 const char* kExitText =
     "Each failing input prints one line \"velmaro-cli: NAME: TEXT\" to standard error; the others\n"
@@ -495,6 +588,24 @@ const char* kExitText =
     "  5    check: undecided within the timeout\n"
     "  6    check: no solution (clues of a .non file)\n"
     "  130  interrupted (Ctrl-C); only complete files are left\n";
+
+// A sheet is a file; its kind comes from --format, else from the name.
+void TakeSheetFormat(Options& o) {
+  if (!o.output || *o.output == "-") throw UsageError("sheet needs -o OUT.pdf, OUT.svg or OUT.png");
+  if (o.sheetFormat) return;
+  const std::string name = Lower(*o.output);
+  auto endsWith = [&](std::string_view ext) {
+    return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+  };
+  if (endsWith(".pdf"))
+    o.sheetFormat = SheetFileFormat::kPdf;
+  else if (endsWith(".svg"))
+    o.sheetFormat = SheetFileFormat::kSvg;
+  else if (endsWith(".png"))
+    o.sheetFormat = SheetFileFormat::kPng;
+  else
+    throw UsageError("sheet: '" + *o.output + "' ends in none of .pdf, .svg and .png; --format says which");
+}
 
 }  // namespace
 
@@ -572,12 +683,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned de
   if (o.fixesMaxGiven && !o.fixes) throw UsageError("--max goes with --fixes");
   if (o.from > o.to)
     throw UsageError("--from " + std::to_string(o.from) + " is above --to " + std::to_string(o.to));
+  if (o.subcommand == Subcommand::kSheet) TakeSheetFormat(o);
   return result;
 }
 
 bool IsPuzzleCommand(Subcommand subcommand) {
   return subcommand == Subcommand::kClues || subcommand == Subcommand::kCheck ||
-         subcommand == Subcommand::kSuggest;
+         subcommand == Subcommand::kSuggest || subcommand == Subcommand::kSheet;
 }
 
 const char* SubcommandName(Subcommand subcommand) { return Command(subcommand).name; }

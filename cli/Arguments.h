@@ -11,12 +11,13 @@
 
 namespace velmaro::cli {
 
-enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert, kClues, kCheck, kSuggest };
+enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert, kClues, kCheck, kSuggest, kSheet };
 
-// The puzzle subcommands take one input and print a text.
+// The puzzle subcommands take one input (a MATRIX or, for suggest, a PICTURE).
 bool IsPuzzleCommand(Subcommand subcommand);
 
-enum class CluesFormat { kText, kNon };
+enum class CluesFormat { kText, kNon, kXml, kG, kSgt, kPbm };
+enum class SheetFileFormat { kPdf, kSvg, kPng };
 
 struct Options {
   Subcommand subcommand = Subcommand::kMatrix;
@@ -28,6 +29,7 @@ struct Options {
   std::optional<std::int64_t> height;
   std::optional<PictureFileFormat> format;
   unsigned jobs = 1;
+  std::optional<std::uint64_t> memoryBudget;  // bytes; default: half of the available memory
   bool quiet = false;
   CluesFormat cluesFormat = CluesFormat::kText;
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);  // each check, each threshold
@@ -37,6 +39,14 @@ struct Options {
   bool fixesMaxGiven = false;
   int from = 1;  // suggest's thresholds
   int to = 255;
+  // What a maker signs a puzzle with (clues and sheet); each replaces what the file says.
+  std::optional<std::string> title, author, copyright, license;
+  // sheet
+  std::string page = "a4";
+  double cellMm = 5.0;
+  int dpi = 300;
+  bool solution = false;
+  std::optional<SheetFileFormat> sheetFormat;  // else from the output's extension
 };
 
 enum class Action { kRun, kHelp, kVersion };

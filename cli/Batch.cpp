@@ -1,5 +1,9 @@
 #include "cli/Batch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -7,18 +11,24 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/Conversions.h"
+#include "cli/Explanations.h"
 #include "cli/Inputs.h"
 #include "cli/Progress.h"
 #include "cli/PuzzleCommands.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/InputFiles.h"
 #include "platform/MatrixText.h"
+#include "platform/MemoryBudget.h"
+#include "platform/OtherPictures.h"
 #include "platform/PictureFiles.h"
 #include "platform/Signals.h"
+#include "platform/WindowTexts.h"
 
 namespace velmaro::cli {
 
@@ -42,79 +52,73 @@ class InputRows : public RowObserver {
   Progress& progress_;
 };
 
-// The text the window's error box shows for the exception in flight, before its full-stop rule.
-// One line per input on a terminal: control bytes (a line break in a matrix cell, an escape sequence in
-// a file name) are shown as escapes.
-std::string Printable(const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const unsigned char c : text) {
-    if (c == '\r')
-      out += "\\r";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c < 0x20 || c == 0x7F)
-      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
-    else
-      out += static_cast<char>(c);
-  }
-  return out;
+// A matrix file read for decoding: a first byte that is no digit and no line break is the first cell, which
+// decoding refuses whatever follows, so the reading ends there (an endless pipe of words included).
+InputRules DecodeInputRules() {
+  InputRules rules = MatrixFileRules();
+  rules.endsAt = [zeroEnds = rules.endsAt](std::span<const std::uint8_t> bytes,
+                                           std::size_t fresh) -> std::optional<std::size_t> {
+    const std::uint8_t first = bytes[0];
+    if (fresh == 0 && first != 0 && first != '\r' && first != '\n' && (first < '0' || first > '9')) return 1;
+    return zeroEnds(bytes, fresh);
+  };
+  return rules;
 }
 
 void CheckNotStopped() {
   if (StopRequested()) throw Stopped{};
 }
 
-void ConvertOne(const Options& options, const std::string& input, const std::string& output,
-                PictureFileFormat format, unsigned rowThreads, RowObserver& rows, FolderFlushes& flushes,
-                std::vector<std::string>& notes) {
+// The input's result, written and waiting for its commit (none for the puzzle commands).
+std::optional<PendingFile> ConvertOne(const Options& options, const std::string& input,
+                                      const std::string& output, PictureFileFormat format,
+                                      unsigned rowThreads, RowObserver& rows,
+                                      std::vector<std::string>& notes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      const InputBytes file = ReadPictureFile(InputPath(input));
-      const std::span<const std::uint8_t> bytes = file.View();
+      const InputBytes read = ReadPictureFile(InputPath(input));
+      const std::span<const std::uint8_t> bytes = read.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
-      if (!IsBitmapContent(bytes)) {
-        if (const std::optional<MatrixText> text =
-                MatrixFromJpeg(bytes, options.threshold, rows, rowThreads)) {
+      if (!IsBitmapContent(bytes) && OtherPictureFormat(bytes) == OtherPicture::kNone) {
+        // The file is opened with the first lines, so a picture that fails before them touches none.
+        std::optional<PendingFile> file;
+        const bool made =
+            MatrixFromJpeg(bytes, options.threshold, rows, rowThreads, [&](std::string_view text) {
+              if (!file) file.emplace(OpenOutput(output));
+              file->Write(text);
+            });
+        if (made) {
           CheckNotStopped();
-          PendingFile file = OpenOutput(output, &flushes);
-          file.Write(text->Text());
-          file.Commit();
-          return;
+          if (!file) file.emplace(OpenOutput(output));
+          return std::move(*file);
         }
       }
       const Bitmap picture = HoldingPixels(OpenPictureContent(bytes, rowThreads));
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
-        PendingFile file = OpenOutput(output, &flushes);
-        StreamMatrix(picture, options.threshold, rows, rowThreads,
-                     [&](std::string_view bytes) { file.Write(bytes); });
-        file.Commit();
-        return;
+        PendingFile file = OpenOutput(output);
+        StreamMatrix(picture, options.threshold, rows, [&](std::string_view line) { file.Write(line); });
+        return file;
       }
-      const MatrixText text = MakeMatrix(picture, options.threshold, rows, rowThreads);
+      const MatrixText text = MakeMatrix(picture, options.threshold, rows);
       CheckNotStopped();
-      WriteMatrixFile(output, text, &flushes);
-      return;
+      PendingFile file = OpenOutput(output);
+      file.Write(text.Text());
+      return file;
     }
     case Subcommand::kDecode: {
-      MatrixText text = ReadMatrixFile(InputPath(input));
+      MatrixText text = MatrixTextFromFile(ReadInputFile(InputPath(input), DecodeInputRules()).View());
       if (text.Empty()) throw Error(texts::kNoMatrix);
       // A first line without cells decodes to a picture without pixels, which the window refuses to save.
       const Bitmap picture = HoldingPixels(DecodeMatrix(std::move(text), rows));
       CheckNotStopped();
-      SavePicture(output, picture, format, &flushes);
-      return;
+      return PictureOutput(output, picture, format);
     }
     case Subcommand::kBw: {
       Bitmap picture = OpenPicture(input, true, rowThreads);
       MakeBlackWhite(picture, options.threshold, rows);
       CheckNotStopped();
-      SavePicture(output, picture, format, &flushes);
-      return;
+      return PictureOutput(output, picture, format);
     }
     case Subcommand::kResize: {
       const Bitmap picture = OpenPicture(input, true, rowThreads);
@@ -122,20 +126,50 @@ void ConvertOne(const Options& options, const std::string& input, const std::str
       notes = plan.notes;
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
-      SavePicture(output, result, format, &flushes);
-      return;
+      return PictureOutput(output, result, format);
     }
     case Subcommand::kConvert: {
       const Bitmap picture = OpenPicture(input, false, rowThreads);
       CheckNotStopped();
-      SavePicture(output, picture, format, &flushes);
-      return;
+      return PictureOutput(output, picture, format);
     }
     case Subcommand::kClues:
     case Subcommand::kCheck:
     case Subcommand::kSuggest:
-      return;  // one input each, run by RunPuzzleCommand
+    case Subcommand::kSheet:
+      break;  // one input each, run by RunPuzzleCommand
   }
+  return std::nullopt;
+}
+
+// What converting one input may hold at its peak, from the file's size and the size its header states: the
+// file's bytes, plus the text of a matrix or two copies of a 24-bit picture. An input whose size cannot
+// be told counts as nothing here; its own checks refuse what it cannot hold.
+std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
+  // Without O_NONBLOCK a FIFO would be waited for here, and a writer that met this reader would lose it.
+  const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  struct stat info {};
+  std::uint8_t head[64 << 10];
+  ssize_t got = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (subcommand != Subcommand::kDecode) got = ::read(fd, head, sizeof head);
+  } else {
+    info.st_size = 0;
+  }
+  ::close(fd);
+  const auto fileBytes = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  // A matrix decodes to 3 bytes a character and is written whole once more.
+  if (subcommand == Subcommand::kDecode) return 7 * fileBytes;
+  std::uint64_t pixels = 0;
+  if (got > 0) {
+    if (const auto size = PeekPictureDimensions({head, static_cast<std::size_t>(got)})) {
+      if (size->width > 0 && size->height > 0)
+        pixels = static_cast<std::uint64_t>(
+            std::min<std::int64_t>(size->width * size->height, Bitmap::kMaxPixels));
+    }
+  }
+  return fileBytes + (subcommand == Subcommand::kMatrix ? 4 : 6) * pixels;
 }
 
 enum class State { kPending, kDone, kFailed, kStopped };
@@ -172,34 +206,69 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
   Progress progress(count, !options.quiet);
-  FolderFlushes flushes;
+  SaveBatch batch;
   // Cores that no input keeps busy help with the rows of the inputs that run.
   const unsigned rowThreads =
       std::max<unsigned>(1, options.jobs / static_cast<unsigned>(std::min<std::size_t>(count, options.jobs)));
 
+  // With one input at a time there is nothing to share out.
+  std::optional<MemoryBudget> budget;
+  if (options.jobs > 1 && count > 1) {
+    if (const std::optional<std::uint64_t> bytes =
+            options.memoryBudget ? options.memoryBudget : DefaultMemoryBudget())
+      budget.emplace(*bytes);
+  }
+
+  auto finish = [&](std::size_t i, Outcome outcome) {
+    progress.InputDone();
+    {
+      const std::lock_guard lock(mutex);
+      outcomes[i] = std::move(outcome);
+    }
+    finished.notify_one();
+  };
   auto worker = [&] {
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= count) return;
       Outcome outcome;
+      std::uint64_t held = 0;
       try {
         CheckNotStopped();
+        if (budget) {
+          held = MemoryNeeded(options.subcommand, options.inputs[i]);
+          budget->Acquire(held);
+        }
         InputRows rows(progress);
-        ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows, flushes,
-                   outcome.notes);
+        std::optional<PendingFile> save = ConvertOne(options, options.inputs[i], outputs.paths[i],
+                                                     outputs.format, rowThreads, rows, outcome.notes);
         outcome.state = State::kDone;
+        if (save) {
+          if (budget) budget->Release(std::exchange(held, 0));
+          // The input is done once its save is committed, together with the others that wait.
+          batch.Commit(std::move(*save),
+                       [&, i, outcome = std::move(outcome)](std::exception_ptr error) mutable {
+                         if (error) {
+                           try {
+                             std::rethrow_exception(error);
+                           } catch (...) {
+                             outcome.state = State::kFailed;
+                             outcome.error = WithFinalStop(CurrentErrorText());
+                           }
+                         }
+                         finish(i, std::move(outcome));
+                       });
+          continue;
+        }
       } catch (const Stopped&) {
         outcome.state = State::kStopped;
       } catch (...) {
         outcome.state = State::kFailed;
-        outcome.error = WithFinalStop(CurrentErrorText());
+        outcome.error = ExplainedErrorText(
+            {InputPath(options.inputs[i]), outputs.paths[i], options.subcommand != Subcommand::kDecode});
       }
-      progress.InputDone();
-      {
-        const std::lock_guard lock(mutex);
-        outcomes[i] = std::move(outcome);
-      }
-      finished.notify_one();
+      if (budget) budget->Release(held);
+      finish(i, std::move(outcome));
     }
   };
 
@@ -231,7 +300,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
     }
   }
   for (std::thread& thread : threads) thread.join();
-  flushes.Flush();
+  batch.Finish();
   progress.Clear();
 
   if (anyStopped || StopRequested()) {

@@ -1,15 +1,15 @@
 #include "cli/Conversions.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <limits>
-#include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "imaging/MatrixRows.h"
@@ -19,108 +19,23 @@
 namespace velmaro::cli {
 
 namespace {
-// Below this many rows the helpers cost more than they save.
-constexpr int kParallelMinRows = 256;
-// Appending the lines in order is the limit beyond a few helpers.
-constexpr unsigned kMaxHelpers = 4;
-constexpr std::size_t kChunkBytes = std::size_t{64} << 10;  // rows a helper takes at a time
 constexpr std::size_t kStreamBandBytes = std::size_t{1} << 20;
 
 int Clamp(std::int64_t value, int max) {
   return static_cast<int>(std::clamp<std::int64_t>(value, kMinSide, max));
 }
 
-// Calls append(line) for every row's MatrixRow line in row order. With helpers, they take chunks of rows
-// in turn and compute their lines into a ring while the caller appends the lines in order; a helper runs
-// at most one ring ahead of the caller, so the memory stays small whatever the picture's size, and a
-// helper that the system holds back delays only its own rows.
+// Calls append(line) for every row's MatrixRow line in row order. A picture's rows take no helper
+// threads: making a line costs far less than reading the picture and writing the text.
 template <typename Append>
-void ForEachMatrixLine(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads,
-                       Append append) {
-  const int width = picture.Width(), height = picture.Height();
-  rows.Expect(height);
-  const int helpers = static_cast<int>(std::min<unsigned>(threads, kMaxHelpers));
-  if (helpers <= 1 || height < kParallelMinRows) {
-    std::string line;
-    for (int y = 0; y < height; ++y) {
-      imaging::MatrixRow(picture, y, threshold, line);
-      append(line);
-      rows.RowDone();
-    }
-    return;
+void ForEachMatrixLine(const Bitmap& picture, int threshold, RowObserver& rows, Append append) {
+  rows.Expect(picture.Height());
+  std::string line;
+  for (int y = 0; y < picture.Height(); ++y) {
+    imaging::MatrixRow(picture, y, threshold, line);
+    append(line);
+    rows.RowDone();
   }
-
-  struct Slot {
-    std::string line;
-    std::atomic<int> row{-1};  // the row whose line the slot holds
-  };
-  const int chunk = std::clamp(
-      static_cast<int>(kChunkBytes / std::max<std::size_t>(static_cast<std::size_t>(width), 1)), 1, 16);
-  const int ringRows = 2 * chunk * helpers;
-  const std::unique_ptr<Slot[]> ring(new Slot[static_cast<std::size_t>(ringRows)]);
-  std::atomic<int> nextRow{0};
-  std::atomic<int> consumed{0};  // rows appended so far
-  std::atomic<bool> quit{false};
-  std::mutex errorMutex;
-  std::exception_ptr error;
-  auto fail = [&](std::exception_ptr e) {
-    {
-      const std::lock_guard lock(errorMutex);
-      if (!error) error = e;
-    }
-    quit = true;
-    // Wake everyone who waits: helpers for room in the ring, the caller for a line.
-    consumed = std::numeric_limits<int>::max();
-    consumed.notify_all();
-    for (int i = 0; i < ringRows; ++i) {
-      ring[static_cast<std::size_t>(i)].row = -2;
-      ring[static_cast<std::size_t>(i)].row.notify_all();
-    }
-  };
-
-  auto helper = [&] {
-    for (;;) {
-      const int first = nextRow.fetch_add(chunk);
-      if (first >= height) return;
-      const int last = std::min(first + chunk, height);
-      for (int done = consumed.load(); done < last - ringRows && !quit; done = consumed.load())
-        consumed.wait(done);
-      if (quit) return;
-      try {
-        for (int y = first; y < last; ++y) {
-          Slot& slot = ring[static_cast<std::size_t>(y % ringRows)];
-          imaging::MatrixRow(picture, y, threshold, slot.line);
-          slot.row.store(y);
-          slot.row.notify_one();
-        }
-      } catch (...) {
-        fail(std::current_exception());
-        return;
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(static_cast<std::size_t>(helpers));
-  for (int h = 0; h < helpers; ++h) pool.emplace_back(helper);
-
-  for (int y = 0; y < height && !quit; ++y) {
-    Slot& slot = ring[static_cast<std::size_t>(y % ringRows)];
-    for (int row = slot.row.load(); row != y && !quit; row = slot.row.load()) slot.row.wait(row);
-    if (quit) break;
-    try {
-      append(slot.line);
-      rows.RowDone();
-    } catch (...) {
-      fail(std::current_exception());
-      break;
-    }
-    consumed.store(y + 1);
-    // Helpers wait for room up to a chunk boundary (or the end); waking them on every row costs far more
-    // than the rows.
-    if ((y + 1) % chunk == 0 || y + 1 == height) consumed.notify_all();
-  }
-  for (std::thread& thread : pool) thread.join();
-  if (error) std::rethrow_exception(error);
 }
 
 // Decoding's row loop: text row y is decoded from the first line of the text into row rowOf(y) of
@@ -137,25 +52,17 @@ void DecodeRows(MatrixText& text, int height, Bitmap& picture, RowObserver& rows
 
 }  // namespace
 
-MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads) {
+MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows) {
   MatrixText text;
-  {
-    // The text keeps the capacity of the string it is given, so appending never moves it.
-    std::string storage;
-    storage.reserve(std::min<std::size_t>(
-        (static_cast<std::size_t>(picture.Width()) + 2) * static_cast<std::size_t>(picture.Height()),
-        MatrixText::kCapacity));
-    text.SetText(std::move(storage));
-  }
-  ForEachMatrixLine(picture, threshold, rows, threads,
-                    [&](const std::string& line) { text.AppendLine(line); });
+  imaging::ClearForMatrix(text, picture);
+  ForEachMatrixLine(picture, threshold, rows, [&](const std::string& line) { text.AppendLine(line); });
   return text;
 }
 
-void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads,
+void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows,
                   const std::function<void(std::string_view)>& write) {
   MatrixText band;
-  ForEachMatrixLine(picture, threshold, rows, threads, [&](const std::string& line) {
+  ForEachMatrixLine(picture, threshold, rows, [&](const std::string& line) {
     band.AppendLine(line);
     if (band.Text().size() >= kStreamBandBytes) {
       write(band.Text());
@@ -165,30 +72,101 @@ void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsig
   if (!band.Empty()) write(band.Text());
 }
 
-std::optional<MatrixText> MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold,
-                                         RowObserver& rows, unsigned threads) {
-  // Every line has the picture's width, so each row's line has its place before it is made.
-  std::string storage;
+namespace {
+
+// The lines of a matrix, each at its place in a reserved (not yet touched) range, so that the rows may
+// be made in any order; the part before the first row not made yet goes out a band at a time and its
+// memory back to the system.
+class MatrixLines {
+ public:
+  MatrixLines(int width, int height, const std::function<void(std::string_view)>& write)
+      : lineBytes_(static_cast<std::size_t>(width) + MatrixText::kBreak.size()),
+        height_(height),
+        bytes_(lineBytes_ * static_cast<std::size_t>(height)),
+        made_(static_cast<std::size_t>(height), 0),
+        write_(write) {
+    if (bytes_ == 0) return;
+    // Unmapping and giving back pages interrupts every thread of the process: worth it for large texts
+    // only, whose memory matters; small ones take the heap's recycled blocks.
+    mapped_ = bytes_ >= kMappedBytes;
+    if (!mapped_) {
+      text_ = new char[bytes_];
+      return;
+    }
+    void* range = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (range == MAP_FAILED) throw std::bad_alloc();
+    text_ = static_cast<char*>(range);
+  }
+  ~MatrixLines() {
+    if (mapped_)
+      ::munmap(text_, bytes_);
+    else
+      delete[] text_;
+  }
+  MatrixLines(const MatrixLines&) = delete;
+  MatrixLines& operator=(const MatrixLines&) = delete;
+
+  char* Line(int y) const { return text_ + lineBytes_ * static_cast<std::size_t>(y); }
+  // Row y's line is complete. A row made again (after a band of the decoding failed) has the same line.
+  void Made(int y) {
+    const std::lock_guard lock(mutex_);
+    made_[static_cast<std::size_t>(y)] = 1;
+    while (ready_ < height_ && made_[static_cast<std::size_t>(ready_)]) ++ready_;
+    if ((ready_ - written_) * lineBytes_ >= kBandBytes || ready_ == height_) WriteReady();
+  }
+
+ private:
+  static constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kMappedBytes = std::size_t{8} << 20;
+  void WriteReady() {
+    if (ready_ == written_) return;
+    const std::size_t from = lineBytes_ * static_cast<std::size_t>(written_);
+    const std::size_t to = lineBytes_ * static_cast<std::size_t>(ready_);
+    write_(std::string_view(text_ + from, to - from));
+    written_ = ready_;
+    if (!mapped_) return;
+    // Whole pages already written are given back.
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = to / page * page;
+    if (end > released_) {
+      ::madvise(text_ + released_, end - released_, MADV_DONTNEED);
+      released_ = end;
+    }
+  }
+
+  const std::size_t lineBytes_;
+  const int height_;
+  const std::size_t bytes_;
+  char* text_ = nullptr;
+  bool mapped_ = false;
+  std::mutex mutex_;
+  std::vector<std::uint8_t> made_;
+  int ready_ = 0;    // rows 0..ready_ - 1 are made
+  int written_ = 0;  // and rows 0..written_ - 1 went out
+  std::size_t released_ = 0;
+  const std::function<void(std::string_view)>& write_;
+};
+
+}  // namespace
+
+bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObserver& rows, unsigned threads,
+                    const std::function<void(std::string_view)>& write) {
+  std::optional<MatrixLines> lines;
   int width = 0;
-  std::size_t lineBytes = 0;
-  const bool streamed = StreamJpeg(
+  return StreamJpeg(
       bytes, threads,
       [&](int w, int h) {
         width = w;
-        lineBytes = static_cast<std::size_t>(w) + MatrixText::kBreak.size();
-        storage.resize(lineBytes * static_cast<std::size_t>(h));
+        lines.emplace(w, h, write);
         rows.Expect(h);
       },
       [&](int y, const std::uint8_t* bgr) {
-        char* line = storage.data() + lineBytes * static_cast<std::size_t>(y);
+        char* line = lines->Line(y);
         imaging::MatrixLineBGR(bgr, width, threshold, line);
         std::memcpy(line + width, MatrixText::kBreak.data(), MatrixText::kBreak.size());
+        lines->Made(y);
         rows.RowDone();
       });
-  if (!streamed) return std::nullopt;
-  MatrixText text;
-  text.SetText(std::move(storage));
-  return text;
 }
 
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows) {
@@ -256,21 +234,9 @@ Bitmap Resize(const Bitmap& picture, const ResizePlan& plan, int blur, RowObserv
   Bitmap dest = picture;
   dest.SetSize(plan.width, plan.height);
   dest.FillWhite();
-  if (imaging::IsReduction(plan.width, plan.height, plan.origWidth, plan.origHeight)) {
-    const int step = imaging::ReductionStep(plan.width, plan.origWidth);
-    rows.Expect(dest.Height());
-    for (int y = 0; y < dest.Height(); ++y) {
-      imaging::ReduceRow(source, dest, y, step, blur);
-      rows.RowDone();
-    }
-  } else {
-    const double scale = imaging::EnlargementScale(plan.width, plan.origWidth);
-    rows.Expect(source.Height());
-    for (int y = 0; y < source.Height(); ++y) {
-      imaging::EnlargeRow(source, dest, y, scale);
-      rows.RowDone();
-    }
-  }
+  imaging::Resample(
+      source, dest, plan.origWidth, plan.origHeight, blur, [&](int count) { rows.Expect(count); },
+      [&] { rows.RowDone(); });
   return dest;
 }
 

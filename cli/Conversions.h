@@ -23,20 +23,21 @@ class RowObserver {
   virtual void RowDone() = 0;
 };
 
-// "Создать": one MatrixRow per picture row, appended as a line in row order. With `threads` above 1 the
-// lines of the rows ahead are computed by that many helpers while the caller appends; the text is the same.
-MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads = 1);
+// "Создать": one MatrixRow per picture row, appended as a line in row order.
+MatrixText MakeMatrix(const Bitmap& picture, int threshold, RowObserver& rows);
 // The same text handed to `write` in order, a band of whole lines at a time, for outputs that need not
 // hold it whole (standard output, a pipe).
-void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows, unsigned threads,
+void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows,
                   const std::function<void(std::string_view)>& write);
 
 // "Открыть" and "Создать" in one pass for JPEG bytes that decode to 24 bits: each row's line is made as
-// the decoding threads hand the row out, and no picture is kept; the text is MakeMatrix's for the opened
-// picture. RowDone is called from those threads, possibly at once. nullopt, with nothing done, for bytes
-// that decode to 8 bits (greyscale), which take the picture's way.
-std::optional<MatrixText> MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold,
-                                         RowObserver& rows, unsigned threads);
+// the decoding threads hand the row out, and no picture is kept; the text, MakeMatrix's for the opened
+// picture, is handed to `write` in order, a band of whole lines at a time as soon as every row before
+// it is made, so only the lines not written yet are held. RowDone is called from those threads, possibly
+// at once, and so is `write` (one call at a time). False, with nothing done, for bytes that decode to 8
+// bits (greyscale), which take the picture's way.
+bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObserver& rows, unsigned threads,
+                    const std::function<void(std::string_view)>& write);
 
 // "Раскодить" into an empty working picture: a fresh white 24-bit picture of the computed size, each row
 // decoded from the first line of the text, which is then deleted. A cell that is not a digit throws

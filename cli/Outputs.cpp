@@ -45,17 +45,12 @@ bool IsDirectTarget(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-PendingFile OpenOutput(const std::string& path, FolderFlushes* flushes) {
-  return path == kStandardOutput ? PendingFile::StandardOutput() : PendingFile(path, flushes);
+PendingFile OpenOutput(const std::string& path, SaveBatch* batch) {
+  return path == kStandardOutput ? PendingFile::StandardOutput() : PendingFile(path, batch);
 }
 
-void SavePicture(const std::string& path, const Bitmap& picture, PictureFileFormat format,
-                 FolderFlushes* flushes) {
-  // Encoded first, so that a picture the format cannot hold touches no file.
-  const std::vector<std::uint8_t> bytes = PictureFileBytes(picture, format);
-  PendingFile file = OpenOutput(path, flushes);
-  file.Write(bytes);
-  file.Commit();
+PendingFile PictureOutput(const std::string& path, const Bitmap& picture, PictureFileFormat format) {
+  return WritePicture(picture, format, [&] { return OpenOutput(path); });
 }
 
 OutputPlan PlanOutputs(const Options& options) {
@@ -80,8 +75,9 @@ OutputPlan PlanOutputs(const Options& options) {
   const bool exists = ::stat(out.c_str(), &st) == 0;
   const bool isFolder = exists && S_ISDIR(st.st_mode);
   // A folder would need a name for the clues that can never be their own input's.
-  if (options.subcommand == Subcommand::kClues && (isFolder || out.back() == '/'))
-    throw UsageError("clues: -o names a file, not a folder");
+  if ((options.subcommand == Subcommand::kClues || options.subcommand == Subcommand::kSheet) &&
+      (isFolder || out.back() == '/'))
+    throw UsageError(command + ": -o names a file, not a folder");
   if (inputs.size() > 1 && exists && !isFolder)
     throw UsageError("'" + out + "' is not a folder; with several inputs -o names a folder");
 

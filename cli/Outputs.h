@@ -29,9 +29,8 @@ OutputPlan PlanOutputs(const Options& options);
 bool IsDirectTarget(const std::string& path);
 
 // The save of one output: standard output for "-", else the shared file writer.
-PendingFile OpenOutput(const std::string& path, FolderFlushes* flushes = nullptr);
-// A picture saved there in `format`.
-void SavePicture(const std::string& path, const Bitmap& picture, PictureFileFormat format,
-                 FolderFlushes* flushes = nullptr);
+PendingFile OpenOutput(const std::string& path, SaveBatch* batch = nullptr);
+// A picture's save there in `format`, written and waiting for its commit.
+PendingFile PictureOutput(const std::string& path, const Bitmap& picture, PictureFileFormat format);
 
 }  // namespace velmaro::cli

@@ -1,21 +1,25 @@
 #include "cli/PuzzleCommands.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "cli/Batch.h"
 #include "cli/Conversions.h"
+#include "cli/Explanations.h"
 #include "cli/Inputs.h"
 #include "cli/Outputs.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/InputFiles.h"
+#include "platform/Modules.h"
 #include "puzzle/Check.h"
 #include "puzzle/Fixes.h"
 #include "puzzle/MatrixGrid.h"
-#include "puzzle/NonFormat.h"
+#include "sheet/Sheet.h"
 
 namespace velmaro::cli {
 
@@ -27,54 +31,98 @@ void WriteOutput(const std::string& path, std::string_view text) {
   output.Commit();
 }
 
-const puzzle::Grid* GoalOf(const PuzzleInput& input) { return input.goal ? &*input.goal : nullptr; }
+const puzzle::Grid* GoalOf(const puzzle::Puzzle& input) { return input.goal ? &*input.goal : nullptr; }
+
+void Sign(const Options& options, puzzle::PuzzleInfo& info) {
+  if (options.title) info.title = *options.title;
+  if (options.author) info.author = *options.author;
+  if (options.copyright) info.copyright = *options.copyright;
+  if (options.license) info.license = *options.license;
+}
+
+std::string CluesIn(CluesFormat format, puzzle::Puzzle& puzzle, const Options& options) {
+  switch (format) {
+    case CluesFormat::kText:
+      return puzzle::FormatCluesText(puzzle.clues);
+    case CluesFormat::kNon:
+      return puzzle::WriteNon(puzzle);
+    case CluesFormat::kXml:
+      return puzzle::WriteXml(puzzle);
+    case CluesFormat::kG:
+      return puzzle::WriteG(puzzle);
+    case CluesFormat::kSgt:
+      return puzzle::WriteSgt(puzzle);
+    case CluesFormat::kPbm:
+      return puzzle::WritePbm(puzzle::SolutionOf(puzzle, options.timeout));
+  }
+  return {};
+}
+
+// "sheet.svg" -> "sheet-solution.svg"; a name without an extension gets "-solution" at its end.
+std::string SolutionPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+    return path + "-solution";
+  return path.substr(0, dot) + "-solution" + path.substr(dot);
+}
+
+int RunSheet(const Options& options, const std::string& input, const std::string& output) {
+  puzzle::Puzzle puzzle = ReadPuzzle(input);
+  Sign(options, puzzle.info);
+  sheet::SheetContent content{puzzle.clues, puzzle.info, {}, {}};
+  if (options.givens) {
+    puzzle::CheckOptions check;
+    check.timeout = options.timeout;
+    check.wantGivens = true;
+    const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
+    if (!result.givensFound)
+      throw Error("No givens were found that make the puzzle line-solvable (" + puzzle::VerdictLine(result) +
+                  ")");
+    content.givens = result.givens;
+  }
+  if (options.solution) content.solution = puzzle::SolutionOf(puzzle, options.timeout);
+
+  sheet::SheetSettings settings;
+  settings.page = sheet::FindPage(options.page);
+  settings.cellMm = options.cellMm;
+  const sheet::SheetFormat format = options.sheetFormat == SheetFileFormat::kSvg   ? sheet::SheetFormat::kSvg
+                                    : options.sheetFormat == SheetFileFormat::kPng ? sheet::SheetFormat::kPng
+                                                                                   : sheet::SheetFormat::kPdf;
+  // Qt is loaded here, for this command only.
+  auto* render =
+      Module::Get(sheet::kModuleFile).FunctionNamed<sheet::RenderSheetFunction>(sheet::kRenderEntry);
+  sheet::SheetFiles files;
+  render(content, settings, format, options.dpi, files);
+  if (!files.error.empty()) throw Error(files.error);
+  if (!files.notice.empty()) PrintError(output, files.notice);  // a notice, in the same shape
+  // Both files are complete before either replaces what was there.
+  std::vector<PendingFile> pending;
+  pending.emplace_back(output);
+  if (files.files.size() > 1) pending.emplace_back(SolutionPath(output));
+  for (std::size_t i = 0; i < pending.size(); ++i) pending[i].Write(files.files.at(i));
+  for (PendingFile& file : pending) file.Commit();
+  return kExitOk;
+}
 
 }  // namespace
 
-PuzzleInput ReadPuzzle(const std::string& path) {
-  // Read once, then decided by the text before the first zero byte. A matrix ends at that byte, so its
-  // reading does too; the matrix path is ReadMatrixFile's, step for step.
-  auto isNon = [](std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return puzzle::LooksLikeNon(text.substr(0, text.find('\0')));
-  };
-  InputRules rules = MatrixFileRules();
-  rules.endsAt = [matrixEnd = rules.endsAt, isNon, decided = false](
-                     std::span<const std::uint8_t> bytes,
-                     std::size_t fresh) mutable -> std::optional<std::size_t> {
-    if (decided) return std::nullopt;
-    const std::optional<std::size_t> end = matrixEnd(bytes, fresh);
-    if (!end) return std::nullopt;
-    decided = true;
-    if (isNon(bytes.first(*end))) return std::nullopt;
-    return end;
-  };
-  InputBytes bytes = ReadInputFile(InputPath(path), rules);
-  if (isNon(bytes.View())) {
-    const std::string_view content(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size());
-    puzzle::NonPuzzle non = puzzle::ParseNon(content);
-    return {std::move(non.clues), std::move(non.goal), std::move(non.title)};
-  }
-  MatrixText text = MatrixTextFromFile(bytes.View());
-  bytes.Release();  // a large matrix is held once, not twice
-  puzzle::Grid grid = puzzle::MatrixGrid(std::move(text));
-  puzzle::Clues clues = puzzle::CluesOf(grid);
-  return {std::move(clues), std::move(grid), {}};
-}
+puzzle::Puzzle ReadPuzzle(const std::string& path) { return puzzle::ReadPuzzleFile(InputPath(path)); }
 
 int RunPuzzleCommand(const Options& options, const std::string& output) {
   const std::string& input = options.inputs.front();
   try {
     switch (options.subcommand) {
       case Subcommand::kClues: {
-        const PuzzleInput puzzle = ReadPuzzle(input);
-        WriteOutput(output, options.cluesFormat == CluesFormat::kNon
-                                ? puzzle::FormatNon(puzzle.clues, GoalOf(puzzle), puzzle.title)
-                                : puzzle::FormatCluesText(puzzle.clues));
+        puzzle::Puzzle puzzle = ReadPuzzle(input);
+        Sign(options, puzzle.info);
+        WriteOutput(output, CluesIn(options.cluesFormat, puzzle, options));
         return kExitOk;
       }
+      case Subcommand::kSheet:
+        return RunSheet(options, input, output);
       case Subcommand::kCheck: {
-        const PuzzleInput puzzle = ReadPuzzle(input);
+        const puzzle::Puzzle puzzle = ReadPuzzle(input);
         puzzle::CheckOptions check;
         check.timeout = options.timeout;
         check.wantGivens = options.givens;
@@ -111,7 +159,8 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         break;
     }
   } catch (...) {
-    PrintError(input, WithFinalStop(CurrentErrorText()));
+    PrintError(input,
+               ExplainedErrorText({InputPath(input), output, options.subcommand == Subcommand::kSuggest}));
     return kExitFailed;
   }
   return kExitFailed;

@@ -8,18 +8,14 @@
 #include "platform/Bitmap.h"
 #include "platform/MatrixText.h"
 #include "puzzle/Grid.h"
+#include "puzzle/PuzzleFile.h"
 #include "puzzle/Suggest.h"
 
 namespace velmaro::cli {
 
-struct PuzzleInput {
-  puzzle::Clues clues;
-  std::optional<puzzle::Grid> goal;  // the matrix itself, or a .non file's goal
-  std::string title;                 // a .non file's
-};
-
-// A .non puzzle when its content says so, else a matrix text file read as the window opens one.
-PuzzleInput ReadPuzzle(const std::string& path);
+// A puzzle file (.non, XML, .g, game ID, PBM) when its content says so, else a matrix text file read as
+// the window opens one, whose goal is the matrix itself.
+puzzle::Puzzle ReadPuzzle(const std::string& path);
 
 // Runs clues, check or suggest on options.inputs[0]; `output` is where clues go ("-" standard output).
 // Returns the exit status; errors are printed as "velmaro-cli: NAME: TEXT" with status 1.

@@ -5,21 +5,20 @@
 #include <string_view>
 
 #include "platform/Errors.h"
-#include "puzzle/NonFormat.h"
+#include "puzzle/PuzzleFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmaro;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  puzzle::NonPuzzle puzzle;
+  puzzle::Puzzle puzzle;
   try {
     puzzle = puzzle::ParseNon(text);
   } catch (const Error&) {
     return 0;
   }
   if (puzzle.goal && !puzzle::Satisfies(*puzzle.goal, puzzle.clues)) std::abort();
-  const std::string written =
-      puzzle::FormatNon(puzzle.clues, puzzle.goal ? &*puzzle.goal : nullptr, puzzle.title);
-  const puzzle::NonPuzzle again = puzzle::ParseNon(written);
+  const std::string written = puzzle::WriteNon(puzzle);
+  const puzzle::Puzzle again = puzzle::ParseNon(written);
   if (!(again.clues == puzzle.clues)) std::abort();
   if (puzzle.goal.has_value() != again.goal.has_value()) std::abort();
   if (puzzle.goal && again.goal->cells != puzzle.goal->cells) std::abort();

@@ -160,6 +160,14 @@ void MatrixLineBGR(const std::uint8_t* bgr, int width, int threshold, char* out)
     out[x] = isDark(bgr[2], bgr[1], bgr[0]) ? '1' : '0';
 }
 
+void ClearForMatrix(MatrixText& text, const Bitmap& picture) {
+  // The text keeps the capacity of the string it is given.
+  std::string storage;
+  const std::size_t lineBytes = static_cast<std::size_t>(picture.Width()) + MatrixText::kBreak.size();
+  storage.reserve(std::min(lineBytes * static_cast<std::size_t>(picture.Height()), MatrixText::kCapacity));
+  text.SetText(std::move(storage));
+}
+
 void BlackWhiteRow(Bitmap& picture, int y, int threshold) {
   const int width = picture.Width();
   if (y < 0 || y >= picture.Height() || width == 0) return;

@@ -13,6 +13,9 @@ namespace velmaro::imaging {
 void MatrixRow(const Bitmap& picture, int y, int threshold, std::string& line);
 // The same for a row of `width` 24-bit pixels (blue, green, red), written to out[0..width).
 void MatrixLineBGR(const std::uint8_t* bgr, int width, int threshold, char* out);
+// Empties the text and gives it room for the whole matrix of the picture, so appending its lines never
+// moves the text.
+void ClearForMatrix(MatrixText& text, const Bitmap& picture);
 // Black-and-white conversion of row y in place (0 black, 0xFFFFFF white).
 void BlackWhiteRow(Bitmap& picture, int y, int threshold);
 

@@ -255,4 +255,25 @@ void EnlargeRow(const Bitmap& source, Bitmap& dest, int y, double scale) {
   for (int k = 1; k < rowCount; ++k) std::memcpy(dest.MutableScanLine(rows[k]), written, dest.Stride());
 }
 
+void Resample(const Bitmap& source, Bitmap& dest, int origWidth, int origHeight, int blur,
+              const std::function<void(int rows)>& start, const std::function<void()>& rowDone) {
+  if (IsReduction(dest.Width(), dest.Height(), origWidth, origHeight)) {
+    const int step = ReductionStep(dest.Width(), origWidth);
+    const int rows = dest.Height();
+    if (start) start(rows);
+    for (int y = 0; y < rows; ++y) {
+      ReduceRow(source, dest, y, step, blur);
+      rowDone();
+    }
+  } else {
+    const double scale = EnlargementScale(dest.Width(), origWidth);
+    const int rows = source.Height();
+    if (start) start(rows);
+    for (int y = 0; y < rows; ++y) {
+      EnlargeRow(source, dest, y, scale);
+      rowDone();
+    }
+  }
+}
+
 }  // namespace velmaro::imaging

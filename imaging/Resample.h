@@ -1,6 +1,7 @@
 #pragma once
 // The arithmetic of reducing (box blur) and enlarging pictures, and the proportional width/height link.
 #include <cstdint>
+#include <functional>
 
 #include "platform/Bitmap.h"
 
@@ -25,5 +26,12 @@ void ReduceRow(const Bitmap& source, Bitmap& dest, int y, int step, int blur);
 // a later block replaces an earlier one, so calling it for rows 0..SH-1 in order gives the picture that
 // writing every block pixel by pixel gives. Columns that no block covers keep what dest holds.
 void EnlargeRow(const Bitmap& source, Bitmap& dest, int y, double scale);
+
+// "Применить"'s work on `dest` (the new size, white) from `source`, whose size the fields opened with is
+// origWidth x origHeight: when both sides shrink, the box-blurred reduction row by row over dest; otherwise
+// the enlargement row by row over source. `start` is told how many rows that is, then `rowDone` runs after
+// each one (the window pumps there); either may throw to stop.
+void Resample(const Bitmap& source, Bitmap& dest, int origWidth, int origHeight, int blur,
+              const std::function<void(int rows)>& start, const std::function<void()>& rowDone);
 
 }  // namespace velmaro::imaging

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/Errors.h"
 
@@ -180,6 +181,10 @@ Layout ReadLayout(std::span<const std::uint8_t> file) {
   return layout;
 }
 
+std::uint64_t RowStride(const Layout& layout) {
+  return (std::uint64_t(layout.width) * layout.bitCount + 31) / 32 * 4;
+}
+
 void CheckPixelCount(const Layout& layout) {
   if (std::int64_t{layout.width} * layout.height > Bitmap::kMaxPixels)
     throw Error(PictureTooLargeText(layout.width, layout.height));
@@ -205,24 +210,33 @@ bool IndexesFit(const std::uint8_t* row, int width, int bitCount, std::size_t ta
   return true;
 }
 
-Bitmap ReadUncompressed(std::span<const std::uint8_t> file, const Layout& layout) {
-  const std::uint64_t stride = (std::uint64_t(layout.width) * layout.bitCount + 31) / 32 * 4;
+// The pixel rows of an uncompressed file, `available` bytes of them present; rows(first, count) gives
+// the bytes of file rows first..first + count - 1, which BandRows says how many to ask for at a time.
+template <typename Rows>
+Bitmap ReadUncompressed(const Layout& layout, std::uint64_t available, std::uint64_t bandRows,
+                        const Rows& rows) {
+  const std::uint64_t stride = RowStride(layout);
   const std::uint64_t rowBytes = (std::uint64_t(layout.width) * layout.bitCount + 7) / 8;
   // The last row's padding is often left out by writers; everything else must be there before the
   // pixels are allocated.
   const std::uint64_t needed = stride * (layout.height - 1) + rowBytes;
-  if (file.size() - layout.dataOffset < needed) EndsEarly();
+  if (available < needed) EndsEarly();
   CheckPixelCount(layout);
 
   const bool checkIndexes =
       layout.bitCount <= 8 && layout.colorTable.size() < (std::size_t{1} << layout.bitCount);
   Bitmap bitmap(layout.width, layout.height, layout.format, layout.colorTable, layout.masks);
-  for (int fileRow = 0; fileRow < layout.height; ++fileRow) {
-    const std::uint8_t* from = file.data() + layout.dataOffset + stride * fileRow;
-    if (checkIndexes && !IndexesFit(from, layout.width, layout.bitCount, layout.colorTable.size()))
-      NotValid();
-    const int y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
-    std::memcpy(bitmap.MutableScanLine(y), from, rowBytes);
+  for (int first = 0; first < layout.height;) {
+    const int count = static_cast<int>(std::min<std::uint64_t>(bandRows, layout.height - first));
+    const std::uint8_t* band = rows(first, count);
+    for (int fileRow = first; fileRow < first + count; ++fileRow) {
+      const std::uint8_t* from = band + stride * (fileRow - first);
+      if (checkIndexes && !IndexesFit(from, layout.width, layout.bitCount, layout.colorTable.size()))
+        NotValid();
+      const int y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
+      std::memcpy(bitmap.MutableScanLine(y), from, rowBytes);
+    }
+    first += count;
   }
   return bitmap;
 }
@@ -236,7 +250,7 @@ class RunLengthDecoder {
         bitmap_(bitmap),
         width_(layout.width),
         height_(layout.height),
-        four_(layout.compression == kRle4),
+        isRle4_(layout.compression == kRle4),
         tableSize_(layout.colorTable.size()) {}
 
   void Run() {
@@ -278,13 +292,13 @@ class RunLengthDecoder {
 
   void SelectRow() { row_ = y_ < height_ ? bitmap_.MutableScanLine(height_ - 1 - y_) : nullptr; }
 
-  void Room(int count) const {
+  void CheckRunFitsRow(int count) const {
     if (y_ >= height_ || x_ + count > width_) NotValid();
   }
 
   void Put(unsigned index) {
     if (index >= tableSize_) NotValid();
-    if (four_) {
+    if (isRle4_) {
       const int shift = (x_ & 1) ? 0 : 4;
       row_[x_ >> 1] = static_cast<std::uint8_t>((row_[x_ >> 1] & ~(0xF << shift)) | (index << shift));
     } else {
@@ -294,8 +308,8 @@ class RunLengthDecoder {
   }
 
   void Encoded(int count, int value) {
-    Room(count);
-    if (!four_) {
+    CheckRunFitsRow(count);
+    if (!isRle4_) {
       if (static_cast<unsigned>(value) >= tableSize_) NotValid();
       std::memset(row_ + x_, value, static_cast<std::size_t>(count));
       x_ += count;
@@ -305,13 +319,13 @@ class RunLengthDecoder {
   }
 
   void Absolute(int count) {
-    Room(count);
+    CheckRunFitsRow(count);
     const std::size_t bytes =
-        four_ ? (static_cast<std::size_t>(count) + 1) / 2 : static_cast<std::size_t>(count);
+        isRle4_ ? (static_cast<std::size_t>(count) + 1) / 2 : static_cast<std::size_t>(count);
     if (data_.size() - pos_ < bytes) EndsEarly();
     const std::uint8_t* from = data_.data() + pos_;
     for (int i = 0; i < count; ++i)
-      Put(four_ ? ((i & 1) ? (from[i >> 1] & 0xF) : (from[i >> 1] >> 4)) : from[i]);
+      Put(isRle4_ ? ((i & 1) ? (from[i >> 1] & 0xF) : (from[i >> 1] >> 4)) : from[i]);
     // Absolute runs are padded to a whole 16-bit word; a missing pad at the very end is harmless.
     pos_ = std::min(data_.size(), pos_ + ((bytes + 1) & ~std::size_t{1}));
   }
@@ -319,7 +333,7 @@ class RunLengthDecoder {
   std::span<const std::uint8_t> data_;
   Bitmap& bitmap_;
   const int width_, height_;
-  const bool four_;
+  const bool isRle4_;
   const std::size_t tableSize_;
   std::size_t pos_ = 0;
   int x_ = 0, y_ = 0;  // y counts file rows, bottom row first
@@ -353,12 +367,41 @@ void Put32(std::uint8_t* at, std::uint32_t v) {
 Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   const Layout layout = ReadLayout(file);
   if (layout.compression == kRle8 || layout.compression == kRle4) return ReadRunLength(file, layout);
-  return ReadUncompressed(file, layout);
+  const std::span<const std::uint8_t> data = file.subspan(layout.dataOffset);
+  const std::uint64_t stride = RowStride(layout);
+  return ReadUncompressed(layout, data.size(), layout.height, [&](int first, int) {
+    return data.data() + stride * static_cast<std::uint64_t>(first);
+  });
 }
 
-std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
-  if (bitmap.SourceFile()) return *bitmap.SourceFile();
-  if (bitmap.IsEmpty()) return {};
+std::optional<Bitmap> ReadBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                                  const RowReader& read) {
+  // The headers decide only when they lie within `head`.
+  if (head.size() < fileSize && (head.size() < kFileHeaderSize || Fields(head).U32(10) > head.size()))
+    return std::nullopt;
+  const Layout layout = ReadLayout(head);
+  // Run-length codes have no place of their own for a row; a picture made from them keeps its file.
+  if (layout.compression == kRle8 || layout.compression == kRle4) return std::nullopt;
+  if (layout.dataOffset > fileSize) NotValid();
+  const std::uint64_t stride = RowStride(layout);
+  const std::uint64_t available = fileSize - layout.dataOffset;
+  const std::uint64_t bandRows =
+      std::max<std::uint64_t>(1, kWriteBandBytes / std::max<std::uint64_t>(stride, 1));
+  std::vector<std::uint8_t> band;
+  return ReadUncompressed(layout, available, bandRows, [&](int first, int count) {
+    const std::uint64_t at = layout.dataOffset + stride * static_cast<std::uint64_t>(first);
+    // The last row may lack its padding.
+    const std::uint64_t bytes = std::min(stride * static_cast<std::uint64_t>(count), fileSize - at);
+    if (band.size() < stride * static_cast<std::uint64_t>(count))
+      band.resize(stride * static_cast<std::uint64_t>(count));
+    if (!read(at, std::span<std::uint8_t>(band.data(), bytes))) EndsEarly();
+    return static_cast<const std::uint8_t*>(band.data());
+  });
+}
+
+void WriteBmp(const Bitmap& bitmap, const ByteSink& write) {
+  if (bitmap.SourceFile()) return write(*bitmap.SourceFile());
+  if (bitmap.IsEmpty()) return;
 
   const int bitCount = BitsPerPixel(bitmap.Format());
   std::vector<TColor> table;
@@ -375,16 +418,18 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
   const std::size_t height = static_cast<std::size_t>(bitmap.Height());
   const std::size_t offset = kFileHeaderSize + kInfoHeaderSize + (bitFields ? 12 : 0) + 4 * table.size();
   const std::size_t imageSize = stride * height;
-  std::vector<std::uint8_t> out;
+  // The rows go out bottom-up through one band that stays in the cache.
+  const std::size_t bandRows = std::clamp<std::size_t>(kWriteBandBytes / stride, 1, height);
+  std::vector<std::uint8_t> band;
   try {
-    out.resize(offset + imageSize);
+    band.resize(std::max(offset, bandRows * stride));
   } catch (const std::bad_alloc&) {
     throw Error(texts::kOutOfMemory);
   }
-  std::uint8_t* p = out.data();
+  std::uint8_t* p = band.data();
   p[0] = 'B';
   p[1] = 'M';
-  Put32(p + 2, static_cast<std::uint32_t>(out.size()));
+  Put32(p + 2, static_cast<std::uint32_t>(offset + imageSize));
   Put32(p + 10, static_cast<std::uint32_t>(offset));
   Put32(p + 14, kInfoHeaderSize);
   Put32(p + 18, static_cast<std::uint32_t>(bitmap.Width()));
@@ -407,8 +452,23 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
     q[2] = static_cast<std::uint8_t>(RedOf(c));
     q += 4;
   }
-  for (std::size_t fileRow = 0; fileRow < height; ++fileRow)
-    std::memcpy(q + stride * fileRow, bitmap.ScanLine(static_cast<int>(height - 1 - fileRow)), stride);
+  write({p, offset});
+  for (std::size_t fileRow = 0; fileRow < height;) {
+    const std::size_t rows = std::min(bandRows, height - fileRow);
+    for (std::size_t i = 0; i < rows; ++i, ++fileRow)
+      std::memcpy(p + stride * i, bitmap.ScanLine(static_cast<int>(height - 1 - fileRow)), stride);
+    write({p, rows * stride});
+  }
+}
+
+std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
+  std::vector<std::uint8_t> out;
+  try {
+    WriteBmp(bitmap,
+             [&](std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+  } catch (const std::bad_alloc&) {
+    throw Error(texts::kOutOfMemory);
+  }
   return out;
 }
 

@@ -20,6 +20,7 @@ std::string CurrentFolder() {
   }
   return buffer.data();
 }
+}  // namespace
 
 // The path from the root with "." and ".." resolved by name and repeated "/" dropped; the bytes of the
 // names stay as they are, whatever their encoding.
@@ -47,7 +48,14 @@ std::string AbsolutePath(const std::string& path) {
   for (const std::string_view name : names) (out += '/') += name;
   return out;
 }
-}  // namespace
+
+JpegError::JpegError(int number, const std::string& libraryText)
+    : Error(JpegErrorText(number)),
+      number_(number),
+      libraryText_(std::make_shared<const std::string>(libraryText)) {}
+
+StreamWriteError::StreamWriteError(const std::string& path, int cause)
+    : Error(texts::kStreamWriteError), path_(std::make_shared<const std::string>(path)), cause_(cause) {}
 
 std::string JpegErrorText(int messageNumber) { return "JPEG error #" + std::to_string(messageNumber); }
 
@@ -70,11 +78,15 @@ std::string PictureTooLargeText(std::int64_t width, std::int64_t height) {
          " pixels (at most " + std::to_string(Bitmap::kMaxPixels) + ")";
 }
 
+std::string TooManyScansText(int limit) {
+  return "The JPEG file holds more than " + std::to_string(limit) + " scans; no real picture has that many";
+}
+
 std::string CurrentErrorText() {
   try {
     throw;
   } catch (const Error& e) {
-    return e.what();
+    return e.Text();
   } catch (const std::bad_alloc&) {
     return texts::kOutOfMemory;
   } catch (const std::exception& e) {

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/Errors.h"
 #include "platform/Signals.h"
@@ -88,8 +90,10 @@ bool Reserve(int fd, off_t oldSize, off_t size) {
   if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
   // Without fallocate the file grows by what is missing; holes inside it cannot be reserved then.
   if (size <= oldSize) return true;
-  if (::posix_fallocate(fd, oldSize, size - oldSize) == 0) return true;
+  const int error = ::posix_fallocate(fd, oldSize, size - oldSize);
+  if (error == 0) return true;
   [[maybe_unused]] const int restored = ::ftruncate(fd, oldSize);
+  errno = error;  // the reason a save reports
   return false;
 }
 
@@ -113,20 +117,6 @@ std::string TemporaryNamePrefix(const std::string& name) {
   return prefix;
 }
 
-void FolderFlushes::Note(const std::string& folder) {
-  const std::lock_guard lock(mutex_);
-  folders_.insert(folder);
-}
-
-void FolderFlushes::Flush() noexcept {
-  std::set<std::string> folders;
-  {
-    const std::lock_guard lock(mutex_);
-    folders.swap(folders_);
-  }
-  for (const std::string& folder : folders) FlushFolder(folder);
-}
-
 struct PendingFile::State {
   Mode mode = Mode::kDirect;
   std::string path;    // as the caller named it, for messages
@@ -137,7 +127,7 @@ struct PendingFile::State {
   bool existed = false;
   struct stat old {};
   std::string held;  // kInPlace: the new content
-  FolderFlushes* flushes = nullptr;
+  SaveBatch* batch = nullptr;
   TemporaryName noted;
 
   void Close() noexcept {
@@ -192,7 +182,9 @@ struct PendingFile::State {
     }
   }
 
-  void CommitReplace() {
+  // The first half of a commit by rename: the file becomes what the old one was, and its data starts on
+  // its way to the disk, so that flushing many such files after one another waits about once.
+  void PrepareReplace() {
     if (existed) {
       // Root may give the file back to its owner; anyone may keep a group they belong to.
       if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
@@ -201,18 +193,25 @@ struct PendingFile::State {
       }
       ::fchmod(fd, old.st_mode & 07777);
     }
-    if (::fsync(fd) != 0) throw Error(texts::kStreamWriteError);
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
+  // 0, or why the data could not be flushed.
+  int FlushData() const { return ::fsync(fd) == 0 ? 0 : errno; }
+
+  void FinishReplace(int flushError) {
+    if (flushError != 0) throw StreamWriteError(path, flushError);
     const int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) throw Error(texts::kStreamWriteError);
+    if (closed != 0) throw StreamWriteError(path, errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowCannotCreate(path, errno);
     temporary.clear();
     {
       const SignalSafeSection section;
       noted.Forget();
     }
-    if (flushes)
-      flushes->Note(FolderOf(target));
+    if (batch)
+      batch->NoteFolder(FolderOf(target));
     else
       FlushFolder(FolderOf(target));
   }
@@ -220,26 +219,26 @@ struct PendingFile::State {
   void CommitInPlace() {
     const SignalSafeSection section;  // a half-written file is the one thing a signal must not leave
     struct stat now {};
-    if (::fstat(fd, &now) != 0) throw Error(texts::kStreamWriteError);
+    if (::fstat(fd, &now) != 0) throw StreamWriteError(path, errno);
     const off_t size = static_cast<off_t>(held.size());
-    if (!Reserve(fd, now.st_size, size)) throw Error(texts::kStreamWriteError);
+    if (!Reserve(fd, now.st_size, size)) throw StreamWriteError(path, errno);
     const bool written = WriteAllAt(fd, held) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+    int error = written ? 0 : errno;
     held.clear();
     held.shrink_to_fit();
-    const int closed = ::close(fd);
+    if (::close(fd) != 0 && error == 0) error = errno;
     fd = -1;
-    if (!written || closed != 0) throw Error(texts::kStreamWriteError);
+    if (error != 0) throw StreamWriteError(path, error);
   }
 };
 
 PendingFile::PendingFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-PendingFile::PendingFile(const std::string& path, FolderFlushes* flushes)
-    : state_(std::make_unique<State>()) {
+PendingFile::PendingFile(const std::string& path, SaveBatch* batch) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.path = path;
   s.target = path;
-  s.flushes = flushes;
+  s.batch = batch;
   if (path.empty()) ThrowCannotCreate(path, ENOENT);
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
@@ -313,7 +312,7 @@ void PendingFile::Write(std::string_view bytes) {
     s.held.append(bytes);
     return;
   }
-  if (!WriteAllToDescriptor(s.fd, bytes)) throw Error(texts::kStreamWriteError);
+  if (!WriteAllToDescriptor(s.fd, bytes)) throw StreamWriteError(s.path, errno);
 }
 
 void PendingFile::Commit() {
@@ -324,11 +323,12 @@ void PendingFile::Commit() {
         const bool owned = s.ownsFd;
         const int fd = s.fd;
         s.fd = -1;
-        if (owned && ::close(fd) != 0) throw Error(texts::kStreamWriteError);
+        if (owned && ::close(fd) != 0) throw StreamWriteError(s.path, errno);
         break;
       }
       case Mode::kReplace:
-        s.CommitReplace();
+        s.PrepareReplace();
+        s.FinishReplace(s.FlushData());
         break;
       case Mode::kInPlace:
         s.CommitInPlace();
@@ -363,8 +363,122 @@ bool WriteAllToDescriptor(int fd, std::string_view bytes) {
   return true;
 }
 
-void WriteWholeFile(const std::string& path, std::string_view bytes, FolderFlushes* flushes) {
-  PendingFile file(path, flushes);
+struct SaveBatch::Queue {
+  struct Item {
+    PendingFile file;
+    std::function<void(std::exception_ptr)> done;
+    std::exception_ptr error;
+  };
+  // Each waiting save holds an open file; well below the usual limit of 1024 open files.
+  static constexpr std::size_t kMaxWaiting = 64;
+  static constexpr std::size_t kFlushThreads = 8;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Item> waiting;
+  bool finishing = false;
+  std::thread thread;
+  std::set<std::string> folders;
+
+  void Run() {
+    for (;;) {
+      std::vector<Item> group;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return finishing || !waiting.empty(); });
+        if (waiting.empty()) return;
+        group.swap(waiting);
+      }
+      changed.notify_all();
+      CommitGroup(group);
+    }
+  }
+
+  static void CommitGroup(std::vector<Item>& group) {
+    for (Item& item : group) {
+      PendingFile::State& s = *item.file.state_;
+      if (s.mode != Mode::kReplace) continue;
+      try {
+        s.PrepareReplace();
+      } catch (...) {
+        item.error = std::current_exception();
+      }
+    }
+    // Each flush waits for the disk; the disk serves flushes asked for at once in one go.
+    std::vector<int> flushErrors(group.size(), 0);
+    std::atomic<std::size_t> nextFlush{0};
+    auto flushSome = [&] {
+      for (std::size_t k; (k = nextFlush.fetch_add(1)) < group.size();) {
+        const PendingFile::State& s = *group[k].file.state_;
+        if (s.mode == Mode::kReplace && !group[k].error) flushErrors[k] = s.FlushData();
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t h = 1; h < std::min(group.size(), kFlushThreads); ++h) helpers.emplace_back(flushSome);
+    flushSome();
+    for (std::thread& helper : helpers) helper.join();
+
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      Item& item = group[k];
+      if (!item.error) {
+        try {
+          PendingFile::State& s = *item.file.state_;
+          if (s.mode == Mode::kReplace) {
+            s.FinishReplace(flushErrors[k]);
+            item.file.state_.reset();
+          } else {
+            item.file.Commit();
+          }
+        } catch (...) {
+          item.error = std::current_exception();
+        }
+      }
+      item.file.Abandon();
+      item.done(item.error);
+    }
+  }
+};
+
+SaveBatch::SaveBatch() : queue_(std::make_unique<Queue>()) {}
+
+SaveBatch::~SaveBatch() { Finish(); }
+
+void SaveBatch::Commit(PendingFile file, std::function<void(std::exception_ptr)> done) {
+  file.state_->batch = this;
+  Queue& q = *queue_;
+  {
+    std::unique_lock lock(q.mutex);
+    if (!q.thread.joinable()) q.thread = std::thread([&q] { q.Run(); });
+    q.changed.wait(lock, [&] { return q.waiting.size() < Queue::kMaxWaiting; });
+    q.waiting.push_back({std::move(file), std::move(done), nullptr});
+  }
+  q.changed.notify_all();
+}
+
+void SaveBatch::Finish() noexcept {
+  Queue& q = *queue_;
+  std::set<std::string> folders;
+  {
+    std::unique_lock lock(q.mutex);
+    q.finishing = true;
+  }
+  q.changed.notify_all();
+  if (q.thread.joinable()) q.thread.join();
+  {
+    const std::lock_guard lock(q.mutex);
+    q.finishing = false;
+    folders.swap(q.folders);
+  }
+  for (const std::string& folder : folders) FlushFolder(folder);
+}
+
+void SaveBatch::NoteFolder(const std::string& folder) {
+  const std::lock_guard lock(queue_->mutex);
+  queue_->folders.insert(folder);
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes, SaveBatch* batch) {
+  PendingFile file(path, batch);
   file.Write(bytes);
   file.Commit();
 }

@@ -7,6 +7,8 @@
 // Where a rename cannot keep the file what it is (other hard links, a folder the user may not write),
 // the file is written in place once the whole new content is known and its room on the disk reserved.
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,21 +19,10 @@
 
 namespace velmaro {
 
-// Folders whose new names are made durable together: a batch of saves flushes each folder once, when
-// Flush is called or the object ends, instead of once per file. Safe to share between threads.
-class FolderFlushes {
- public:
-  FolderFlushes() = default;
-  ~FolderFlushes() { Flush(); }
-  FolderFlushes(const FolderFlushes&) = delete;
-  FolderFlushes& operator=(const FolderFlushes&) = delete;
-  void Note(const std::string& folder);
-  void Flush() noexcept;
+// Where bytes go as they are made, a piece at a time.
+using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 
- private:
-  std::mutex mutex_;
-  std::set<std::string> folders_;
-};
+class SaveBatch;
 
 // One save in progress. Bytes written to it reach the target's name only at Commit; a save destroyed
 // without Commit, failed, or cut by a signal that ends the program leaves the target as it was and no
@@ -41,8 +32,8 @@ class PendingFile {
  public:
   // Throws Error("Cannot create file ...") when the target cannot be written: a folder, a read-only file,
   // a dangling symbolic link (which `cp` refuses too, and which could point anywhere), a missing folder.
-  // With `flushes`, the folder flush after the rename is left to it.
-  explicit PendingFile(const std::string& path, FolderFlushes* flushes = nullptr);
+  // With `batch`, the folder flush after the rename is left to it.
+  explicit PendingFile(const std::string& path, SaveBatch* batch = nullptr);
   // The program's standard output, written straight.
   static PendingFile StandardOutput();
   PendingFile(PendingFile&&) noexcept;
@@ -62,15 +53,42 @@ class PendingFile {
   struct State;
 
  private:
+  friend class SaveBatch;
   explicit PendingFile(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 
+// Many saves at once, made durable together, since flushing each file and its folder on its own costs a
+// batch of small files several times its work. The saves handed to Commit are committed on the batch's
+// own thread, as many at a time as are waiting: each file's data is flushed (all started at once, so
+// the file system writes them in one go), then each is renamed; each folder is flushed once, at Finish.
+// Safe to share between threads.
+class SaveBatch {
+ public:
+  SaveBatch();
+  ~SaveBatch();  // Finish()
+  SaveBatch(const SaveBatch&) = delete;
+  SaveBatch& operator=(const SaveBatch&) = delete;
+
+  // `done` is called on the batch's thread once `file` is committed (nullptr) or has failed (the error,
+  // the old file kept). Waits while many saves are queued, each holding an open file.
+  void Commit(PendingFile file, std::function<void(std::exception_ptr)> done);
+  // Waits until every save handed over is done, then flushes each folder of the batch. Call it once no
+  // thread hands over saves any more; the batch may be used again after.
+  void Finish() noexcept;
+  // A folder that a save of the batch renamed a file in.
+  void NoteFolder(const std::string& folder);
+
+ private:
+  struct Queue;
+  std::unique_ptr<Queue> queue_;
+};
+
 // A whole save through PendingFile.
-void WriteWholeFile(const std::string& path, std::string_view bytes, FolderFlushes* flushes = nullptr);
+void WriteWholeFile(const std::string& path, std::string_view bytes, SaveBatch* batch = nullptr);
 inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                           FolderFlushes* flushes = nullptr) {
-  WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), flushes);
+                           SaveBatch* batch = nullptr) {
+  WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), batch);
 }
 
 // Writes every byte to an open descriptor (retrying short writes, waiting while a non-blocking one is

@@ -1,6 +1,7 @@
 #include "platform/InputFiles.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 
 namespace velmaro {
 
@@ -26,16 +29,28 @@ struct Descriptor {
   ~Descriptor() { ::close(fd); }
 };
 
+// A FIFO in a folder rather than a pipe between two programs (standard input through /dev/stdin).
+bool IsNamedFifo(int fd) {
+  char link[16] = {};
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
+  return n < 0 || std::string_view(link, static_cast<std::size_t>(n)).substr(0, 5) != "pipe:";
+}
+
 }  // namespace
 
 void InputBytes::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
 InputBytes ReadInputFile(const std::string& path, const InputRules& rules) {
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+  // Opened without waiting (a FIFO would block in open() until a writer comes, where no stop reaches it);
+  // the waits below end at a stop instead.
+  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   if (file.fd < 0) throw Error(CannotOpenFileText(path, errno));
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) throw Error(CannotOpenFileText(path, errno));
   if (S_ISDIR(st.st_mode)) throw Error(CannotOpenFileText(path, EISDIR));
+  // A FIFO without a writer reads as ended: wait for one first. (A pipe's writer came with the pipe.)
+  if (S_ISFIFO(st.st_mode) && IsNamedFifo(file.fd)) WaitForDescriptor(file.fd, POLLIN);
   auto tooLarge = [&] {
     return Error(rules.tooLargeText.empty() ? texts::kOutOfMemory : rules.tooLargeText);
   };
@@ -67,6 +82,10 @@ InputBytes ReadInputFile(const std::string& path, const InputRules& rules) {
     const ssize_t n = ::read(file.fd, bytes.data_.get() + bytes.size_, want);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        WaitForDescriptor(file.fd, POLLIN);
+        continue;
+      }
       throw Error(texts::kStreamReadError);
     }
     const std::size_t fresh = bytes.size_;

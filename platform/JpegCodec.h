@@ -24,9 +24,23 @@ namespace velmaro::jpeg {
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+  bool tooManyScans = false;  // our refusal, raised through libjpeg's error exit
+};
+
+// A progressive file may repeat scans without end, each costing a pass over every block of the picture:
+// more than this many are refused. Real encoders write about ten.
+inline constexpr int kMaxScans = 100;
+
+// The decompressor's progress monitor: refuses a file past kMaxScans scans.
+struct ScanLimit {
+  jpeg_progress_mgr pub{};
+  void Watch(jpeg_decompress_struct& cinfo);
 };
 
 jpeg_error_mgr* Install(ErrorManager& err);
+// The error libjpeg raised, with its own sentence for it (the details filled in); call before the object
+// is destroyed.
+JpegError LibraryError(j_common_ptr cinfo);
 
 // Runs one group of libjpeg calls; false when libjpeg raised an error (its number is in err.pub.msg_code).
 // `step` must only call libjpeg and keep trivially destructible locals.
@@ -44,6 +58,7 @@ class Codec {
  public:
   Struct cinfo{};
   ErrorManager err{};
+  ScanLimit scans;
 
   Codec() {
     cinfo.err = Install(err);
@@ -53,6 +68,7 @@ class Codec {
       else
         jpeg_create_compress(&cinfo);
     });
+    if constexpr (std::is_same_v<Struct, jpeg_decompress_struct>) scans.Watch(cinfo);
   }
   ~Codec() { Destroy(); }
   Codec(const Codec&) = delete;
@@ -61,9 +77,13 @@ class Codec {
   template <typename Step>
   void Run(const Step& step) {
     if (!Guarded(err, step)) {
-      const int code = err.pub.msg_code;
+      if (err.tooManyScans) {
+        Destroy();
+        throw Error(TooManyScansText(kMaxScans));
+      }
+      const JpegError error = LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
       Destroy();
-      throw Error(JpegErrorText(code));
+      throw error;
     }
   }
   // A no-op once destroyed or never created.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <optional>
 
@@ -29,6 +30,24 @@ jpeg_error_mgr* Install(ErrorManager& err) {
   err.pub.output_message = Silent;
   err.pub.emit_message = SilentLevel;
   return &err.pub;
+}
+
+void ScanLimit::Watch(jpeg_decompress_struct& cinfo) {
+  pub.progress_monitor = [](j_common_ptr common) {
+    // libjpeg calls this before it takes in more data, so a scan past the limit is refused as soon as
+    // its header is read.
+    if (!common->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number <= kMaxScans) return;
+    reinterpret_cast<ErrorManager*>(common->err)->tooManyScans = true;
+    ERREXIT(common, JERR_NOT_COMPILED);  // the number is not shown: our own text is
+  };
+  cinfo.progress = &pub;
+}
+
+JpegError LibraryError(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX] = {};
+  (*cinfo->err->format_message)(cinfo, text);
+  return JpegError(cinfo->err->msg_code, text);
 }
 
 std::vector<std::uint8_t> SinkScratch(const RowTarget& target) {
@@ -76,12 +95,6 @@ namespace {
 
 using jpeg::Decompressor;
 using jpeg::RowTarget;
-
-struct Compressor : jpeg::Codec<jpeg_compress_struct> {
-  unsigned char* buffer = nullptr;  // grown by libjpeg with malloc; ours to free
-  unsigned long size = 0;
-  ~Compressor() { std::free(buffer); }
-};
 
 // The header read and checked, the output chosen: the common start of every decoding.
 void StartDecoding(Decompressor& d, std::span<const std::uint8_t> data, bool fewColours) {
@@ -143,8 +156,10 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
   }
   if (bitmap.IsEmpty()) {
     // libjpeg refuses zero sides in the header already; this keeps the row pointers below valid.
+    cinfo.err->msg_code = JERR_EMPTY_IMAGE;
+    const JpegError error = jpeg::LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
     d.Destroy();
-    throw Error(JpegErrorText(JERR_EMPTY_IMAGE));
+    throw error;
   }
   DecodeRows(d, data, fewColours, threads, RowTarget{bitmap.MutableScanLine(0), bitmap.Stride(), nullptr});
   return bitmap;
@@ -162,42 +177,102 @@ bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
   return true;
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap) {
-  Compressor c;
+namespace {
+
+// Hands the compressed bytes to a sink a buffer at a time. An exception from the sink cannot pass through
+// libjpeg's frames: it is kept, libjpeg is ended through its error exit, and it comes out after.
+struct SinkDestination {
+  jpeg_destination_mgr pub{};
+  std::vector<std::uint8_t> buffer;
+  const ByteSink* sink = nullptr;
+  std::exception_ptr failure;
+
+  static SinkDestination& Of(j_compress_ptr cinfo) {
+    return *reinterpret_cast<SinkDestination*>(cinfo->dest);
+  }
+  static void Init(j_compress_ptr cinfo) {
+    SinkDestination& d = Of(cinfo);
+    d.pub.next_output_byte = d.buffer.data();
+    d.pub.free_in_buffer = d.buffer.size();
+  }
+  // Hands over `bytes` of the buffer; false when the sink failed.
+  static bool Hand(j_compress_ptr cinfo, std::size_t bytes) {
+    SinkDestination& d = Of(cinfo);
+    try {
+      if (bytes > 0) (*d.sink)(std::span<const std::uint8_t>(d.buffer.data(), bytes));
+      return true;
+    } catch (...) {
+      d.failure = std::current_exception();
+      return false;
+    }
+  }
+  static boolean Empty(j_compress_ptr cinfo) {
+    if (!Hand(cinfo, Of(cinfo).buffer.size())) ERREXIT(cinfo, JERR_FILE_WRITE);
+    Init(cinfo);
+    return TRUE;
+  }
+  static void Term(j_compress_ptr cinfo) {
+    SinkDestination& d = Of(cinfo);
+    if (!Hand(cinfo, d.buffer.size() - d.pub.free_in_buffer)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  }
+};
+
+}  // namespace
+
+void EncodeJpeg(const Bitmap& bitmap, const ByteSink& write) {
+  jpeg::Codec<jpeg_compress_struct> c;
   jpeg_compress_struct& cinfo = c.cinfo;
   // Pixels of any format are taken row by row as 24-bit blue, green, red: the same data a 24-bit copy of
   // the picture would give, without making that copy.
   // libjpeg refuses wider pictures before it asks for a row; their scratch row is never needed.
   std::vector<std::uint8_t> scratch;
+  SinkDestination destination;
   try {
     scratch.resize(static_cast<std::size_t>(std::min(bitmap.Width(), static_cast<int>(JPEG_MAX_DIMENSION))) *
                    3);
+    destination.buffer.resize(kEncodeBufferBytes);
   } catch (const std::bad_alloc&) {
     throw Error(texts::kOutOfMemory);
   }
+  destination.sink = &write;
+  destination.pub.init_destination = SinkDestination::Init;
+  destination.pub.empty_output_buffer = SinkDestination::Empty;
+  destination.pub.term_destination = SinkDestination::Term;
   std::uint8_t* const scratchRow = scratch.data();
-  c.Run([&] {
-    jpeg_mem_dest(&cinfo, &c.buffer, &c.size);
-    cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
-    cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    cinfo.dct_method = JDCT_FLOAT;
-    jpeg_start_compress(&cinfo, TRUE);  // refuses an empty picture and sides over 65500
-    while (cinfo.next_scanline < cinfo.image_height) {
-      // libjpeg only reads the rows it is given.
-      JSAMPROW row = const_cast<JSAMPROW>(bitmap.RowBGR(static_cast<int>(cinfo.next_scanline), scratchRow));
-      jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-  });
   try {
-    return std::vector<std::uint8_t>(c.buffer, c.buffer + c.size);
+    c.Run([&] {
+      cinfo.dest = &destination.pub;
+      cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
+      cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
+      cinfo.input_components = 3;
+      cinfo.in_color_space = JCS_EXT_BGR;
+      jpeg_set_defaults(&cinfo);
+      jpeg_set_quality(&cinfo, 100, TRUE);
+      cinfo.dct_method = JDCT_FLOAT;
+      jpeg_start_compress(&cinfo, TRUE);  // refuses an empty picture and sides over 65500
+      while (cinfo.next_scanline < cinfo.image_height) {
+        // libjpeg only reads the rows it is given.
+        JSAMPROW row = const_cast<JSAMPROW>(bitmap.RowBGR(static_cast<int>(cinfo.next_scanline), scratchRow));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+      }
+      jpeg_finish_compress(&cinfo);
+    });
+  } catch (const Error&) {
+    if (destination.failure) std::rethrow_exception(destination.failure);
+    throw;
+  }
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap) {
+  std::vector<std::uint8_t> out;
+  try {
+    EncodeJpeg(bitmap, [&](std::span<const std::uint8_t> bytes) {
+      out.insert(out.end(), bytes.begin(), bytes.end());
+    });
   } catch (const std::bad_alloc&) {
     throw Error(texts::kOutOfMemory);
   }
+  return out;
 }
 
 }  // namespace velmaro

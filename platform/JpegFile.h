@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Files.h"
 
 namespace velmaro {
 
@@ -28,5 +29,9 @@ bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
 // Quality 100, baseline tables, sequential, from a 24-bit copy of the picture: the bytes cjpeg -quality
 // 100 -baseline -dct float gives for the same pixels. A picture without pixels gives "JPEG error #32".
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap);
+// The same bytes handed to `write` as libjpeg makes them, kEncodeBufferBytes at a time (the rest last).
+// An exception from `write` ends the encoding and comes out of here.
+inline constexpr std::size_t kEncodeBufferBytes = std::size_t{128} << 10;
+void EncodeJpeg(const Bitmap& bitmap, const ByteSink& write);
 
 }  // namespace velmaro

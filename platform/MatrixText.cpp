@@ -184,8 +184,8 @@ MatrixText ReadMatrixFile(const std::string& path) {
   return MatrixTextFromFile(ReadInputFile(path, MatrixFileRules()).View());
 }
 
-void WriteMatrixFile(const std::string& path, const MatrixText& text, FolderFlushes* flushes) {
-  WriteWholeFile(path, text.Text(), flushes);
+void WriteMatrixFile(const std::string& path, const MatrixText& text, SaveBatch* batch) {
+  WriteWholeFile(path, text.Text(), batch);
 }
 
 }  // namespace velmaro

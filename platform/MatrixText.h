@@ -10,7 +10,7 @@
 
 namespace velmaro {
 
-class FolderFlushes;  // platform/Files.h
+class SaveBatch;  // platform/Files.h
 
 class MatrixText {
  public:
@@ -49,7 +49,7 @@ MatrixText ReadMatrixFile(const std::string& path);  // "Cannot open file..." / 
 // The start of a file holds matrix text: digits and line breaks only (a zero byte ends the text), at
 // least one digit. Pictures never do: their first bytes are "BM" or a JPEG marker.
 bool LooksLikeMatrix(std::span<const std::uint8_t> start);
-// Through WriteWholeFile; `flushes`: see FolderFlushes.
-void WriteMatrixFile(const std::string& path, const MatrixText& text, FolderFlushes* flushes = nullptr);
+// Through WriteWholeFile; `batch`: see SaveBatch.
+void WriteMatrixFile(const std::string& path, const MatrixText& text, SaveBatch* batch = nullptr);
 
 }  // namespace velmaro

@@ -1,17 +1,19 @@
 #pragma once
 // What opening and saving a picture do with files, for the main window and the command line alike.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Cores.h"
+#include "platform/Files.h"
 #include "platform/InputFiles.h"
 
 namespace velmaro {
 
-class FolderFlushes;  // platform/Files.h
+class SaveBatch;  // platform/Files.h
 
 // The part of the name from the last "." after the last "/", dot included; empty when there is none.
 std::string FileExtension(const std::string& path);
@@ -20,7 +22,8 @@ std::string FileExtension(const std::string& path);
 // it as JPEG (a bitmap named .BMP thus fails with "JPEG error #53"). `fewColours`, `threads`: see
 // DecodeJpeg.
 Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads = UsableCores());
-// Chooses by the first bytes instead: "BM" reads as a bitmap, anything else decodes as JPEG.
+// Chooses by the first bytes instead, for the command line: "BM" reads as a bitmap, the signatures of PNG,
+// GIF, WebP and TIFF go to Qt's readers (platform/OtherPictures.h), anything else decodes as JPEG.
 Bitmap OpenPictureByContent(const std::string& path, unsigned threads = UsableCores());
 // Which reader the bytes go to: chosen by the content, or the one the name chose.
 enum class PictureReader { kByContent, kBitmap, kJpeg };
@@ -35,13 +38,16 @@ enum class PictureFileFormat { Bmp, Jpeg };
 
 // Writes the format asked for, whatever the name's extension. The file is replaced only once the new
 // data is complete: on any error an existing file stays as it was and nothing else is left behind.
-// JPEG is encoded in memory, with no intermediate file. A picture without pixels (the window refuses to
-// save one): JPEG cannot hold it, so libjpeg's empty-image error "JPEG error #32" comes before any file
-// is touched; as a bitmap it is written as WriteBmp gives it (an empty file).
-// `flushes`: see FolderFlushes.
+// JPEG is encoded straight into the file, with no intermediate bitmap file. A picture without pixels (the
+// window refuses to save one): JPEG cannot hold it, so libjpeg's empty-image error "JPEG error #32" comes
+// before any file is touched; as a bitmap it is written as WriteBmp gives it (an empty file). `batch`: see
+// SaveBatch.
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,
-                     FolderFlushes* flushes = nullptr);
-// The bytes SavePictureFile writes.
-std::vector<std::uint8_t> PictureFileBytes(const Bitmap& bitmap, PictureFileFormat format);
+                     SaveBatch* batch = nullptr);
+// What SavePictureFile writes, to any file: the picture's file bytes written to the file `open` gives, as
+// they are made; the file is opened with the first of them, so a picture the format cannot hold touches
+// no file. Not committed yet.
+PendingFile WritePicture(const Bitmap& bitmap, PictureFileFormat format,
+                         const std::function<PendingFile()>& open);
 
 }  // namespace velmaro

@@ -1,11 +1,13 @@
 #include "platform/Priority.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace velmaro {
@@ -43,6 +45,18 @@ class Kernel final : public PriorityBackend {
     return ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice) == 0;
   }
 
+  bool ApplyGroup(int nice) override {
+    // Only a group of our own: the one of the session we were started in holds other programs.
+    if (::getsid(0) != ::getpid()) return true;
+    const int fd = ::open("/proc/self/autogroup", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;  // a kernel without autogroups: threads are all there is
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%d", nice);
+    const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length;
+    ::close(fd);
+    return written;
+  }
+
   std::optional<ThreadScheduling> ReadCallingThread() override {
     const pid_t self = ::gettid();
     ThreadScheduling result;
@@ -58,6 +72,8 @@ class Kernel final : public PriorityBackend {
 PriorityBackend* installed = nullptr;
 
 }  // namespace
+
+bool StartOwnSession() { return ::getsid(0) == ::getpid() || ::setsid() != -1; }
 
 PriorityBackend& KernelPriority() {
   static Kernel kernel;
@@ -95,8 +111,11 @@ int SetProcessPriority(int level) {
       known = false;
       break;
   }
-  if (known)
+  if (known) {
     for (const int thread : backend.Threads()) backend.Apply(thread, policy, nice);
+    // A real-time policy stands above every group anyway.
+    if (policy == SCHED_OTHER) backend.ApplyGroup(nice);
+  }
   return LevelOf(backend.ReadCallingThread());
 }
 

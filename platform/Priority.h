@@ -1,6 +1,7 @@
 #pragma once
 // The program's priority levels mapped to Linux scheduling: idle is nice 19, normal nice 0, high a negative
-// nice, real-time the round-robin policy, applied to every thread of the process.
+// nice, real-time the round-robin policy, applied to every thread of the process and, when the process
+// leads its own session, to the session's scheduling group too.
 #include <optional>
 #include <vector>
 
@@ -29,7 +30,16 @@ class PriorityBackend {
   // value. False when the kernel refuses.
   virtual bool Apply(int thread, int policy, int nice) = 0;
   virtual std::optional<ThreadScheduling> ReadCallingThread() = 0;
+  // Gives the process's scheduling group the nice value. Debian schedules each session as one group
+  // (autogroup) against the others, so a thread's nice counts only inside it. False when refused.
+  virtual bool ApplyGroup(int nice) = 0;
 };
+
+// Makes the process the leader of a session of its own, and so of its own scheduling group, whose nice
+// SetProcessPriority may then change without touching the programs of the session it was started in.
+// Fails for a process group leader (a job started by an interactive shell): the group stays shared, and
+// SetProcessPriority leaves it alone. Call before any thread starts.
+bool StartOwnSession();
 
 // Requests a level (any other value changes nothing) and returns the level in force afterwards, read back
 // from the kernel: a refused change (an ordinary user may lower priority but not raise it) shows there.

@@ -38,6 +38,49 @@ States ToStates(const Grid& grid) {
   return cells;
 }
 
+// A large grid that line solving leaves mostly open (a random-like one) is checked for another solution
+// near the known one first: probing every open cell and encoding the whole grid cost seconds and hundreds
+// of megabytes there, while such a grid nearly always has another solution within a small window.
+constexpr std::int64_t kWindowSearchMinOpen = 4096;
+constexpr int kWindowSide = 24;
+
+// Another solution that differs from `known` inside one window only: the cells outside it keep their
+// values in `known`, those inside stay as open as line solving left them. False when no window has one
+// (or time ran out), which decides nothing.
+bool WindowAlternative(const Clues& clues, const States& cells, const States& known, LineSolver& lineSolver,
+                       const Deadline& deadline, Counters& counters, States& other) {
+  const int w = clues.width, h = clues.height;
+  // Two tilings, the second offset by half a window, so that a difference across a border of the first
+  // lies inside a window of the second.
+  for (const int offset : {0, kWindowSide / 2}) {
+    for (int top = -offset; top < h; top += kWindowSide) {
+      for (int left = -offset; left < w; left += kWindowSide) {
+        States window = known;
+        bool open = false;
+        for (int y = std::max(top, 0); y < std::min(top + kWindowSide, h); ++y)
+          for (int x = std::max(left, 0); x < std::min(left + kWindowSide, w); ++x) {
+            const std::size_t cell = static_cast<std::size_t>(y) * w + x;
+            if (cells[cell] == kUnknown) {
+              window[cell] = kUnknown;
+              open = true;
+            }
+          }
+        if (!open) continue;
+        SatSearch search(clues, deadline, counters);
+        using Status = SatSearch::Status;
+        Status status = search.Encode(window, lineSolver, SatSearch::Goal::kAnother);
+        if (status == Status::kFound) {
+          search.Exclude(known);
+          status = search.Solve(other);
+        }
+        if (status == Status::kFound) return true;
+        if (status == Status::kTimeout || deadline.Passed()) return false;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace {
@@ -80,6 +123,14 @@ void Decide(const Clues& clues, std::chrono::steady_clock::duration timeout, con
     }
     result.differences = DifferingCells(result.solution, result.second);
   };
+
+  if (goal && CountUnknown(cells) >= kWindowSearchMinOpen) {
+    States other;
+    if (WindowAlternative(clues, cells, ToStates(*goal), propagator.Solver(), deadline, counters, other)) {
+      several(ToStates(*goal), other);
+      return done(Verdict::kSeveral);
+    }
+  }
 
   ProbeFindings findings;
   outcome = Probe(propagator, cells, deadline, counters, findings);

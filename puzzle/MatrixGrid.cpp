@@ -1,11 +1,14 @@
 #include "puzzle/MatrixGrid.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
+#include "platform/InputFiles.h"
+#include "puzzle/PuzzleFile.h"
 
 namespace velmaro::puzzle {
 
@@ -60,6 +63,36 @@ GridMaker PictureGrids(const Bitmap& picture) {
       imaging::MatrixRow(picture, y, threshold, rows[static_cast<std::size_t>(y)]);
     return Grid::FromRows(rows);
   };
+}
+
+Puzzle ReadPuzzleFile(const std::string& path) {
+  // Read once, then decided by the text before the first zero byte. A matrix ends at that byte, so its
+  // reading does too; the matrix path is ReadMatrixFile's, step for step.
+  auto formatOf = [](std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return DetectPuzzleFormat(text.substr(0, text.find('\0')));
+  };
+  InputRules rules = MatrixFileRules();
+  rules.endsAt = [matrixEnd = rules.endsAt, formatOf, decided = false](
+                     std::span<const std::uint8_t> bytes,
+                     std::size_t fresh) mutable -> std::optional<std::size_t> {
+    if (decided) return std::nullopt;
+    const std::optional<std::size_t> end = matrixEnd(bytes, fresh);
+    if (!end) return std::nullopt;
+    decided = true;
+    if (formatOf(bytes.first(*end)) != PuzzleFormat::kMatrix) return std::nullopt;
+    return end;
+  };
+  InputBytes bytes = ReadInputFile(path, rules);
+  if (const PuzzleFormat format = formatOf(bytes.View()); format != PuzzleFormat::kMatrix) {
+    const std::string_view content(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size());
+    return ParsePuzzle(format, content);
+  }
+  MatrixText text = MatrixTextFromFile(bytes.View());
+  bytes.Release();  // a large matrix is held once, not twice
+  Grid grid = MatrixGrid(std::move(text));
+  Clues clues = CluesOf(grid);
+  return {std::move(clues), std::move(grid), {}};
 }
 
 }  // namespace velmaro::puzzle

@@ -4,6 +4,7 @@
 #include "platform/Bitmap.h"
 #include "platform/MatrixText.h"
 #include "puzzle/Grid.h"
+#include "puzzle/PuzzleFile.h"
 #include "puzzle/Suggest.h"
 
 namespace velmaro::puzzle {
@@ -12,6 +13,10 @@ namespace velmaro::puzzle {
 // загрузили матрицу." when empty), then as Grid::FromRows refuses rows of different lengths. The rows are
 // the lines decoding reads, taken whole even past the 4096 characters a decoded row keeps.
 Grid MatrixGrid(MatrixText text);
+
+// A puzzle file (.non, XML, .g, game ID, PBM) when its content says so, else a matrix text file read as
+// the window opens one, whose goal is the matrix itself. Read once, in bounded pieces.
+Puzzle ReadPuzzleFile(const std::string& path);
 
 // The matrix text of a grid as matrix creation writes it: "0" and "1", CR LF after every line.
 std::string MatrixTextOf(const Grid& grid);

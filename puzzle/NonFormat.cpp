@@ -1,29 +1,18 @@
-#include "puzzle/NonFormat.h"
-
+// The widely used ".non" text: width, height, rows and columns blocks, an optional goal, and property
+// lines (title, by, copyright, license, ...). Read leniently, as common readers do: lines of other
+// keywords are skipped; blank lines, CR LF, a byte-order mark and surrounding spaces are allowed; runs
+// may be separated by commas or spaces; a missing width or height is taken from its block.
 #include <cctype>
 
 #include "platform/Errors.h"
+#include "puzzle/PuzzleFile.h"
+#include "puzzle/TextReading.h"
 
 namespace velmaro::puzzle {
 
+using namespace reading;
+
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Splits a line into its first word and the rest, both trimmed.
 std::pair<std::string, std::string_view> Keyword(std::string_view line) {
@@ -38,65 +27,6 @@ std::string_view Unquote(std::string_view s) {
   return s;
 }
 
-std::string Shown(std::string_view s) {
-  constexpr std::size_t kShown = 40;
-  std::string out(s.substr(0, kShown));
-  if (s.size() > kShown) out += "...";
-  return out;
-}
-
-[[noreturn]] void Fail(int line, const std::string& what) {
-  throw Error("Puzzle file, line " + std::to_string(line) + ": " + what);
-}
-
-// A positive whole number up to kMaxSide.
-bool ReadNumber(std::string_view s, int& value) {
-  if (s.empty() || s.size() > 6) return false;
-  value = 0;
-  for (const char c : s) {
-    if (!IsDigit(c)) return false;
-    value = value * 10 + (c - '0');
-  }
-  return value <= kMaxSide;
-}
-
-Runs ReadRuns(std::string_view line, int lineNumber) {
-  Runs runs;
-  bool sawZero = false;
-  bool wantNumber = true;  // at the start, and after a comma
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    if (IsSpace(c)) {
-      ++i;
-    } else if (c == ',') {
-      if (wantNumber) Fail(lineNumber, "a run length is missing in \"" + Shown(line) + "\"");
-      wantNumber = true;
-      ++i;
-    } else if (IsDigit(c)) {
-      std::size_t end = i;
-      while (end < line.size() && IsDigit(line[end])) ++end;
-      int value = 0;
-      if (!ReadNumber(line.substr(i, end - i), value)) {
-        Fail(lineNumber, "the run length " + Shown(line.substr(i, end - i)) + " is too large");
-      }
-      if (value == 0) {
-        sawZero = true;
-      } else {
-        runs.push_back(value);
-        if (runs.size() > static_cast<std::size_t>(kMaxSide / 2 + 1)) Fail(lineNumber, "too many runs");
-      }
-      wantNumber = false;
-      i = end;
-    } else {
-      Fail(lineNumber, "\"" + Shown(line.substr(i)) + "\" is not a run length");
-    }
-  }
-  if (wantNumber) Fail(lineNumber, "a run length is missing in \"" + Shown(line) + "\"");
-  if (sawZero && !runs.empty()) Fail(lineNumber, "a run of 0 cells in \"" + Shown(line) + "\"");
-  return runs;
-}
-
 struct Block {
   int line = 0;  // of its keyword; 0 when absent
   std::vector<Runs> lines;
@@ -104,29 +34,24 @@ struct Block {
 
 }  // namespace
 
-NonPuzzle ParseNon(std::string_view text) {
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-  NonPuzzle puzzle;
+Puzzle ParseNon(std::string_view text) {
+  Puzzle puzzle;
   std::string catalogue;
   int width = 0, height = 0, widthLine = 0, heightLine = 0, goalLine = 0;
   std::string goal;
   Block rows, columns;
   Block* block = nullptr;
 
-  int lineNumber = 0;
-  for (std::size_t pos = 0; pos <= text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    ++lineNumber;
+  Lines lines(text);
+  for (std::string_view raw; lines.Next(raw);) {
+    const int lineNumber = lines.Number();
+    const std::string_view line = Trim(raw);
     if (line.empty()) continue;
     // Inside a block only a word starts something else; anything else is a clue, good or bad.
     if (IsDigit(line.front()) || (block && !std::isalpha(static_cast<unsigned char>(line.front())))) {
       if (!block) Fail(lineNumber, "a clue outside the rows and columns blocks");
-      if (block->lines.size() >= static_cast<std::size_t>(kMaxSide))
-        Fail(lineNumber, "too many lines in the block");
-      block->lines.push_back(ReadRuns(line, lineNumber));
+      CheckLineCount(block->lines.size(), lineNumber);
+      block->lines.push_back(ReadRuns(line, lineNumber, ","));
       continue;
     }
     block = nullptr;
@@ -149,15 +74,21 @@ NonPuzzle ParseNon(std::string_view text) {
       goal = std::string(Unquote(rest));
       goalLine = lineNumber;
     } else if (keyword == "title") {
-      puzzle.title = std::string(Unquote(rest));
+      puzzle.info.title = std::string(Unquote(rest));
+    } else if (keyword == "by") {
+      puzzle.info.author = std::string(Unquote(rest));
+    } else if (keyword == "copyright") {
+      puzzle.info.copyright = std::string(Unquote(rest));
+    } else if (keyword == "license") {
+      puzzle.info.license = std::string(Unquote(rest));
     } else if (keyword == "catalogue") {
       catalogue = std::string(Unquote(rest));
     }
-    // Any other line (by, copyright, license, ...) tells nothing about the puzzle.
+    // Any other line (color, maxrule, ...) tells nothing about a black-and-white puzzle.
   }
 
-  if (!rows.line) throw Error("Puzzle file: the rows block is missing");
-  if (!columns.line) throw Error("Puzzle file: the columns block is missing");
+  if (!rows.line) Fail("the rows block is missing");
+  if (!columns.line) Fail("the columns block is missing");
   if (!heightLine) height = static_cast<int>(rows.lines.size());
   if (!widthLine) width = static_cast<int>(columns.lines.size());
   auto checkCount = [](const Block& b, int expected, const char* what, const char* size) {
@@ -172,11 +103,6 @@ NonPuzzle ParseNon(std::string_view text) {
   puzzle.clues.height = height;
   puzzle.clues.rows = std::move(rows.lines);
   puzzle.clues.columns = std::move(columns.lines);
-  try {
-    ValidateClues(puzzle.clues);
-  } catch (const Error& error) {
-    throw Error(std::string("Puzzle file: ") + error.what());
-  }
 
   if (goalLine) {
     const std::size_t cells = static_cast<std::size_t>(width) * height;
@@ -190,49 +116,34 @@ NonPuzzle ParseNon(std::string_view text) {
         Fail(goalLine, "the goal holds \"" + Shown(goal.substr(i, 1)) + "\"");
       grid.cells[i] = goal[i] == '1';
     }
-    if (!Satisfies(grid, puzzle.clues)) Fail(goalLine, "the goal does not match the clues");
     puzzle.goal = std::move(grid);
   }
-  if (puzzle.title.empty()) puzzle.title = std::move(catalogue);
+  FinishPuzzle(puzzle, goalLine);
+  if (puzzle.info.title.empty()) puzzle.info.title = std::move(catalogue);
   return puzzle;
 }
 
-std::string FormatNon(const Clues& clues, const Grid* goal, std::string_view title) {
+std::string WriteNon(const Puzzle& puzzle) {
   std::string text;
-  if (!title.empty()) {
-    text += "title \"";
-    for (const char c : title) {
-      if (c != '"' && c != '\n' && c != '\r') text += c;
-    }
-    text += "\"\n";
-  }
+  auto property = [&](const char* keyword, const std::string& value) {
+    const std::string shown = OneLine(value, '"');
+    if (!shown.empty()) text += std::string(keyword) + " \"" + shown + "\"\n";
+  };
+  property("title", puzzle.info.title);
+  property("by", puzzle.info.author);
+  property("copyright", puzzle.info.copyright);
+  property("license", puzzle.info.license);
+  const Clues& clues = puzzle.clues;
   text += "width " + std::to_string(clues.width) + "\nheight " + std::to_string(clues.height) + "\n\nrows\n";
   for (const Runs& runs : clues.rows) text += FormatRuns(runs, ",") + "\n";
   text += "\ncolumns\n";
   for (const Runs& runs : clues.columns) text += FormatRuns(runs, ",") + "\n";
-  if (goal) {
+  if (puzzle.goal) {
     text += "\ngoal \"";
-    for (const std::uint8_t cell : goal->cells) text += cell ? '1' : '0';
+    for (const std::uint8_t cell : puzzle.goal->cells) text += cell ? '1' : '0';
     text += "\"\n";
   }
   return text;
-}
-
-bool LooksLikeNon(std::string_view text) {
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || IsDigit(line.front())) continue;
-    std::size_t wordEnd = 0;
-    while (wordEnd < line.size() && !IsSpace(line[wordEnd])) ++wordEnd;
-    if (wordEnd > 7) continue;
-    const std::string word = Lower(line.substr(0, wordEnd));
-    if (word == "width" || word == "height" || word == "rows" || word == "columns") return true;
-  }
-  return false;
 }
 
 }  // namespace velmaro::puzzle

@@ -13,6 +13,21 @@ constexpr int kFalse = -kTrue;
 // How many terminate() polls pass between two looks at the clock.
 constexpr unsigned kPollInterval = 16;
 
+Runs RunsOfLine(const std::vector<std::uint8_t>& line) {
+  Runs runs;
+  int length = 0;
+  for (const std::uint8_t cell : line) {
+    if (cell == kFilled) {
+      ++length;
+    } else if (length > 0) {
+      runs.push_back(length);
+      length = 0;
+    }
+  }
+  if (length > 0) runs.push_back(length);
+  return runs;
+}
+
 }  // namespace
 
 // Ends the solver's search at the deadline and counts its conflicts (one learned clause each).
@@ -98,7 +113,13 @@ SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver,
     const int k = static_cast<int>(runs.size());
     auto cellOf = [&](int p) { return isRow ? index * w + p : p * w + (index - h); };
     line.resize(static_cast<std::size_t>(n));
-    for (int p = 0; p < n; ++p) line[p] = cells[cellOf(p)];
+    bool settled = true;
+    for (int p = 0; p < n; ++p) {
+      line[p] = cells[cellOf(p)];
+      settled = settled && line[p] != kUnknown;
+    }
+    // A settled line that reads its clue gives only constant clauses.
+    if (settled && RunsOfLine(line) == runs) continue;
     auto x = [&](int p) {
       const int cell = cellOf(p);
       if (cells[cell] == kFilled) return kTrue;

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
+#include <QWidget>
 #include <QTranslator>
 
 #include "platform/widgets/ErrorGuard.h"
@@ -34,6 +36,14 @@ void InstallQtTranslation() {
     QCoreApplication::installTranslator(translator);
   else
     delete translator;
+}
+
+void CentreOnScreen(QWidget& window) {
+  if (const QScreen* screen = window.screen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
 }
 
 }  // namespace velmaro::ui

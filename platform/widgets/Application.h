@@ -16,6 +16,9 @@ class Application : public QApplication {
 // size 11, as the application font.
 void InstallApplicationFont();
 
+// Moves a shown window so that its frame is centred on the available area of its screen.
+void CentreOnScreen(QWidget& window);
+
 // Qt's own texts (file dialogs, standard buttons) in Russian, from Qt's qtbase translation.
 void InstallQtTranslation();
 

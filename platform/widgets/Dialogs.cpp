@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 
 namespace velmaro::ui {
 

@@ -34,8 +34,9 @@ TEST_F(CliBatch, EachFailingInputGivesOneLineAndTheOthersGoOn) {
   const QByteArray expected = "velmaro-cli: missing.bmp: Cannot open file \"" +
                               QByteArray::fromStdString(Abs("missing.bmp")) +
                               "\". No such file or directory.\n"
-                              "velmaro-cli: text.jpg: JPEG error #53.\n"
-                              "velmaro-cli: empty.jpg: JPEG error #42.\n"
+                              "velmaro-cli: text.jpg: JPEG error #53. Not a JPEG file: it has no "
+                              "start-of-image marker.\n"
+                              "velmaro-cli: empty.jpg: JPEG error #42. Empty input file.\n"
                               "velmaro-cli: broken.bmp: Bitmap image is not valid.\n";
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(ReadText(Abs("out/a.txt")), "10\r\n");
@@ -70,6 +71,8 @@ TEST_F(CliBatch, UsageErrorsExitWithTwoAndWriteNothing) {
       {"matrix", "a.bmp", "--format", "bmp"},
       {"matrix", "a.bmp", "-j", "0"},
       {"matrix", "a.bmp", "-j", "many"},
+      {"matrix", "a.bmp", "--memory", "0"},
+      {"bw", "a.bmp", "-o", "x.bmp", "--memory", "lots"},
       {"bw", "a.bmp"},
       {"bw", "a.bmp"},  // a picture goes to standard output only when asked for
       {"matrix", "-", "-", "-o", "out"},
@@ -170,15 +173,18 @@ TEST_F(CliBatch, ResultsAndErrorsAreTheSameWhateverTheNumberOfJobs) {
     const CliResult one = RunCli(QStringList{command, "-j", "1", "-o", "one"} + inputs, dir);
     const CliResult four = RunCli(QStringList{command, "-j4", "-o", "four"} + inputs, dir);
     const CliResult all = RunCli(QStringList{command, "-o", "all"} + inputs, dir);
+    const CliResult tight = RunCli(QStringList{command, "-j4", "--memory", "1", "-o", "tight"} + inputs, dir);
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(four.status, 1);
     EXPECT_EQ(one.err.count('\n'), 6) << one.err.toStdString();
     const QString oneDir = QString::fromStdString(Abs("one"));
     const QStringList files = QDir(oneDir).entryList(QDir::Files);
     EXPECT_EQ(files.size(), 19);
-    for (const CliResult* other : {&four, &all}) {
+    for (const CliResult* other : {&four, &all, &tight}) {
       EXPECT_EQ(other->err, one.err) << command;
-      const QString otherDir = QString::fromStdString(Abs(other == &four ? "four" : "all"));
+      const QString otherDir = QString::fromStdString(Abs(other == &four  ? "four"
+                                                          : other == &all ? "all"
+                                                                          : "tight"));
       EXPECT_EQ(QDir(otherDir).entryList(QDir::Files), files) << command;
       for (const QString& file : files)
         EXPECT_EQ(ReadBytes((otherDir + "/" + file).toStdString()),
@@ -188,6 +194,7 @@ TEST_F(CliBatch, ResultsAndErrorsAreTheSameWhateverTheNumberOfJobs) {
     QDir(QString::fromStdString(Abs("one"))).removeRecursively();
     QDir(QString::fromStdString(Abs("four"))).removeRecursively();
     QDir(QString::fromStdString(Abs("all"))).removeRecursively();
+    QDir(QString::fromStdString(Abs("tight"))).removeRecursively();
   }
 }
 
@@ -274,7 +281,7 @@ TEST_F(CliBatch, DashReadsStandardInputAndWritesStandardOutputForEveryKind) {
   // Standard input in a batch: its result is named after it, its errors too.
   const CliResult batch = RunCli({"matrix", "-", "a.bmp", "-o", "out"}, dir, "not a picture");
   EXPECT_EQ(batch.status, 1);
-  EXPECT_EQ(batch.err, "velmaro-cli: -: JPEG error #53.\n");
+  EXPECT_EQ(batch.err, "velmaro-cli: -: JPEG error #53. Not a JPEG file: it has no start-of-image marker.\n");
   EXPECT_EQ(ReadText(Abs("out/a.txt")), "10\r\n");
   EXPECT_EQ(RunCli({"matrix", "-", "-o", "out"}, dir, picture).status, 0);
   EXPECT_EQ(ReadText(Abs("out/stdin.txt")), "0\r\n1\r\n");

@@ -201,6 +201,11 @@ TEST_F(CliPuzzle, MatricesThatCannotBePuzzlesAreRefused) {
     EXPECT_EQ(check.err, clues.err) << c.text;
   }
 
+  // A zero byte ends a matrix text, and its reading: the endless device is an empty matrix at once.
+  const CliResult zeros = RunCli({"check", "/dev/zero"}, dir);
+  EXPECT_EQ(zeros.status, 1);
+  EXPECT_EQ(zeros.err, "velmaro-cli: /dev/zero: Вы не загрузили матрицу.\n");
+
   const CliResult missing = RunCli({"check", "missing.txt"}, dir);
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(missing.err.startsWith("velmaro-cli: missing.txt: Cannot open file"))

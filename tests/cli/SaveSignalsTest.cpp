@@ -170,32 +170,51 @@ TEST(CliSaves, SignalsThatEndABatchLeaveNoTemporaryFile) {
   }
 }
 
-TEST(CliSaves, AFifoWithoutAReaderEndsAtTheFirstSignal) {
+TEST(CliSaves, AFifoWithNobodyAtTheOtherEndIsLeftAtTheFirstSignal) {
   const std::string dir = TempDir();
   WriteBmpFile(dir + "/in.bmp", Picture({{kBlack, kWhite}}));
   ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
-  for (const int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal);
-    Running cli({"matrix", "in.bmp", "-o", "fifo"}, dir);
-    ASSERT_TRUE(WaitFor([&] { return cli.Catching(); }));
-    // The one-pixel input takes far less than this to reach the FIFO; a signal that came sooner ends the
-    // program the same way.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    cli.Signal(signal);
-    const int status = cli.Wait();
-    ASSERT_NE(status, -1) << "still waiting for a reader";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
-  }
-  // With a reader the text goes through.
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {{"output without a reader", {"matrix", "in.bmp", "-o", "fifo"}},
+                        {"input without a writer", {"matrix", "fifo", "-o", "out.txt"}}};
+  for (const Case& c : cases)
+    for (const int signal : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
+      Running cli(c.args, dir);
+      ASSERT_TRUE(WaitFor([&] { return cli.Catching(); }));
+      // The one-pixel input takes far less than this to reach the FIFO; a signal that came sooner ends
+      // the program the same way.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      cli.Signal(signal);
+      const int status = cli.Wait();
+      ASSERT_NE(status, -1) << "still waiting";
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    }
+  EXPECT_FALSE(Exists(dir + "/out.txt"));
+
+  // With someone at the other end the bytes go through, either way.
   std::string got;
   std::thread reader([&] {
     std::ifstream in(dir + "/fifo", std::ios::binary);
     got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   });
-  const CliResult r = RunCli({"matrix", "in.bmp", "-o", "fifo"}, dir);
+  CliResult r = RunCli({"matrix", "in.bmp", "-o", "fifo"}, dir);
   reader.join();
   EXPECT_EQ(r.status, 0) << r.err.toStdString();
   EXPECT_EQ(got, "10\r\n");
+
+  std::thread writer([&] {
+    std::ofstream out(dir + "/fifo", std::ios::binary);
+    const std::vector<std::uint8_t> bytes = ReadBytes(dir + "/in.bmp");
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  });
+  r = RunCli({"matrix", "fifo", "-o", "out.txt"}, dir);
+  writer.join();
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(ReadText(dir + "/out.txt"), "10\r\n");
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ e2e_fail() {
 e2e_cleanup() {
   local status=$?
   [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
+  [[ -n ${E2E_CLIP_PID:-} ]] && kill "$E2E_CLIP_PID" 2>/dev/null || true
   [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
   [[ -n $APP_PID ]] && wait "$APP_PID" 2>/dev/null || true
   [[ -n $XVFB_PID ]] && wait "$XVFB_PID" 2>/dev/null || true
@@ -65,7 +66,7 @@ e2e_until() {
 
 # Starts Xvfb on a display it picks itself (-displayfd), so flows may run side by side.
 e2e_begin() {
-  for tool in Xvfb xdotool xwininfo import "$E2E_CONVERT"; do
+  for tool in Xvfb xdotool xwininfo xclip import "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is missing: run scripts/setup.sh test"
   done
   [[ -x ${VELMARO_BIN:-} ]] || e2e_fail "VELMARO_BIN does not name the program"
@@ -98,11 +99,8 @@ e2e_start_app() {
   "$VELMARO_BIN" "$@" >"$E2E_TMP/app.log" 2>&1 &
   APP_PID=$!
   e2e_until "the main window" e2e_find_main
-  local info
-  info=$(xwininfo -id "$WIN")
-  WIN_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  WIN_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  MENU_H=$(($(awk '/Height:/ {print $2}' <<<"$info") - 265))
+  read -r WIN_X WIN_Y < <(e2e_corner "$WIN")
+  MENU_H=$(($(xwininfo -id "$WIN" | awk '/Height:/ {print $2}') - 265))
   e2e_until "the main window's first paint" e2e_painted
 }
 
@@ -248,25 +246,56 @@ e2e_window_shown() {
 }
 
 e2e_wait_gone() {
-  e2e_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-  e2e_until "window $1 to close" e2e_gone "$1"
+  e2e_until "window $1 to close" eval "! e2e_shown $1"
 }
 
 # Answers the real file dialog that the last command opened: replaces its name field with `path`, presses
 # Return, waits for the dialog to close and dismisses the completion popup it may leave behind.
 e2e_file_dialog() {
-  local path=$1 dialog
+  local path=$1 dialog dx dy
   dialog=$(e2e_wait_window '.' 400)
-  local info dx dy
-  info=$(xwininfo -id "$dialog")
-  dx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  dy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  xdotool mousemove $((dx + 40)) $((dy + 40))
-  xdotool key --delay 30 ctrl+a BackSpace
-  xdotool type --delay 10 "$path"
-  xdotool key Return
-  e2e_wait_gone "$dialog"
+  read -r dx dy < <(e2e_corner "$dialog")
+  local deadline=$((SECONDS + E2E_TIMEOUT)) tries
+  while :; do
+    xdotool mousemove $((dx + 40)) $((dy + 40))
+    # Pasted, not typed: keys typed while the completion list opens and takes the keyboard can be lost.
+    e2e_paste "$path"
+    # The completion list fills in from a thread and may open after the paste; a Return it catches does
+    # not reach the dialog. Close it first (it holds the keyboard, so Escape leaves the dialog alone).
+    sleep 0.2
+    if e2e_popup_shown; then
+      xdotool key Escape
+      e2e_until "the completion list to close" eval '! e2e_popup_shown'
+    fi
+    xdotool key Return
+    for ((tries = 0; tries < 60; ++tries)); do
+      e2e_shown "$dialog" || break
+      sleep 0.05
+    done
+    e2e_shown "$dialog" || break
+    # Still open after 3 s: a list that opened after the check took the Return; paste and try again.
+    ((SECONDS < deadline)) || e2e_fail "the file dialog did not take $path"
+  done
   e2e_dismiss_popups
+}
+
+# Replaces the text of the field under the pointer with `text`, through the clipboard, in one piece.
+e2e_paste() {
+  [[ -n ${E2E_CLIP_PID:-} ]] && kill "$E2E_CLIP_PID" 2>/dev/null
+  printf '%s' "$1" >"$E2E_TMP/clipboard"
+  xclip -quiet -selection clipboard -i "$E2E_TMP/clipboard" >/dev/null 2>&1 &
+  E2E_CLIP_PID=$!
+  e2e_until "the clipboard to hold the text" e2e_clipboard_holds "$1"
+  xdotool key --delay 30 ctrl+a ctrl+v
+}
+
+e2e_clipboard_holds() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
+
+e2e_shown() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+
+# "x y": the screen position of window `id`'s upper-left corner.
+e2e_corner() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}'
 }
 
 # Closes any popup left on the screen (a file dialog's completion list) with a click on the status line.
@@ -282,10 +311,8 @@ e2e_dismiss_popups() {
 e2e_close_box() {
   local box
   box=$(e2e_wait_window "^$1\$" 100)
-  local info bx by
-  info=$(xwininfo -id "$box")
-  bx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  by=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  local bx by
+  read -r bx by < <(e2e_corner "$box")
   xdotool mousemove $((bx + 20)) $((by + 20))
   xdotool key Return
   e2e_wait_gone "$box"

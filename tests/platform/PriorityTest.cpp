@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "platform/Priority.h"
@@ -34,6 +37,7 @@ TEST(PriorityTest, LevelsMapToPolicyAndNiceOnEveryThread) {
       EXPECT_EQ(scheduling.policy, c.policy) << thread;
       EXPECT_EQ(scheduling.nice, c.nice) << thread;
     }
+    EXPECT_EQ(kernel.groupNice, c.policy == SCHED_OTHER ? c.nice : 0) << "the scheduling group follows";
     SetPriorityBackend(nullptr);
   }
 }
@@ -103,6 +107,29 @@ TEST(PriorityTest, TheKernelMovesEveryThreadOfTheProcess) {
   } else {
     EXPECT_EQ(back, LevelOf(KernelPriority().ReadCallingThread())) << "whatever the kernel allowed";
   }
+}
+
+// Another session's programs compete with the whole scheduling group, so idle must reach the group. In a
+// child: it leaves the test's session for one of its own.
+TEST(PriorityTest, IdleLowersTheOwnSessionsSchedulingGroup) {
+  if (access("/proc/self/autogroup", F_OK) != 0) GTEST_SKIP() << "this kernel has no autogroups";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = StartOwnSession() ? 0 : 10;
+    if (code == 0 && SetProcessPriority(ppIdle) != ppIdle) code = 11;
+    char text[128] = {};
+    if (FILE* group = fopen("/proc/self/autogroup", "r")) {
+      if (!fgets(text, sizeof text, group)) text[0] = '\0';
+      fclose(group);
+    }
+    if (code == 0 && !strstr(text, "nice 19")) code = 12;
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no session of its own, 11: not idle, 12: the group kept its nice";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/Errors.h"
 #include "puzzle/Check.h"
-#include "puzzle/NonFormat.h"
+#include "puzzle/PuzzleFile.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -88,7 +88,7 @@ TEST(Check, SamplePuzzlesHaveTheirKnownVerdicts) {
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.name);
     const Grid matrix = ReadMatrixGrid(TestData("puzzles/" + s.name + ".txt"));
-    const NonPuzzle non = ParseNon(ReadText(TestData("puzzles/" + s.name + ".non")));
+    const Puzzle non = ParseNon(ReadText(TestData("puzzles/" + s.name + ".non")));
     ASSERT_TRUE(non.goal.has_value());
     EXPECT_EQ(*non.goal, matrix);
     EXPECT_EQ(non.clues, CluesOf(matrix));
@@ -178,6 +178,27 @@ TEST(Check, RandomGridsRoundTrip) {
   EXPECT_GT(counts[static_cast<int>(Verdict::kUniqueLineSolvable)], 0);
   EXPECT_GT(counts[static_cast<int>(Verdict::kUniqueNeedsSearch)], 0);
   EXPECT_GT(counts[static_cast<int>(Verdict::kSeveral)], 0);
+}
+
+// Large random grids, which line solving leaves mostly open: another solution is found near the grid,
+// without probing, and it solves the clues.
+TEST(Check, LargeRandomGridsFindAnotherSolutionNearTheirGrid) {
+  struct Case {
+    int width, height;
+    double fill;
+  };
+  for (const Case c : {Case{200, 200, 0.5}, Case{200, 200, 0.6}, Case{130, 90, 0.5}}) {
+    std::mt19937 rng(static_cast<unsigned>(c.width + c.height));
+    std::bernoulli_distribution filled(c.fill);
+    Grid grid(c.width, c.height);
+    for (auto& cell : grid.cells) cell = filled(rng);
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.fill);
+    const CheckResult result = Check(grid);
+    ASSERT_EQ(result.verdict, Verdict::kSeveral);
+    EXPECT_EQ(result.solution, grid);
+    ExpectConsistent(CluesOf(grid), result);
+    EXPECT_EQ(result.difficulty.probes, 0);
+  }
 }
 
 // The runs of the low `length` bits of `bits`, lowest bit first.

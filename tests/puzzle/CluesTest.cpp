@@ -4,7 +4,7 @@
 
 #include "platform/Errors.h"
 #include "puzzle/Grid.h"
-#include "puzzle/NonFormat.h"
+#include "puzzle/PuzzleFile.h"
 
 namespace velmaro::puzzle {
 namespace {
@@ -63,16 +63,18 @@ TEST(Clues, ValidationNamesTheFault) {
   }
 }
 
-TEST(NonFormat, WritesTheCommonLayout) {
+TEST(NonFormat, WritesTheCommonLayoutWithItsProperties) {
   const Grid grid = Fixture();
-  EXPECT_EQ(FormatNon(CluesOf(grid), &grid, "Fix\"ture"),
-            "title \"Fixture\"\nwidth 5\nheight 3\n\nrows\n2,1\n0\n1,2\n\ncolumns\n1\n1,1\n0\n1,1\n1\n\n"
+  const Puzzle puzzle{CluesOf(grid), grid, {"Fix\"ture", "A. Maker", "(c) 2026 A.\nMaker", "CC-BY-4.0"}};
+  EXPECT_EQ(WriteNon(puzzle),
+            "title \"Fixture\"\nby \"A. Maker\"\ncopyright \"(c) 2026 A.Maker\"\nlicense \"CC-BY-4.0\"\n"
+            "width 5\nheight 3\n\nrows\n2,1\n0\n1,2\n\ncolumns\n1\n1,1\n0\n1,1\n1\n\n"
             "goal \"110100000001011\"\n");
-  const NonPuzzle back = ParseNon(FormatNon(CluesOf(grid), &grid, "Fixture"));
+  const Puzzle back = ParseNon(WriteNon(puzzle));
   EXPECT_EQ(back.clues, CluesOf(grid));
   EXPECT_EQ(back.goal, grid);
-  EXPECT_EQ(back.title, "Fixture");
-  EXPECT_FALSE(ParseNon(FormatNon(CluesOf(grid))).goal.has_value());
+  EXPECT_EQ(back.info, (PuzzleInfo{"Fixture", "A. Maker", "(c) 2026 A.Maker", "CC-BY-4.0"}));
+  EXPECT_FALSE(ParseNon(WriteNon({CluesOf(grid), {}, {}})).goal.has_value());
 }
 
 TEST(NonFormat, ReadsLeniently) {
@@ -88,13 +90,14 @@ TEST(NonFormat, ReadsLeniently) {
       "width 5 \nheight 3\nrows\n2,1\n0\n1,2\ncolumns\n1\n1,1\n0\n1,1\n1\nlicense CC0\n",
   };
   for (const char* text : variants) {
-    const NonPuzzle puzzle = ParseNon(text);
+    const Puzzle puzzle = ParseNon(text);
     EXPECT_EQ(puzzle.clues, expected) << text;
     if (puzzle.goal) {
       EXPECT_EQ(*puzzle.goal, Fixture());
     }
   }
-  EXPECT_EQ(ParseNon(variants[0]).title, "x");
+  EXPECT_EQ(ParseNon(variants[0]).info.title, "x");
+  EXPECT_EQ(ParseNon(variants[0]).info.author, "someone");
 }
 
 TEST(NonFormat, RefusesMalformedPuzzles) {
@@ -148,19 +151,32 @@ TEST(NonFormat, RefusesMalformedPuzzles) {
   }
 }
 
-TEST(NonFormat, RecognisedByContent) {
-  EXPECT_TRUE(LooksLikeNon("width 2\n"));
-  EXPECT_TRUE(LooksLikeNon("\xEF\xBB\xBFtitle \"a\"\r\n  Rows\r\n"));
-  EXPECT_TRUE(LooksLikeNon(FormatNon(CluesOf(Fixture()))));
-  EXPECT_FALSE(LooksLikeNon("0110\r\n1001\r\n"));
-  EXPECT_FALSE(LooksLikeNon(""));
-  EXPECT_FALSE(LooksLikeNon("rowsx 1\nwidthless\n"));
+TEST(PuzzleFormats, RecognisedByContent) {
+  const struct {
+    std::string text;
+    PuzzleFormat format;
+  } cases[] = {
+      {"width 2\n", PuzzleFormat::kNon},
+      {"\xEF\xBB\xBFtitle \"a\"\r\n  Rows\r\n", PuzzleFormat::kNon},
+      {WriteNon({CluesOf(Fixture()), {}, {}}), PuzzleFormat::kNon},
+      {"0110\r\n1001\r\n", PuzzleFormat::kMatrix},
+      {"", PuzzleFormat::kMatrix},
+      {"rowsx 1\nwidthless\n", PuzzleFormat::kMatrix},
+      {"\n  <?xml version=\"1.0\"?><puzzleset/>", PuzzleFormat::kXml},
+      {"10x5:1/2", PuzzleFormat::kSgt},
+      {"10x5#1234", PuzzleFormat::kMatrix},
+      {"P1\n2 2\n", PuzzleFormat::kPbm},
+      {"P1#c\n2 2\n", PuzzleFormat::kPbm},
+      {"P10", PuzzleFormat::kMatrix},
+      {"rows and columns follow\n: rows\n1\n: columns\n1\n", PuzzleFormat::kG},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DetectPuzzleFormat(c.text), c.format) << c.text;
 }
 
 // Bytes that are no puzzle end in an Error, never in a crash or a huge allocation.
 TEST(NonFormat, SurvivesMutatedInput) {
   const Grid grid = Fixture();
-  const std::string seed = FormatNon(CluesOf(grid), &grid);
+  const std::string seed = WriteNon({CluesOf(grid), grid, {}});
   std::mt19937 rng(7);
   const std::string alphabet = "0123456789,\n\r \"abcgoalrwsidthe-";
   for (int round = 0; round < 20000; ++round) {
@@ -180,7 +196,7 @@ TEST(NonFormat, SurvivesMutatedInput) {
       }
     }
     try {
-      const NonPuzzle puzzle = ParseNon(text);
+      const Puzzle puzzle = ParseNon(text);
       EXPECT_NO_THROW(ValidateClues(puzzle.clues));
       if (puzzle.goal) {
         EXPECT_TRUE(Satisfies(*puzzle.goal, puzzle.clues));

@@ -31,6 +31,12 @@ class FakeKernel final : public PriorityBackend {
     return true;
   }
   std::optional<ThreadScheduling> ReadCallingThread() override { return threads.at(callingThread); }
+  bool ApplyGroup(int nice) override {
+    if (!privileged && nice < groupNice) return false;
+    groupNice = nice;
+    return true;
+  }
+  int groupNice = 0;
 };
 
 }  // namespace velmaro::test

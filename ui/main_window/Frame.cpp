@@ -4,7 +4,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Pump.h"
 #include "ui/main_window/Unit1.h"
@@ -79,17 +79,26 @@ void TForm1::EndOperation() {
 
 void TForm1::RunLongOperation(const LongOperation& operation) {
   BeginOperation();
-  struct Ending {
+  // Ends the operation however the rows end, an error included.
+  struct EndOperationOnExit {
     TForm1* form;
-    ~Ending() { form->EndOperation(); }
-  } ending{this};
+    ~EndOperationOnExit() { form->EndOperation(); }
+  } endOnExit{this};
 
   // The height is read before every row and the width at the start of every row.
   while (Unit1::PosY < Image1->picture().Get().Height()) {
     const int width = Image1->picture().Get().Width();
     if (width >= 1) {
       Unit1::PosX = 0;
-      if (operation.row) operation.row(Unit1::PosY, width);
+      if (operation.row) {
+        try {
+          operation.row(Unit1::PosY, width);
+        } catch (...) {
+          // The cells written before the failing one stay, so the box must show them.
+          if (operation.changesPicture) Image1->Changed();
+          throw;
+        }
+      }
       Unit1::PosX = width;
     }
     ++Unit1::PosY;

@@ -1,4 +1,6 @@
 // The main window's controls at their fixed places.
+#include "ui/main_window/Layout.h"
+
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,28 +15,30 @@
 
 namespace {
 
+using velmaro::ui::ControlPlace;
+using velmaro::ui::MainWindowPlace;
+
 template <class Widget>
-Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(name);
-  widget->setGeometry(left, top, width, height);
+Widget* Place(Widget* widget, const ControlPlace& place) {
+  widget->setObjectName(place.name);
+  widget->setGeometry(place.left, place.top, place.width, place.height);
+  if (*place.hint) widget->setToolTip(QString::fromUtf8(place.hint));
   return widget;
 }
 
-QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
-  return Place(new QGroupBox(caption, parent), name, l, t, w, h);
+QGroupBox* Group(QWidget* parent, const ControlPlace& place) {
+  return Place(new QGroupBox(QString::fromUtf8(place.caption), parent), place);
 }
 
-QPushButton* GlyphButton(QWidget* parent, const char* name, const QString& caption, const QImage& glyph,
-                         int top) {
-  auto* button = Place(new QPushButton(caption, parent), name, 8, top, 89, 25);
+QPushButton* GlyphButton(QWidget* parent, const ControlPlace& place, const QImage& glyph) {
+  auto* button = Place(new QPushButton(QString::fromUtf8(place.caption), parent), place);
   button->setIcon(velmaro::ui::IconFromGlyphStrip(velmaro::ui::GlyphStrip(glyph)));
   button->setIconSize(glyph.size());
   return button;
 }
 
-QToolButton* SmallButton(QWidget* parent, const char* name, const QString& hint, int top) {
-  auto* button = Place(new QToolButton(parent), name, 80, top, 15, 15);
-  button->setToolTip(hint);
+QToolButton* SmallButton(QWidget* parent, const ControlPlace& place) {
+  auto* button = Place(new QToolButton(parent), place);
   // Raised even without a picture, so that the user can find it.
   button->setAutoRaise(false);
   button->setFocusPolicy(Qt::NoFocus);
@@ -65,37 +69,35 @@ void TForm1::BuildLayout() {
   setCentralWidget(client);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  // Created in tab order: GroupBox2, GroupBox5 with its buttons, GroupBox1, GroupBox3.
-  GroupBox2 = Group(client, "GroupBox2", QStringLiteral("Оригинал"), 8, 8, 273, 225);
-  Image1 = Place(new velmaro::ui::PictureBox(GroupBox2), "Image1", 8, 18, 256, 192);
+  // Created in tab order (the table's order).
+  GroupBox2 = Group(client, MainWindowPlace("GroupBox2"));
+  Image1 = Place(new velmaro::ui::PictureBox(GroupBox2), MainWindowPlace("Image1"));
 
-  GroupBox5 = Group(client, "GroupBox5", QString(), 288, 128, 105, 105);
-  BitBtn1 = GlyphButton(GroupBox5, "BitBtn1", QStringLiteral("Создать"), velmaro::ui::glyphs::CheckMark(), 8);
+  GroupBox5 = Group(client, MainWindowPlace("GroupBox5"));
+  BitBtn1 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn1"), velmaro::ui::glyphs::CheckMark());
   BitBtn1->setDefault(true);
-  BitBtn2 = GlyphButton(GroupBox5, "BitBtn2", QStringLiteral("Раскодить"),
-                        velmaro::ui::glyphs::DoubleCheckMark(), 40);
-  BitBtn3 = GlyphButton(GroupBox5, "BitBtn3", QStringLiteral("Стоп"), velmaro::ui::glyphs::RedCross(), 72);
+  BitBtn2 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn2"), velmaro::ui::glyphs::DoubleCheckMark());
+  BitBtn3 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn3"), velmaro::ui::glyphs::RedCross());
 
-  GroupBox1 = Group(client, "GroupBox1", QStringLiteral("Процесс"), 288, 8, 105, 41);
-  ProgressBar1 = Place(new velmaro::ui::ProgressBar(GroupBox1), "ProgressBar1", 8, 16, 89, 17);
+  GroupBox1 = Group(client, MainWindowPlace("GroupBox1"));
+  ProgressBar1 = Place(new velmaro::ui::ProgressBar(GroupBox1), MainWindowPlace("ProgressBar1"));
 
-  GroupBox3 = Group(client, "GroupBox3", QStringLiteral("Копия"), 288, 56, 105, 65);
-  Image3 = Place(new velmaro::ui::PictureBox(GroupBox3), "Image3", 8, 16, 56, 42);
-  Image3->setToolTip(QStringLiteral("4:3"));
-  SpeedButton1 = SmallButton(GroupBox3, "SpeedButton1", QStringLiteral("Показать готовую матрицу"), 10);
-  SpeedButton3 = SmallButton(GroupBox3, "SpeedButton3", QStringLiteral("Загрузить копию"), 28);
-  SpeedButton2 = SmallButton(GroupBox3, "SpeedButton2", QStringLiteral("Сохранить изображение"), 46);
+  GroupBox3 = Group(client, MainWindowPlace("GroupBox3"));
+  Image3 = Place(new velmaro::ui::PictureBox(GroupBox3), MainWindowPlace("Image3"));
+  SpeedButton1 = SmallButton(GroupBox3, MainWindowPlace("SpeedButton1"));
+  SpeedButton3 = SmallButton(GroupBox3, MainWindowPlace("SpeedButton3"));
+  SpeedButton2 = SmallButton(GroupBox3, MainWindowPlace("SpeedButton2"));
 
   QWidget::setTabOrder(BitBtn1, BitBtn2);
   QWidget::setTabOrder(BitBtn2, BitBtn3);
 
-  StatusBar1 = Place(new QStatusBar(client), "StatusBar1", 0, 246, 400, 19);
+  StatusBar1 = Place(new QStatusBar(client), MainWindowPlace("StatusBar1"));
   StatusBar1->setSizeGripEnabled(false);
   statusPanel_ = new QLabel(StatusBar1);
   statusPanel_->setObjectName("StatusPanel1");
   StatusBar1->addWidget(statusPanel_, 1);
 
-  Image2 = Place(new velmaro::ui::PictureBox(client), "Image2", 176, 264, 41, 41);
+  Image2 = Place(new velmaro::ui::PictureBox(client), MainWindowPlace("Image2"));
   Image2->hide();
 
   OpenDialog1.SetMaker([this] {

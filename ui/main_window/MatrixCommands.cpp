@@ -1,12 +1,13 @@
 // The matrix commands: creation, decoding, black-and-white conversion, matrix files and preview. Each long
 // one is its start, the row function of imaging/ inside the frame, and its end.
 #include <QFileDialog>
-#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "imaging/BlackTest.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "platform/widgets/Dialogs.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/preview_window/Unit4.h"
@@ -18,6 +19,13 @@ void ShowError(const char* text) {
   velmaro::ui::Dialogs().Message(velmaro::ui::MessageKind::Error, QString::fromUtf8(text));
 }
 
+// A row body given the threshold, read from the settings window before every row: the slider can move
+// during the pump between rows, and a row's pixels must all be tested at one threshold.
+template <typename Row>
+std::function<void(int y, int width)> AtSliderThreshold(Row row) {
+  return [row](int y, int width) { row(y, width, Form3->Threshold()); };
+}
+
 }  // namespace
 
 void TForm1::BitBtn1Click() {
@@ -26,24 +34,16 @@ void TForm1::BitBtn1Click() {
   const Bitmap& start = Image1->picture().Get();
   Unit1::PosX = 0;
   Unit1::PosY = 0;
-  {
-    // Room for the whole matrix at once, so appending rows never moves the text.
-    std::string storage;
-    storage.reserve(
-        std::min((static_cast<std::size_t>(start.Width()) + 2) * static_cast<std::size_t>(start.Height()),
-                 MatrixText::kCapacity));
-    Memo1.SetText(std::move(storage));
-  }
+  imaging::ClearForMatrix(Memo1, start);
   ProgressBar1->SetPosition(0);
   ProgressBar1->SetMax(start.Height());
 
   std::string line;
   LongOperation creation;
-  creation.row = [&](int y, int) {
-    // The threshold cannot change within a row: nothing else runs until the pump.
-    imaging::MatrixRow(Image1->picture().Get(), y, Form3->Threshold(), line);
+  creation.row = AtSliderThreshold([&](int y, int, int threshold) {
+    imaging::MatrixRow(Image1->picture().Get(), y, threshold, line);
     Unit1::PixelColor = line.back() == '1' ? 1 : 0;
-  };
+  });
   creation.progress = ui::ProgressStep::AddOne;
   creation.afterPump = [&] {
     Memo1.AppendLine(line);
@@ -110,12 +110,11 @@ void TForm1::N11Click() {
   ProgressBar1->SetMax(Image1->picture().Get().Height());
 
   LongOperation conversion;
-  conversion.row = [&](int y, int width) {
+  conversion.row = AtSliderThreshold([&](int y, int width, int threshold) {
     Bitmap& picture = Image1->picture().Get();
-    const int threshold = Form3->Threshold();
     Unit1::PixelColor = imaging::IsDark(picture.Pixel(width - 1, y), threshold) ? kBlack : kWhite;
     imaging::BlackWhiteRow(picture, y, threshold);
-  };
+  });
   conversion.progress = ui::ProgressStep::RowsDonePlusOne;
   conversion.changesPicture = true;
   conversion.end = [&] { ShowStatus(QString::fromUtf8(texts::kPictureChanged)); };

@@ -1,6 +1,7 @@
 // "Функции" > "Приоритет": the check mark follows the level in force, so a refused raise shows as refused.
 #include <QAction>
 
+#include "platform/WindowTexts.h"
 #include "platform/Priority.h"
 #include "ui/main_window/Unit1.h"
 
@@ -9,6 +10,11 @@ void TForm1::ShowPriorityMarks(int level) {
   N14->setChecked(level == velmaro::ppNormal);
 }
 
-void TForm1::N14Click() { ShowPriorityMarks(velmaro::SetProcessPriority(velmaro::ppNormal)); }
+void TForm1::N14Click() {
+  const int level = velmaro::SetProcessPriority(velmaro::ppNormal);
+  ShowPriorityMarks(level);
+  // The mark alone would not say why it stayed.
+  if (level != velmaro::ppNormal) ShowStatus(QString::fromUtf8(velmaro::texts::kNormalPriorityRefused));
+}
 
 void TForm1::N15Click() { ShowPriorityMarks(velmaro::SetProcessPriority(velmaro::ppIdle)); }

@@ -5,10 +5,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 
 #include "platform/Priority.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "ui/main_window/Glyphs.h"
 
@@ -125,11 +125,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* s = screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(s->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  velmaro::ui::CentreOnScreen(*this);
 }
 
 void TForm1::N2Click() { close(); }

@@ -1,11 +1,11 @@
 #include "ui/preview_window/Unit4.h"
 
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/widgets/Application.h"
 
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
   setObjectName("Form4");
@@ -44,9 +44,5 @@ void TForm4::SetMatrixText(std::string_view bytes) {
 
 void TForm4::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (const QScreen* s = screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(s->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  velmaro::ui::CentreOnScreen(*this);
 }

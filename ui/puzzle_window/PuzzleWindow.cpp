@@ -20,6 +20,7 @@
 #include "platform/widgets/ErrorGuard.h"
 #include "puzzle/MatrixGrid.h"
 #include "ui/puzzle_window/GridView.h"
+#include "ui/puzzle_window/Publishing.h"
 
 namespace velmaro::ui {
 
@@ -64,6 +65,7 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   });
   BuildActions();
   BuildLayout();
+  new Publishing(*this);
   resize(900, 640);
   UpdateActions();
   StartCheck();
@@ -319,6 +321,12 @@ void PuzzleWindow::ShowVerdict(std::uint64_t version, const Verdict& verdict) {
   second_->setEnabled(verdict.verdict == puzzle::Verdict::kSeveral);
   view_->viewport()->update();
   emit VerdictShown();
+}
+
+void PuzzleWindow::ReplaceGrid(puzzle::Grid grid) {
+  model_.ReplaceGrid(std::move(grid));
+  GridChanged();
+  view_->FitToWindow();
 }
 
 void PuzzleWindow::Undo() {

@@ -66,6 +66,8 @@ class PuzzleWindow : public QDialog {
   QLabel* statusLabel = nullptr;
 
   void Apply();
+  // A whole new grid, as one edit (a file opened into the window).
+  void ReplaceGrid(puzzle::Grid grid);
   void Undo();
   void Redo();
   void FindGivens();

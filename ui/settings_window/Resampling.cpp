@@ -36,19 +36,8 @@ void TForm3::BitBtn1Click() {
   Bitmap& target = working.picture().Get();
   working.RedrawNow();
 
-  if (imaging::IsReduction(newWidth, newHeight, Unit3::OrigWidth, Unit3::OrigHeight)) {
-    const int step = imaging::ReductionStep(newWidth, Unit3::OrigWidth);
-    for (int y = 0; y < newHeight; ++y) {
-      imaging::ReduceRow(source, target, y, step, blur);
-      working.Changed();
-      ui::Pump();
-    }
-  } else {
-    const double scale = imaging::EnlargementScale(newWidth, Unit3::OrigWidth);
-    for (int y = 0; y < source.Height(); ++y) {
-      imaging::EnlargeRow(source, target, y, scale);
-      working.Changed();
-      ui::Pump();
-    }
-  }
+  imaging::Resample(source, target, Unit3::OrigWidth, Unit3::OrigHeight, blur, {}, [&] {
+    working.Changed();
+    ui::Pump();
+  });
 }

@@ -7,12 +7,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSlider>
 
 #include "imaging/Resample.h"
-#include "platform/Errors.h"
+#include "platform/WindowTexts.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/SpinEdit.h"
@@ -176,11 +176,7 @@ void TForm3::ApplyClicked() {
 void TForm3::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
-  if (QScreen* s = screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(s->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  velmaro::ui::CentreOnScreen(*this);
   FormShow();
   // The focus needs nothing here: on activation Qt gives it back to the control of this window that had it
   // last, or, when that one cannot take it, to the first control in tab order that can.

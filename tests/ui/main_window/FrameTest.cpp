@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "tests/ui/UiFixture.h"
 
@@ -198,6 +199,27 @@ TEST_F(FrameTest, AnErrorEndsTheOperationWithoutItsEndAndFreesTheCommands) {
   EXPECT_EQ(Unit1::PosY, 1);
   EXPECT_FALSE(form->OperationRunning());
   EXPECT_TRUE(form->BitBtn1->isEnabled());
+}
+
+// The cells written before a failing one are in the picture, so its box must show them.
+TEST_F(FrameTest, AFailingRowStillRepaintsThePicture) {
+  form->BitBtn3->setFocus();  // a focus that moves would repaint the client area
+  for (int failing : {0, 2}) {
+    SCOPED_TRACE(failing);
+    form->Image1->picture().Assign(Filled(4, 3, kWhite));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Image1->PaintCount() > 0; }, 5000));
+    QTest::qWait(2 * ui::PictureBox::kRedrawIntervalMs);  // no redraw left pending from before
+    Start(3);
+    auto op = Recording();
+    op.changesPicture = true;
+    op.row = [&](int y, int) {
+      form->Image1->picture().Get().SetPixel(0, y, kBlack);
+      if (y == failing) throw Error("'a' is not a valid integer value");
+    };
+    ui::RunGuarded([&] { form->RunLongOperation(op); });
+    const int paints = form->Image1->PaintCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image1->PaintCount() > paints; }, 5000));
+  }
 }
 
 // Disabling the focused button must not leave Enter on "Стоп" once the operation is over; a button the

@@ -10,9 +10,14 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <map>
+#include <string>
+#include <string_view>
 
 #include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "tests/ui/UiFixture.h"
+#include "ui/main_window/Layout.h"
 #include "ui/preview_window/Unit4.h"
 #include "ui/settings_window/Unit3.h"
 
@@ -28,42 +33,36 @@ QString CaptionOf(const QWidget* widget) {
 }
 
 TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirCaptionsAndHints) {
-  struct Row {
-    const char* name;
-    const char* kind;
-    const char* parent;
-    QRect geometry;
-    const char* caption;
-    const char* hint;
-    bool visible;
+  // The table the layout is built from; here each control must stand where it says.
+  const std::map<std::string, const char*> kinds = {
+      {"GroupBox1", "QGroupBox"},
+      {"GroupBox2", "QGroupBox"},
+      {"GroupBox3", "QGroupBox"},
+      {"GroupBox5", "QGroupBox"},
+      {"Image1", "velmaro::ui::PictureBox"},
+      {"Image2", "velmaro::ui::PictureBox"},
+      {"Image3", "velmaro::ui::PictureBox"},
+      {"ProgressBar1", "velmaro::ui::ProgressBar"},
+      {"SpeedButton1", "QToolButton"},
+      {"SpeedButton2", "QToolButton"},
+      {"SpeedButton3", "QToolButton"},
+      {"BitBtn1", "QPushButton"},
+      {"BitBtn2", "QPushButton"},
+      {"BitBtn3", "QPushButton"},
+      {"StatusBar1", "QStatusBar"},
   };
-  const Row rows[] = {
-      {"GroupBox2", "QGroupBox", "ClientArea", {8, 8, 273, 225}, "Оригинал", "", true},
-      {"Image1", "velmaro::ui::PictureBox", "GroupBox2", {8, 18, 256, 192}, "", "", true},
-      {"GroupBox1", "QGroupBox", "ClientArea", {288, 8, 105, 41}, "Процесс", "", true},
-      {"ProgressBar1", "velmaro::ui::ProgressBar", "GroupBox1", {8, 16, 89, 17}, "", "", true},
-      {"GroupBox3", "QGroupBox", "ClientArea", {288, 56, 105, 65}, "Копия", "", true},
-      {"Image3", "velmaro::ui::PictureBox", "GroupBox3", {8, 16, 56, 42}, "", "4:3", true},
-      {"SpeedButton1", "QToolButton", "GroupBox3", {80, 10, 15, 15}, "", "Показать готовую матрицу", true},
-      {"SpeedButton3", "QToolButton", "GroupBox3", {80, 28, 15, 15}, "", "Загрузить копию", true},
-      {"SpeedButton2", "QToolButton", "GroupBox3", {80, 46, 15, 15}, "", "Сохранить изображение", true},
-      {"GroupBox5", "QGroupBox", "ClientArea", {288, 128, 105, 105}, "", "", true},
-      {"BitBtn1", "QPushButton", "GroupBox5", {8, 8, 89, 25}, "Создать", "", true},
-      {"BitBtn2", "QPushButton", "GroupBox5", {8, 40, 89, 25}, "Раскодить", "", true},
-      {"BitBtn3", "QPushButton", "GroupBox5", {8, 72, 89, 25}, "Стоп", "", true},
-      {"StatusBar1", "QStatusBar", "ClientArea", {0, 246, 400, 19}, "", "", true},
-      {"Image2", "velmaro::ui::PictureBox", "ClientArea", {176, 264, 41, 41}, "", "", false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    auto* widget = form->findChild<QWidget*>(row.name);
+  ASSERT_EQ(std::size(ui::kMainWindowPlaces), kinds.size());
+  for (const ui::ControlPlace& place : ui::kMainWindowPlaces) {
+    SCOPED_TRACE(place.name);
+    auto* widget = form->findChild<QWidget*>(place.name);
     ASSERT_NE(widget, nullptr);
-    EXPECT_STREQ(widget->metaObject()->className(), row.kind);
-    EXPECT_EQ(widget->parentWidget()->objectName(), row.parent);
-    EXPECT_EQ(widget->geometry(), row.geometry);
-    EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(row.caption));
-    EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.hint));
-    EXPECT_EQ(widget->isVisible(), row.visible);
+    ASSERT_EQ(kinds.count(place.name), 1u);
+    EXPECT_STREQ(widget->metaObject()->className(), kinds.at(place.name));
+    EXPECT_EQ(widget->parentWidget()->objectName(), place.parent);
+    EXPECT_EQ(widget->geometry(), QRect(place.left, place.top, place.width, place.height));
+    EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(place.caption));
+    EXPECT_EQ(widget->toolTip(), QString::fromUtf8(place.hint));
+    EXPECT_EQ(widget->isVisible(), std::string_view(place.name) != "Image2") << "only the scratch is hidden";
     EXPECT_EQ(widget->font(), form->font());
   }
   // Tool buttons never take the focus and carry no picture; the glyph buttons have a disabled twin.

@@ -1,6 +1,7 @@
 // The priority menu's check marks follow the level in force.
 #include <QAction>
 
+#include "platform/WindowTexts.h"
 #include "tests/ui/UiFixture.h"
 
 namespace velmaro::test {
@@ -16,6 +17,7 @@ TEST_F(PriorityMenuTest, TheMarkFollowsTheLevelInForce) {
   EXPECT_TRUE(form->N14->isChecked());
   EXPECT_FALSE(form->N15->isChecked());
   EXPECT_EQ(kernel.threads.at(101).nice, 0);
+  EXPECT_EQ(form->StatusText(), "");
 
   form->N15->trigger();  // "Низкий"
   EXPECT_TRUE(form->N15->isChecked());
@@ -29,6 +31,8 @@ TEST_F(PriorityMenuTest, TheMarkFollowsTheLevelInForce) {
   EXPECT_TRUE(form->N15->isChecked()) << "a refused raise leaves the mark on the level in force";
   EXPECT_FALSE(form->N14->isChecked());
   EXPECT_EQ(kernel.threads.at(100).nice, kIdleNice);
+  EXPECT_EQ(form->StatusText(), QString::fromUtf8(texts::kNormalPriorityRefused)) << "the refusal is told";
+  EXPECT_TRUE(form->Timer1->Enabled());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "puzzle/MatrixGrid.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/puzzle_window/GridView.h"

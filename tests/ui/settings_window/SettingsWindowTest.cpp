@@ -8,6 +8,7 @@
 #include <QSlider>
 
 #include "platform/Errors.h"
+#include "platform/WindowTexts.h"
 #include "platform/widgets/SpinEdit.h"
 #include "tests/ui/settings_window/SettingsFixture.h"
 

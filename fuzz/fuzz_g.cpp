@@ -1,0 +1,6 @@
+// Reads arbitrary bytes as Olšák's .g puzzle text; see PuzzleRoundTrip.h.
+#include "fuzz/PuzzleRoundTrip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return velmaro::fuzz::RoundTrip(data, size, velmaro::puzzle::PuzzleFormat::kG);
+}

@@ -1,0 +1,103 @@
+// Plain PBM (P1): "P1", width and height, then one character "1" (black) or "0" per pixel, with
+// whitespace and "#" comments anywhere between the numbers. The solution grid, as a goal picture.
+#include "platform/Errors.h"
+#include "puzzle/PuzzleFile.h"
+#include "puzzle/TextReading.h"
+
+namespace velmaro::puzzle {
+
+using namespace reading;
+
+namespace {
+
+class PbmScanner {
+ public:
+  explicit PbmScanner(std::string_view text) : text_(text) {}
+
+  // Skips whitespace and comments; false at the end.
+  bool SkipSpace() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '#') {
+        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+      } else if (c == '\n') {
+        ++line_;
+        ++pos_;
+      } else if (IsSpace(c)) {
+        ++pos_;
+      } else {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  int Number(const char* what) {
+    if (!SkipSpace()) Fail(line_, std::string("the picture ends before its ") + what);
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
+    int value = 0;
+    if (!ReadNumber(text_.substr(start, pos_ - start), value) || value < 1)
+      Fail(line_, std::string("the ") + what + " \"" +
+                      Shown(text_.substr(start, pos_ > start ? pos_ - start : 1)) +
+                      "\" is not a positive number of at most " + std::to_string(kMaxSide));
+    return value;
+  }
+
+  std::size_t Remaining() const { return text_.size() - pos_; }
+  char Take() { return text_[pos_++]; }
+  int Line() const { return line_; }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 2;  // after "P1"
+  int line_ = 1;
+};
+
+}  // namespace
+
+Puzzle ParsePbm(std::string_view text) {
+  if (text.substr(0, 2) != "P1") Fail(1, "a plain PBM picture starts with \"P1\"");
+  PbmScanner scan(text);
+  const int width = scan.Number("width");
+  const int height = scan.Number("height");
+  const std::int64_t cells = static_cast<std::int64_t>(width) * height;
+  if (cells > kMaxCells)
+    Fail(scan.Line(), "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels is too large for a puzzle");
+  // Every pixel takes a character: a shorter text is refused before the grid is made.
+  if (static_cast<std::uint64_t>(cells) > scan.Remaining())
+    Fail(scan.Line(), "the picture ends before its " + std::to_string(cells) + " pixels");
+  Grid grid(width, height);
+  for (std::int64_t i = 0; i < cells; ++i) {
+    if (!scan.SkipSpace())
+      Fail(scan.Line(),
+           "the picture ends after " + std::to_string(i) + " of its " + std::to_string(cells) + " pixels");
+    const char c = scan.Take();
+    if (c != '0' && c != '1') Fail(scan.Line(), "\"" + Shown(std::string_view(&c, 1)) + "\" is not a pixel");
+    grid.cells[static_cast<std::size_t>(i)] = c == '1';
+  }
+  // What follows (another picture of the same file) is not this puzzle's.
+  Puzzle puzzle;
+  puzzle.clues = CluesOf(grid);
+  puzzle.goal = std::move(grid);
+  FinishPuzzle(puzzle, 0);
+  return puzzle;
+}
+
+std::string WritePbm(const Grid& grid) {
+  std::string text = "P1\n" + std::to_string(grid.width) + " " + std::to_string(grid.height) + "\n";
+  text.reserve(text.size() + grid.cells.size() + grid.cells.size() / 70 + grid.height + 1);
+  // Lines stay within the format's 70 characters.
+  constexpr int kLine = 70;
+  for (int y = 0; y < grid.height; ++y) {
+    for (int x = 0; x < grid.width; ++x) {
+      if (x > 0 && x % kLine == 0) text += '\n';
+      text += grid.Filled(y, x) ? '1' : '0';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace velmaro::puzzle

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks the tree as a desktop and a user meet it: every
+# file in its place, the desktop entry, the metainfo and the icons valid, the manual pages rendering, the
+# completion answering, and both programs answering --version without a display.
+# Usage: check_tree.sh BUILD_FOLDER      installs it first
+#        check_tree.sh --prefix FOLDER    checks a tree installed there (a package unpacked)
+set -euo pipefail
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmaro-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+if [[ $1 == --prefix ]]; then
+  prefix=$2
+else
+  prefix=$scratch/prefix
+  cmake --install "$1" --prefix "$prefix" >/dev/null
+fi
+failures=0
+fail() {
+  echo "install tree: $*" >&2
+  failures=$((failures + 1))
+}
+
+share=$prefix/share
+sizes=(16 32 48 64 128 256)
+expected=(
+  bin/velmaro bin/velmaro-cli
+  lib/velmaro/libvelmaro-images.so lib/velmaro/libvelmaro-sheet.so
+  share/applications/velmaro.desktop
+  share/metainfo/org.velmaro.Velmaro.metainfo.xml
+  share/icons/hicolor/scalable/apps/velmaro.svg
+  share/man/man1/velmaro.1.gz share/man/man1/velmaro-cli.1.gz
+  share/bash-completion/completions/velmaro-cli
+  share/doc/velmaro/copyright share/doc/velmaro/changelog.gz
+)
+for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/velmaro.png"); done
+for file in "${expected[@]}"; do
+  [[ -f $prefix/$file ]] || fail "$file is missing"
+done
+for program in velmaro velmaro-cli; do
+  [[ -x $prefix/bin/$program ]] || fail "bin/$program is not executable"
+  version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$prefix/bin/$program" --version 2>&1) ||
+    fail "$program --version failed: $version"
+  [[ $version == "$program "[0-9]* ]] || fail "$program --version printed '$version'"
+done
+
+# The installed command line finds its picture readers beside itself.
+png=$(dirname "$0")/../../fuzz/corpus/fuzz_images/seed.png
+out=$("$prefix/bin/velmaro-cli" matrix "$png" 2>&1) || fail "the installed velmaro-cli cannot read a PNG: $out"
+[[ $out == *$'\r'* ]] || fail "the installed velmaro-cli made no matrix of a PNG: $out"
+
+desktop=$share/applications/velmaro.desktop
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[[ -z $out ]] || fail "desktop-file-validate: $out"
+for line in 'Exec=velmaro %F' 'MimeType=image/bmp;image/jpeg;' 'Categories=Graphics;2DGraphics;' 'Icon=velmaro'; do
+  grep -qxF "$line" "$desktop" || fail "the desktop entry lacks '$line'"
+done
+for key in Name Comment; do
+  grep -q "^$key=" "$desktop" && grep -q "^$key\[ru\]=" "$desktop" || fail "the desktop entry lacks $key or $key[ru]"
+done
+
+out=$(appstreamcli validate --no-net "$share/metainfo/org.velmaro.Velmaro.metainfo.xml" 2>&1) ||
+  fail "appstreamcli validate: $out"
+
+for size in "${sizes[@]}"; do
+  info=$(file -b "$share/icons/hicolor/${size}x${size}/apps/velmaro.png")
+  [[ $info == "PNG image data, $size x $size,"* ]] || fail "the ${size} px icon is '$info'"
+done
+out=$(xmllint --noout "$share/icons/hicolor/scalable/apps/velmaro.svg" 2>&1) || fail "the SVG icon: $out"
+grep -q '<svg' "$share/icons/hicolor/scalable/apps/velmaro.svg" || fail "the scalable icon is no SVG"
+
+for page in velmaro velmaro-cli; do
+  gz=$share/man/man1/$page.1.gz
+  gzip -t "$gz" || fail "$page.1.gz is not gzip data"
+  if text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$gz" 2>"$scratch/man.err"); then
+    [[ ! -s $scratch/man.err ]] || fail "man -l $page.1.gz warns: $(cat "$scratch/man.err")"
+    grep -q '^NAME' <<<"$text" || fail "man -l $page.1.gz shows no NAME section"
+    grep -q "^       $page - " <<<"$text" || fail "man -l $page.1.gz does not name $page"
+  else
+    fail "man -l $page.1.gz failed"
+  fi
+done
+grep -q '130' <<<"$(LC_ALL=C.UTF-8 man -l "$share/man/man1/velmaro-cli.1.gz" 2>/dev/null)" ||
+  fail "velmaro-cli(1) does not list exit status 130"
+
+# The completion, as bash calls it, over the installed program.
+completions=$(PATH=$prefix/bin:$PATH bash -c '
+  source "$1"
+  ask() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _velmaro_cli; echo "${COMPREPLY[*]}"; }
+  ask velmaro-cli ch
+  ask velmaro-cli check puzzle.txt --gi
+  ask velmaro-cli clues puzzle.txt --format ""
+  ask velmaro-cli -q matrix --thr
+' _ "$share/bash-completion/completions/velmaro-cli")
+# The clues' formats are whatever its help lists, text and non among them.
+[[ $completions == $'check\n--givens\ntext non'*$'\n--threshold' ]] || fail "the completion answered: $completions"
+
+((failures == 0)) || exit 1
+echo "install tree: all checks passed"

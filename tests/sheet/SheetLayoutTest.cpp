@@ -1,0 +1,101 @@
+// Where a sheet puts its grid, and when it shrinks the cells or refuses the page.
+#include <gtest/gtest.h>
+
+#include "platform/Errors.h"
+#include "puzzle/Grid.h"
+#include "sheet/SheetLayout.h"
+
+namespace velmaro::sheet {
+namespace {
+
+puzzle::Clues Filled(int width, int height) {
+  return puzzle::CluesOf(puzzle::Grid::FromRows(std::vector<std::string>(height, std::string(width, '1'))));
+}
+
+TEST(SheetLayout, KeepsTheCellAskedForWhenThePuzzleFits) {
+  const SheetLayout layout = LayOut(Filled(10, 10), {"Title", "", "", ""}, {FindPage("a4"), 5.0});
+  EXPECT_FALSE(layout.shrunk);
+  EXPECT_FALSE(layout.landscape);
+  EXPECT_DOUBLE_EQ(layout.cell, 5.0);
+  EXPECT_DOUBLE_EQ(layout.clueFont, 0.7 * 5.0);
+  EXPECT_DOUBLE_EQ(layout.pageWidth, 210);
+  ASSERT_EQ(layout.header.size(), 1u);
+  // The grid sits below the header and the column clues, right of the row clues.
+  EXPECT_GT(layout.gridTop, layout.columnCluesTop + 5.0);
+  EXPECT_GT(layout.columnCluesTop, layout.header[0].baseline);
+  EXPECT_GT(layout.gridLeft, layout.rowCluesLeft + 5.0);
+  EXPECT_LE(layout.gridLeft + 10 * 5.0, 210 - 10);
+  EXPECT_EQ(ShrinkNotice(layout, {FindPage("a4"), 5.0}), "");
+}
+
+TEST(SheetLayout, ShrinksToFitAndTurnsAWidePuzzle) {
+  const SheetSettings a4{FindPage("a4"), 5.0};
+  const SheetLayout tall = LayOut(Filled(40, 60), {}, a4);
+  EXPECT_TRUE(tall.shrunk);
+  EXPECT_FALSE(tall.landscape);
+  EXPECT_LT(tall.cell, 5.0);
+  EXPECT_LE(tall.gridTop + 60 * tall.cell, 297 - 10 + 1e-9);
+  EXPECT_EQ(ShrinkNotice(tall, a4).rfind("Cells of ", 0), 0u) << ShrinkNotice(tall, a4);
+
+  const SheetLayout wide = LayOut(Filled(60, 40), {}, a4);
+  EXPECT_TRUE(wide.landscape);
+  EXPECT_DOUBLE_EQ(wide.pageWidth, 297);
+  EXPECT_LE(wide.gridLeft + 60 * wide.cell, 297 - 10 + 1e-9);
+  EXPECT_NE(ShrinkNotice(wide, a4).find("fits on A4 (landscape)."), std::string::npos);
+}
+
+TEST(SheetLayout, RefusesUnreadableCluesNamingTheSmallestPage) {
+  // Three-digit column numbers must fit a cell's width, which sets the smallest cell.
+  try {
+    LayOut(Filled(120, 120), {}, {FindPage("a4"), 5.0});
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(
+        std::string(e.what()).rfind("The clue numbers would be smaller than 2.5 mm on A4 (cells of ", 0), 0u)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("; the smallest page that holds the puzzle is A0 (--page a0)"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(LayOut(Filled(120, 120), {}, {FindPage("a0"), 6.0}).shrunk);
+  // The cell asked for is itself too small.
+  for (const auto& [cell, message] :
+       {std::pair{5.0, "in cells of 5.0 mm; cells of at least 5.7 mm (--cell 5.7)"},
+        std::pair{2.0, "in cells of 2.0 mm; cells of at least 5.7 mm (--cell 5.7)"}}) {
+    try {
+      LayOut(Filled(120, 120), {}, {FindPage("a0"), cell});
+      FAIL();
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+  try {
+    LayOut(Filled(5, 5), {}, {FindPage("a4"), 3.0});
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(),
+                 "The clue numbers would be smaller than 2.5 mm in cells of 3.0 mm; cells of at least 3.6 mm "
+                 "(--cell 3.6) keep them readable");
+  }
+  try {
+    LayOut(Filled(400, 400), {}, {FindPage("letter"), 5.0});
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("; no page up to A0 holds the puzzle"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(SheetLayout, SlotsWidenForLongNumbers) {
+  EXPECT_DOUBLE_EQ(RunSlot(7), 1.0);
+  EXPECT_GT(RunSlot(10), 1.2);  // two-digit neighbours in a row keep a gap
+  EXPECT_GT(RunSlot(100), RunSlot(99));
+  EXPECT_DOUBLE_EQ(ColumnNumberFont(4.0, 9), 0.7 * 4.0);
+  for (const int run : {12, 123, 1234}) {
+    const double digits = std::to_string(run).size();
+    EXPECT_LE(ColumnNumberFont(4.0, run) * digits * 0.64, 0.85 * 4.0 + 1e-9) << run;  // within the cell
+  }
+}
+
+}  // namespace
+}  // namespace velmaro::sheet

@@ -1,0 +1,169 @@
+#include "ui/puzzle_window/Publishing.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <algorithm>
+#include <iterator>
+
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "puzzle/MatrixGrid.h"
+#include "puzzle/PuzzleFile.h"
+#include "sheet/SheetRenderer.h"
+#include "ui/puzzle_window/PuzzleWindow.h"
+
+namespace velmaro::ui {
+
+namespace {
+
+QFileDialog* MakeDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode,
+                        const QStringList& filters, const QString& suffix) {
+  auto* dialog = new QFileDialog(parent);
+  dialog->setObjectName(name);
+  dialog->setAcceptMode(mode);
+  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog->setNameFilters(filters);
+  dialog->setDefaultSuffix(suffix);
+  return dialog;
+}
+
+// The export dialog's filters, in order, with what each writes.
+struct ExportKind {
+  const char* filter;
+  const char* suffix;
+  bool isSheet;
+  sheet::SheetFormat sheetFormat;
+  puzzle::PuzzleFormat puzzleFormat;
+};
+const ExportKind kExports[] = {
+    {"Лист для печати PDF (*.pdf)", "pdf", true, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kMatrix},
+    {"Лист для печати SVG (*.svg)", "svg", true, sheet::SheetFormat::kSvg, puzzle::PuzzleFormat::kMatrix},
+    {"Лист для печати PNG (*.png)", "png", true, sheet::SheetFormat::kPng, puzzle::PuzzleFormat::kMatrix},
+    {"Головоломка .non (*.non)", "non", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kNon},
+    {"Головоломка webpbn XML (*.xml)", "xml", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kXml},
+    {"Головоломка Olšák .g (*.g)", "g", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kG},
+    {"Код игры Pattern (*.sgt)", "sgt", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kSgt},
+    {"Решение PBM (*.pbm)", "pbm", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kPbm},
+};
+
+constexpr int kPngDpi = 300;
+
+}  // namespace
+
+Publishing::Publishing(PuzzleWindow& window) : QObject(&window), window_(window) {
+  auto action = [this](const QString& text, const char* name, void (Publishing::*handler)()) {
+    auto* a = new QAction(text, &window_);
+    a->setObjectName(name);
+    BindCall(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return a;
+  };
+  open = action(QStringLiteral("Открыть…"), "OpenPuzzle", &Publishing::Open);
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  print = action(QStringLiteral("Печать…"), "PrintSheet", &Publishing::Print);
+  print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  exportAs = action(QStringLiteral("Экспорт…"), "ExportPuzzle", &Publishing::Export);
+  exportAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  for (QAction* a : {open, print, exportAs}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    window_.addAction(a);
+  }
+  QMenu* menu = window_.PuzzleMenu();
+  menu->insertAction(window_.ApplyAction(), open);
+  menu->insertSeparator(window_.ApplyAction());
+  menu->insertAction(window_.ApplyAction(), print);
+  menu->insertAction(window_.ApplyAction(), exportAs);
+  menu->insertSeparator(window_.ApplyAction());
+
+  openDialog_.SetMaker([this] {
+    return MakeDialog(&window_, "OpenPuzzleDialog", QFileDialog::AcceptOpen,
+                      {QStringLiteral("Головоломки и матрицы (*.txt *.non *.xml *.g *.sgt *.pbm)"),
+                       QStringLiteral("Все файлы (*)")},
+                      QString());
+  });
+  exportDialog_.SetMaker([this] {
+    QStringList filters;
+    for (const ExportKind& kind : kExports) filters << QString::fromUtf8(kind.filter);
+    return MakeDialog(&window_, "ExportPuzzleDialog", QFileDialog::AcceptSave, filters,
+                      QStringLiteral("pdf"));
+  });
+}
+
+sheet::SheetContent Publishing::Content() const {
+  const puzzle::Grid& grid = window_.Model().Grid();
+  return {puzzle::CluesOf(grid), {}, window_.Model().Givens(), std::nullopt};
+}
+
+void Publishing::Open() {
+  const std::optional<FileChoice> choice = Dialogs().RunFileDialog(*openDialog_);
+  if (!choice) return;
+  // A file of clues alone opens with its solution, when it has just one.
+  const puzzle::Puzzle puzzle = puzzle::ReadPuzzleFile(choice->path.toStdString());
+  window_.ReplaceGrid(puzzle::SolutionOf(puzzle));
+}
+
+void Publishing::Print() {
+  // The orientation the sheet wants on A4 is where the dialog starts; the user may change the paper.
+  const sheet::SheetContent content = Content();
+  const sheet::SheetLayout layout =
+      sheet::LayOut(content.clues, content.info, {sheet::FindPage("a4"), sheet::kDefaultCellMm});
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(true);
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                    layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                    QMarginsF(0, 0, 0, 0)));
+  printer.setDocName(QStringLiteral("Головоломка"));
+  QPrintPreviewDialog preview(&printer, &window_);
+  preview.setObjectName("PrintPreview");
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+          [this](QPrinter* target) { RunGuarded([&] { PaintSheet(*target); }); });
+  Dialogs().ExecModal(preview);
+}
+
+void Publishing::PaintSheet(QPrinter& printer) const {
+  const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+  const bool wide = paper.width() > paper.height();
+  const sheet::PageSize page{"printer", "the printer's paper", std::min(paper.width(), paper.height()),
+                             std::max(paper.width(), paper.height())};
+  const sheet::SheetContent content = Content();
+  const sheet::SheetLayout layout =
+      sheet::LayOut(content.clues, content.info, {&page, sheet::kDefaultCellMm});
+  QPainter painter(&printer);
+  const double dpi = printer.resolution();
+  if (layout.landscape != wide) {
+    // The sheet is turned a quarter on a paper the user chose the other way round.
+    if (wide) {
+      painter.translate(0.0, paper.height() * dpi / 25.4);
+      painter.rotate(-90.0);
+    } else {
+      painter.translate(paper.width() * dpi / 25.4, 0.0);
+      painter.rotate(90.0);
+    }
+  }
+  sheet::DrawSheetPage(painter, dpi, layout, content, false);
+}
+
+void Publishing::Export() {
+  const std::optional<FileChoice> choice = Dialogs().RunFileDialog(*exportDialog_);
+  if (!choice) return;
+  const int index = std::clamp(choice->filterIndex, 0, static_cast<int>(std::size(kExports)) - 1);
+  const ExportKind& kind = kExports[index];
+  const std::string path = choice->path.toStdString();
+  if (!kind.isSheet) {
+    const puzzle::Grid& grid = window_.Model().Grid();
+    WriteWholeFile(path, puzzle::WritePuzzle(kind.puzzleFormat, {puzzle::CluesOf(grid), grid, {}}));
+    return;
+  }
+  sheet::SheetSettings settings;
+  const sheet::SheetFiles files = sheet::RenderSheet(Content(), settings, kind.sheetFormat, kPngDpi);
+  WriteWholeFile(path, files.files.at(0));
+  if (!files.notice.empty()) window_.statusLabel->setText(QString::fromStdString(files.notice));
+}
+
+}  // namespace velmaro::ui

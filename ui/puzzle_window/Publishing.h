@@ -1,0 +1,40 @@
+#pragma once
+// "Открыть…", "Печать…" and "Экспорт…" of the puzzle window: a puzzle file or matrix into the window,
+// the printable sheet through Qt's print dialog with its preview, and the sheet or the puzzle's file
+// formats through a save dialog. Pages are drawn by the sheet renderer, as the command line draws them.
+#include <QObject>
+#include <string>
+
+#include "platform/widgets/Dialogs.h"
+#include "sheet/Sheet.h"
+
+class QAction;
+class QPrinter;
+
+namespace velmaro::ui {
+
+class PuzzleWindow;
+
+class Publishing : public QObject {
+  Q_OBJECT
+ public:
+  // Puts its actions into the window's menu "Головоломка", before "Применить".
+  explicit Publishing(PuzzleWindow& window);
+
+  void Open();
+  void Print();
+  void Export();
+
+  // The sheet of the window's grid as it is now: its clues and its givens.
+  sheet::SheetContent Content() const;
+  // Draws the sheet on a printer's pages (the preview's and the real ones).
+  void PaintSheet(QPrinter& printer) const;
+
+  QAction *open = nullptr, *print = nullptr, *exportAs = nullptr;
+
+ private:
+  PuzzleWindow& window_;
+  LazyFileDialog openDialog_, exportDialog_;
+};
+
+}  // namespace velmaro::ui
