@@ -150,7 +150,7 @@ std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
   const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat info {};
-  std::uint8_t head[256 << 10];
+  std::uint8_t head[64 << 10];
   ssize_t got = 0;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     if (subcommand != Subcommand::kDecode) got = ::read(fd, head, sizeof head);
