@@ -591,7 +591,14 @@ const char* kExitText =
 
 // A sheet is a file; its kind comes from --format, else from the name.
 void TakeSheetFormat(Options& o) {
-  if (!o.output || *o.output == "-") throw UsageError("sheet needs -o OUT.pdf, OUT.svg or OUT.png");
+  if (!o.output) throw UsageError("sheet needs -o OUT.pdf, OUT.svg or OUT.png");
+  if (*o.output == "-") {
+    // Standard output has no name to tell the kind, and holds one file.
+    if (!o.sheetFormat) throw UsageError("sheet -o - needs --format pdf, svg or png");
+    if (o.solution && *o.sheetFormat != SheetFileFormat::kPdf)
+      throw UsageError("sheet -o - holds one file: --solution goes there only in a PDF");
+    return;
+  }
   if (o.sheetFormat) return;
   const std::string name = Lower(*o.output);
   auto endsWith = [&](std::string_view ext) {

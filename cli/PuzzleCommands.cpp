@@ -98,8 +98,8 @@ int RunSheet(const Options& options, const std::string& input, const std::string
   if (!files.notice.empty()) PrintError(output, files.notice);  // a notice, in the same shape
   // Both files are complete before either replaces what was there.
   std::vector<PendingFile> pending;
-  pending.emplace_back(output);
-  if (files.files.size() > 1) pending.emplace_back(SolutionPath(output));
+  pending.push_back(OpenOutput(output));
+  if (files.files.size() > 1) pending.push_back(OpenOutput(SolutionPath(output)));
   for (std::size_t i = 0; i < pending.size(); ++i) pending[i].Write(files.files.at(i));
   for (PendingFile& file : pending) file.Commit();
   return kExitOk;
