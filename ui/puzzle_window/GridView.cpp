@@ -227,7 +227,8 @@ void GridView::PaintCells(QPainter& painter, const QRect& area, int r0, int r1, 
           painter.drawLine(in.topRight(), in.bottomLeft());
         }
         if (marks & kMarkGiven) {
-          painter.setPen(Qt::NoPen);
+          // A white ring keeps the mark visible on a filled cell.
+          painter.setPen(QPen(kEmpty, std::max(1.0, cell_ * 0.08)));
           painter.setBrush(kGiven);
           const double d = cell_ * 0.4;
           painter.drawEllipse(box.center(), d / 2, d / 2);

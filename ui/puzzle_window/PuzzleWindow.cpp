@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/Cores.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "puzzle/MatrixGrid.h"
@@ -116,7 +117,10 @@ void PuzzleWindow::BuildActions() {
   givens_ = action(QStringLiteral("Подсказки"), "Givens", &PuzzleWindow::FindGivens);
   fixes_ = action(QStringLiteral("Исправления"), "Fixes", &PuzzleWindow::FindFixes);
   threshold_ = action(QStringLiteral("Подобрать порог"), "Threshold", &PuzzleWindow::SuggestThreshold);
-  for (QAction* a : {apply_, close_, undo_, redo_, zoomIn_, zoomOut_, fit_}) {
+  givens_->setShortcut(QKeySequence(Qt::Key_F7));
+  fixes_->setShortcut(QKeySequence(Qt::Key_F8));
+  threshold_->setShortcut(QKeySequence(Qt::Key_F9));
+  for (QAction* a : {apply_, close_, undo_, redo_, zoomIn_, zoomOut_, fit_, givens_, fixes_, threshold_}) {
     a->setShortcutContext(Qt::WindowShortcut);
     addAction(a);
   }
@@ -436,6 +440,7 @@ void PuzzleWindow::SuggestThreshold() {
   suggestWork_.Start([this, picture = std::move(*picture)](const std::atomic<bool>& cancel) {
     puzzle::SuggestOptions options;
     options.timeout = kCheckTimeout;
+    options.threads = UsableCores();
     options.cancel = &cancel;
     options.progress = [this](int done, int total) {
       QMetaObject::invokeMethod(
