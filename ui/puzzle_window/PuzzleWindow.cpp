@@ -530,8 +530,9 @@ void PuzzleWindow::ShowHovered(int row, int column) {
     return r.empty() ? QStringLiteral("0") : U(puzzle::FormatRuns(r, " "));
   };
   QString text = QStringLiteral("строка %1, столбец %2").arg(row + 1).arg(column + 1);
-  // Too small to read beside the grid, the clues of the lines under the pointer are shown here.
-  if (view_->CellSize() < GridView::kClueCell) {
+  // Too small to read beside the grid, or too long for its margins, the clues of the lines under the
+  // pointer are shown here.
+  if (view_->CellSize() < GridView::kClueCell || model_.MostRowRuns() > 12 || model_.MostColumnRuns() > 12) {
     text += QStringLiteral("   строка: %1   столбец: %2")
                 .arg(runs(model_.RowRuns(row)), runs(model_.ColumnRuns(column)));
   }
