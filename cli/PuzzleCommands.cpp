@@ -17,6 +17,7 @@
 #include "platform/InputFiles.h"
 #include "platform/Modules.h"
 #include "puzzle/Check.h"
+#include "puzzle/Fixes.h"
 #include "puzzle/MatrixGrid.h"
 #include "sheet/Sheet.h"
 
@@ -127,7 +128,20 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         check.wantGivens = options.givens;
         check.givensTimeout = options.timeout;
         const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
-        WriteOutput(kStandardOutput, puzzle::FormatCheckReport(result, options.givens));
+        std::string report = puzzle::FormatCheckReport(result, options.givens);
+        if (options.fixes) {
+          // The fixes change a grid: the matrix, a .non file's goal, or else the solution the check found.
+          const puzzle::Grid& grid = puzzle.goal ? *puzzle.goal : result.solution;
+          if (grid.cells.empty()) {
+            report += "fixes: none, no solution is known\n";
+          } else {
+            puzzle::FixOptions fixes;
+            fixes.max = options.fixesMax;
+            fixes.timeout = options.timeout;
+            report += puzzle::FormatFixes(puzzle::FindFixes(grid, fixes));
+          }
+        }
+        WriteOutput(kStandardOutput, report);
         return puzzle::ExitStatus(result.verdict);
       }
       case Subcommand::kSuggest: {
