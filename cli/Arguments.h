@@ -34,6 +34,9 @@ struct Options {
   CluesFormat cluesFormat = CluesFormat::kText;
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);  // each check, each threshold
   bool givens = false;
+  bool fixes = false;
+  int fixesMax = 10;
+  bool fixesMaxGiven = false;
   int from = 1;  // suggest's thresholds
   int to = 255;
   // What a maker signs a puzzle with (clues and sheet); each replaces what the file says.
