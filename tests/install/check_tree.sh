@@ -83,8 +83,14 @@ for page in velmaro velmaro-cli; do
     fail "man -l $page.1.gz failed"
   fi
 done
-grep -q '130' <<<"$(LC_ALL=C.UTF-8 man -l "$share/man/man1/velmaro-cli.1.gz" 2>/dev/null)" ||
-  fail "velmaro-cli(1) does not list exit status 130"
+# The manual page keeps up with the program: every subcommand and option of its help is there.
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/velmaro-cli.1.gz" 2>/dev/null)
+grep -q '^       130' <<<"$manual" || fail "velmaro-cli(1) does not list exit status 130"
+help=$("$prefix/bin/velmaro-cli" --help)
+for word in $(awk '/^Commands:/ {on = 1; next} on && /^$/ {exit} on && /^  [a-z]/ {print $1}' <<<"$help") \
+  $(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | sort -u); do
+  grep -qF -- "$word" <<<"$manual" || fail "velmaro-cli(1) does not mention $word"
+done
 
 # The completion, as bash calls it, over the installed program.
 completions=$(PATH=$prefix/bin:$PATH bash -c '
