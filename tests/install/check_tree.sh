@@ -46,6 +46,11 @@ done
 png=$(dirname "$0")/../../fuzz/corpus/fuzz_images/seed.png
 out=$("$prefix/bin/velmaro-cli" matrix "$png" 2>&1) || fail "the installed velmaro-cli cannot read a PNG: $out"
 [[ $out == *$'\r'* ]] || fail "the installed velmaro-cli made no matrix of a PNG: $out"
+# ... and its sheet renderer.
+printf '10\r\n01\r\n' >"$scratch/m.txt"
+out=$("$prefix/bin/velmaro-cli" sheet "$scratch/m.txt" -o "$scratch/m.pdf" 2>&1) ||
+  fail "the installed velmaro-cli cannot draw a sheet: $out"
+[[ $(head -c 5 "$scratch/m.pdf" 2>/dev/null) == %PDF- ]] || fail "the installed velmaro-cli wrote no PDF sheet"
 
 desktop=$share/applications/velmaro.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
@@ -78,8 +83,14 @@ for page in velmaro velmaro-cli; do
     fail "man -l $page.1.gz failed"
   fi
 done
-grep -q '130' <<<"$(LC_ALL=C.UTF-8 man -l "$share/man/man1/velmaro-cli.1.gz" 2>/dev/null)" ||
-  fail "velmaro-cli(1) does not list exit status 130"
+# The manual page keeps up with the program: every subcommand and option of its help is there.
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/velmaro-cli.1.gz" 2>/dev/null)
+grep -q '^       130' <<<"$manual" || fail "velmaro-cli(1) does not list exit status 130"
+help=$("$prefix/bin/velmaro-cli" --help)
+for word in $(awk '/^Commands:/ {on = 1; next} on && /^$/ {exit} on && /^  [a-z]/ {print $1}' <<<"$help") \
+  $(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | sort -u); do
+  grep -qF -- "$word" <<<"$manual" || fail "velmaro-cli(1) does not mention $word"
+done
 
 # The completion, as bash calls it, over the installed program.
 completions=$(PATH=$prefix/bin:$PATH bash -c '
