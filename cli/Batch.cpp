@@ -65,12 +65,17 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       const std::span<const std::uint8_t> bytes = read.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
       if (!IsBitmapContent(bytes)) {
-        if (const std::optional<MatrixText> text =
-                MatrixFromJpeg(bytes, options.threshold, rows, rowThreads)) {
+        // The file is opened with the first lines, so a picture that fails before them touches none.
+        std::optional<PendingFile> file;
+        const bool made =
+            MatrixFromJpeg(bytes, options.threshold, rows, rowThreads, [&](std::string_view text) {
+              if (!file) file.emplace(OpenOutput(output));
+              file->Write(text);
+            });
+        if (made) {
           CheckNotStopped();
-          PendingFile file = OpenOutput(output);
-          file.Write(text->Text());
-          return file;
+          if (!file) file.emplace(OpenOutput(output));
+          return std::move(*file);
         }
       }
       const Bitmap picture = HoldingPixels(OpenPictureContent(bytes, rowThreads));

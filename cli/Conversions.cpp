@@ -1,9 +1,16 @@
 #include "cli/Conversions.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "imaging/MatrixRows.h"
 #include "imaging/Resample.h"
@@ -65,30 +72,88 @@ void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows,
   if (!band.Empty()) write(band.Text());
 }
 
-std::optional<MatrixText> MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold,
-                                         RowObserver& rows, unsigned threads) {
-  // Every line has the picture's width, so each row's line has its place before it is made.
-  std::string storage;
+namespace {
+
+// The lines of a matrix, each at its place in a reserved (not yet touched) range, so that the rows may
+// be made in any order; the part before the first row not made yet goes out a band at a time and its
+// memory back to the system.
+class MatrixLines {
+ public:
+  MatrixLines(int width, int height, const std::function<void(std::string_view)>& write)
+      : lineBytes_(static_cast<std::size_t>(width) + MatrixText::kBreak.size()),
+        height_(height),
+        bytes_(lineBytes_ * static_cast<std::size_t>(height)),
+        made_(static_cast<std::size_t>(height), 0),
+        write_(write) {
+    if (bytes_ == 0) return;
+    void* range = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (range == MAP_FAILED) throw std::bad_alloc();
+    text_ = static_cast<char*>(range);
+  }
+  ~MatrixLines() {
+    if (text_) ::munmap(text_, bytes_);
+  }
+  MatrixLines(const MatrixLines&) = delete;
+  MatrixLines& operator=(const MatrixLines&) = delete;
+
+  char* Line(int y) const { return text_ + lineBytes_ * static_cast<std::size_t>(y); }
+  // Row y's line is complete. A row made again (after a band of the decoding failed) has the same line.
+  void Made(int y) {
+    const std::lock_guard lock(mutex_);
+    made_[static_cast<std::size_t>(y)] = 1;
+    while (ready_ < height_ && made_[static_cast<std::size_t>(ready_)]) ++ready_;
+    if ((ready_ - written_) * lineBytes_ >= kBandBytes || ready_ == height_) WriteReady();
+  }
+
+ private:
+  static constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+  void WriteReady() {
+    if (ready_ == written_) return;
+    const std::size_t from = lineBytes_ * static_cast<std::size_t>(written_);
+    const std::size_t to = lineBytes_ * static_cast<std::size_t>(ready_);
+    write_(std::string_view(text_ + from, to - from));
+    written_ = ready_;
+    // Whole pages already written are given back.
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = to / page * page;
+    if (end > released_) {
+      ::madvise(text_ + released_, end - released_, MADV_DONTNEED);
+      released_ = end;
+    }
+  }
+
+  const std::size_t lineBytes_;
+  const int height_;
+  const std::size_t bytes_;
+  char* text_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::uint8_t> made_;
+  int ready_ = 0;    // rows 0..ready_ - 1 are made
+  int written_ = 0;  // and rows 0..written_ - 1 went out
+  std::size_t released_ = 0;
+  const std::function<void(std::string_view)>& write_;
+};
+
+}  // namespace
+
+bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObserver& rows, unsigned threads,
+                    const std::function<void(std::string_view)>& write) {
+  std::optional<MatrixLines> lines;
   int width = 0;
-  std::size_t lineBytes = 0;
-  const bool streamed = StreamJpeg(
+  return StreamJpeg(
       bytes, threads,
       [&](int w, int h) {
         width = w;
-        lineBytes = static_cast<std::size_t>(w) + MatrixText::kBreak.size();
-        storage.resize(lineBytes * static_cast<std::size_t>(h));
+        lines.emplace(w, h, write);
         rows.Expect(h);
       },
       [&](int y, const std::uint8_t* bgr) {
-        char* line = storage.data() + lineBytes * static_cast<std::size_t>(y);
+        char* line = lines->Line(y);
         imaging::MatrixLineBGR(bgr, width, threshold, line);
         std::memcpy(line + width, MatrixText::kBreak.data(), MatrixText::kBreak.size());
+        lines->Made(y);
         rows.RowDone();
       });
-  if (!streamed) return std::nullopt;
-  MatrixText text;
-  text.SetText(std::move(storage));
-  return text;
 }
 
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows) {

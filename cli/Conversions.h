@@ -31,11 +31,13 @@ void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows,
                   const std::function<void(std::string_view)>& write);
 
 // "Открыть" and "Создать" in one pass for JPEG bytes that decode to 24 bits: each row's line is made as
-// the decoding threads hand the row out, and no picture is kept; the text is MakeMatrix's for the opened
-// picture. RowDone is called from those threads, possibly at once. nullopt, with nothing done, for bytes
-// that decode to 8 bits (greyscale), which take the picture's way.
-std::optional<MatrixText> MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold,
-                                         RowObserver& rows, unsigned threads);
+// the decoding threads hand the row out, and no picture is kept; the text, MakeMatrix's for the opened
+// picture, is handed to `write` in order, a band of whole lines at a time as soon as every row before
+// it is made, so only the lines not written yet are held. RowDone is called from those threads, possibly
+// at once, and so is `write` (one call at a time). False, with nothing done, for bytes that decode to 8
+// bits (greyscale), which take the picture's way.
+bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObserver& rows, unsigned threads,
+                    const std::function<void(std::string_view)>& write);
 
 // "Раскодить" into an empty working picture: a fresh white 24-bit picture of the computed size, each row
 // decoded from the first line of the text, which is then deleted. A cell that is not a digit throws

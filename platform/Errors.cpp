@@ -78,6 +78,10 @@ std::string PictureTooLargeText(std::int64_t width, std::int64_t height) {
          " pixels (at most " + std::to_string(Bitmap::kMaxPixels) + ")";
 }
 
+std::string TooManyScansText(int limit) {
+  return "The JPEG file holds more than " + std::to_string(limit) + " scans; no real picture has that many";
+}
+
 std::string CurrentErrorText() {
   try {
     throw;

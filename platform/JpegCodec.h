@@ -24,6 +24,17 @@ namespace velmaro::jpeg {
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+  bool tooManyScans = false;  // our refusal, raised through libjpeg's error exit
+};
+
+// A progressive file may repeat scans without end, each costing a pass over every block of the picture:
+// more than this many are refused. Real encoders write about ten.
+inline constexpr int kMaxScans = 100;
+
+// The decompressor's progress monitor: refuses a file past kMaxScans scans.
+struct ScanLimit {
+  jpeg_progress_mgr pub{};
+  void Watch(jpeg_decompress_struct& cinfo);
 };
 
 jpeg_error_mgr* Install(ErrorManager& err);
@@ -47,6 +58,7 @@ class Codec {
  public:
   Struct cinfo{};
   ErrorManager err{};
+  ScanLimit scans;
 
   Codec() {
     cinfo.err = Install(err);
@@ -56,6 +68,7 @@ class Codec {
       else
         jpeg_create_compress(&cinfo);
     });
+    if constexpr (std::is_same_v<Struct, jpeg_decompress_struct>) scans.Watch(cinfo);
   }
   ~Codec() { Destroy(); }
   Codec(const Codec&) = delete;
@@ -64,6 +77,10 @@ class Codec {
   template <typename Step>
   void Run(const Step& step) {
     if (!Guarded(err, step)) {
+      if (err.tooManyScans) {
+        Destroy();
+        throw Error(TooManyScansText(kMaxScans));
+      }
       const JpegError error = LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
       Destroy();
       throw error;

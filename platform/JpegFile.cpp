@@ -32,6 +32,18 @@ jpeg_error_mgr* Install(ErrorManager& err) {
   return &err.pub;
 }
 
+void ScanLimit::Watch(jpeg_decompress_struct& cinfo) {
+  pub.progress_monitor = [](j_common_ptr common) {
+    // libjpeg calls this before it takes in more data, so a scan past the limit is refused as soon as
+    // its header is read.
+    if (!common->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number <= kMaxScans) return;
+    reinterpret_cast<ErrorManager*>(common->err)->tooManyScans = true;
+    ERREXIT(common, JERR_NOT_COMPILED);  // the number is not shown: our own text is
+  };
+  cinfo.progress = &pub;
+}
+
 JpegError LibraryError(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX] = {};
   (*cinfo->err->format_message)(cinfo, text);

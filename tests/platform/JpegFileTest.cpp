@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -272,6 +273,59 @@ TEST(JpegDecode, BadDataGivesLibjpegMessageNumber) {
         EXPECT_EQ(e.what(), c.message);
       }
     }
+}
+
+// A progressive file with its last scan repeated until it has `scans` scans: each repeat is one more
+// pass over every block of the picture, and a crafted file may hold thousands.
+std::vector<std::uint8_t> WithScans(int scans, int width = 61, int height = 37) {
+  std::vector<std::uint8_t> bytes = WithClaimedSize(width, height, "progressive.jpg");
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) starts.push_back(i);
+  const std::size_t end = bytes.size() - 2;  // the end-of-image marker
+  if (starts.empty() || static_cast<int>(starts.size()) > scans || bytes[end + 1] != 0xD9) {
+    ADD_FAILURE() << "not a progressive file of fewer scans";
+    return bytes;
+  }
+  const std::vector<std::uint8_t> last(bytes.begin() + static_cast<std::ptrdiff_t>(starts.back()),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  for (int k = static_cast<int>(starts.size()); k < scans; ++k)
+    out.insert(out.end(), last.begin(), last.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// A file past the scan limit is refused with our own text as soon as the scan past it begins; one at the
+// limit decodes.
+TEST(JpegDecode, ScansPastTheLimitAreRefused) {
+  const std::string tooMany = TooManyScansText(100);
+  for (const bool fewColours : {false, true}) {
+    SCOPED_TRACE(fewColours);
+    EXPECT_NO_THROW(DecodeJpeg(WithScans(100), fewColours));
+    try {
+      DecodeJpeg(WithScans(101), fewColours);
+      ADD_FAILURE() << "decoded";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), tooMany);
+    }
+  }
+  try {
+    StreamJpeg(
+        WithScans(2000, 1024, 1024), 4, [](int, int) {}, [](int, const std::uint8_t*) {});
+    ADD_FAILURE() << "streamed";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), tooMany);
+  }
+}
+
+// Writes the crafted file of the fuzz regressions: 1024 x 1024 claimed, 120 scans.
+// VELMARO_JPEG_REGRESSIONS=fuzz/regressions/fuzz_jpeg test_platform --gtest_also_run_disabled_tests
+//   --gtest_filter='JpegRegressions.*'
+TEST(JpegRegressions, DISABLED_WriteScanBomb) {
+  const char* folder = std::getenv("VELMARO_JPEG_REGRESSIONS");
+  ASSERT_NE(folder, nullptr) << "set VELMARO_JPEG_REGRESSIONS to the regression folder";
+  WriteBytes(std::string(folder) + "/scan-bomb-120-scans.jpg", WithScans(120, 1024, 1024));
 }
 
 TEST(JpegDecode, ClaimedSizeWithinTheCapDecodes) {
