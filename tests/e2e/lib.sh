@@ -125,6 +125,13 @@ e2e_click() {
   xdotool click 1
 }
 
+# A click at (x, y) of another window of the program (a dialog's client area: no window manager, no frame).
+e2e_click_in() {
+  local wx wy
+  read -r wx wy < <(e2e_corner "$1")
+  xdotool mousemove $((wx + $2)) $((wy + $3)) click 1
+}
+
 # Keys to the main window: the pointer goes over it first, since focus follows the pointer.
 e2e_key() {
   e2e_move 200 240
@@ -339,6 +346,14 @@ e2e_stats() {
   # shellcheck disable=SC2046
   set -- $(e2e_abs "$x" "$y")
   "$E2E_CONVERT" "$file" -crop "${w}x${h}+$1+$2" +repage -colorspace gray \
+    -format '%[fx:mean] %[fx:standard_deviation]\n' info:
+}
+
+# The same for the rectangle x, y, w, h of window `id` (another window of the program: a dialog).
+e2e_stats_in() {
+  local file=$1 id=$2 x=$3 y=$4 w=$5 h=$6 wx wy
+  read -r wx wy < <(e2e_corner "$id")
+  "$E2E_CONVERT" "$file" -crop "${w}x${h}+$((wx + x))+$((wy + y))" +repage -colorspace gray \
     -format '%[fx:mean] %[fx:standard_deviation]\n' info:
 }
 
