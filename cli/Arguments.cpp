@@ -100,6 +100,8 @@ enum class Opt {
   kBlur,
   kTimeout,
   kGivens,
+  kFixes,
+  kMax,
   kFrom,
   kTo,
   kJobs,
@@ -204,6 +206,15 @@ const OptionSpec kOptions[] = {
      "check: the cells to give away that make the puzzle unique and\n"
      "line-solvable, searched once the verdict is known; sheet: drawn on it",
      [](Options& o, const std::string&, const std::string&) { o.givens = true; }},
+    {Opt::kFixes, "", "--fixes", nullptr,
+     "check: the changes of one cell, else of two, that make the puzzle unique\n"
+     "and line-solvable, best first, each proven by line solving",
+     [](Options& o, const std::string&, const std::string&) { o.fixes = true; }},
+    {Opt::kMax, "", "--max", "N", "check --fixes: how many fixes to list at most (default 10)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.fixesMax = static_cast<int>(IntegerValue(name, value, 1, 100000, "1 to 100000"));
+       o.fixesMaxGiven = true;
+     }},
     {Opt::kFrom, "", "--from", "T1", "suggest: the first threshold (default 1)",
      [](Options& o, const std::string& name, const std::string& value) {
        o.from = static_cast<int>(IntegerValue(name, value, 1, 255, "1 to 255"));
@@ -325,11 +336,11 @@ const std::vector<CommandSpec>& Commands() {
         Opt::kTimeout}},
       {Subcommand::kCheck,
        "check",
-       "MATRIX [--timeout S] [--givens]",
+       "MATRIX [--timeout S] [--givens] [--fixes [--max N]]",
        "one solution? reachable by line logic alone?",
        "MATRIX",
        true,
-       {Opt::kTimeout, Opt::kGivens}},
+       {Opt::kTimeout, Opt::kGivens, Opt::kFixes, Opt::kMax}},
       {Subcommand::kSuggest,
        "suggest",
        "PICTURE [--from T1] [--to T2] [--timeout S]",
@@ -558,9 +569,11 @@ void AppendOptions(std::string& out, const std::vector<const OptionSpec*>& specs
 }
 
 const char* kInputsText =
-    "Pictures are Windows bitmaps or JPEG files, recognised by their content. A MATRIX is a matrix\n"
-    "text file, read as the window opens it (any digit but \"0\" is a filled cell), or a puzzle\n"
-    "file (.non, webpbn XML, Olsak's .g, a Pattern game ID, plain PBM), recognised by its content.\n";
+    "Pictures are Windows bitmaps, JPEG, PNG, GIF, WebP or TIFF files, recognised by their content\n"
+    "(transparent pixels count as white; a GIF's first frame, a TIFF's first page). A MATRIX is a\n"
+    "matrix text file, read as the window opens it (any digit but \"0\" is a filled cell), or a\n"
+    "puzzle file (.non, webpbn XML, Olsak's .g, a Pattern game ID, plain PBM), recognised by its\n"
+    "content.\n";
 
 const char* kExitText =
     "Each failing input prints one line \"velmaro-cli: NAME: TEXT\" to standard error; the others\n"
@@ -578,7 +591,14 @@ const char* kExitText =
 
 // A sheet is a file; its kind comes from --format, else from the name.
 void TakeSheetFormat(Options& o) {
-  if (!o.output || *o.output == "-") throw UsageError("sheet needs -o OUT.pdf, OUT.svg or OUT.png");
+  if (!o.output) throw UsageError("sheet needs -o OUT.pdf, OUT.svg or OUT.png");
+  if (*o.output == "-") {
+    // Standard output has no name to tell the kind, and holds one file.
+    if (!o.sheetFormat) throw UsageError("sheet -o - needs --format pdf, svg or png");
+    if (o.solution && *o.sheetFormat != SheetFileFormat::kPdf)
+      throw UsageError("sheet -o - holds one file: --solution goes there only in a PDF");
+    return;
+  }
   if (o.sheetFormat) return;
   const std::string name = Lower(*o.output);
   auto endsWith = [&](std::string_view ext) {
@@ -596,9 +616,9 @@ void TakeSheetFormat(Options& o) {
 
 }  // namespace
 
-ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs) {
-  Located located;
-  if (std::optional<ParsedArguments> answered = Locate(args, located)) return *answered;
+namespace {
+
+ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
   const CommandSpec& command = *located.command;
   // Asking for help is answered even when the rest of the line is wrong.
   for (const std::string& arg : located.args) {
@@ -667,10 +687,24 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned de
   if (command.oneInput && o.inputs.size() > 1) throw UsageError(name + " takes one " + command.inputName);
   if (o.subcommand == Subcommand::kResize && !o.width && !o.height)
     throw UsageError("resize needs --width or --height");
+  if (o.fixesMaxGiven && !o.fixes) throw UsageError("--max goes with --fixes");
   if (o.from > o.to)
     throw UsageError("--from " + std::to_string(o.from) + " is above --to " + std::to_string(o.to));
   if (o.subcommand == Subcommand::kSheet) TakeSheetFormat(o);
   return result;
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs) {
+  Located located;
+  if (std::optional<ParsedArguments> answered = Locate(args, located)) return *answered;
+  try {
+    return ParseCommand(located, defaultJobs);
+  } catch (UsageError& error) {
+    error.subcommand = located.command->subcommand;
+    throw;
+  }
 }
 
 bool IsPuzzleCommand(Subcommand subcommand) {
@@ -680,7 +714,12 @@ bool IsPuzzleCommand(Subcommand subcommand) {
 
 const char* SubcommandName(Subcommand subcommand) { return Command(subcommand).name; }
 
-std::string UsageText() {
+std::string UsageText(std::optional<Subcommand> subcommand) {
+  if (subcommand) {
+    const CommandSpec& command = Command(*subcommand);
+    return std::string("Usage: ") + kProgram + " " + command.name + " " + command.operands + "\nTry '" +
+           kProgram + " help " + command.name + "' for more.\n";
+  }
   std::string out;
   const char* lead = "Usage: ";
   for (const CommandSpec& command : Commands()) {

@@ -34,6 +34,9 @@ struct Options {
   CluesFormat cluesFormat = CluesFormat::kText;
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);  // each check, each threshold
   bool givens = false;
+  bool fixes = false;
+  int fixesMax = 10;
+  bool fixesMaxGiven = false;
   int from = 1;  // suggest's thresholds
   int to = 255;
   // What a maker signs a puzzle with (clues and sheet); each replaces what the file says.
@@ -58,13 +61,14 @@ struct ParsedArguments {
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  std::optional<Subcommand> subcommand;  // whose usage to show; none: every subcommand's
 };
 
 // `args` without the program name. `defaultJobs` is what -j means when not given.
 ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs);
 
 const char* SubcommandName(Subcommand subcommand);
-std::string UsageText();
+std::string UsageText(std::optional<Subcommand> subcommand = std::nullopt);
 std::string HelpText();
 // One subcommand's options, in the form `velmaro-cli help COMMAND` prints.
 std::string HelpText(Subcommand subcommand);

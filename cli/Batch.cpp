@@ -22,8 +22,10 @@
 #include "platform/Cores.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/InputFiles.h"
 #include "platform/MatrixText.h"
 #include "platform/MemoryBudget.h"
+#include "platform/OtherPictures.h"
 #include "platform/PictureFiles.h"
 #include "platform/Signals.h"
 #include "platform/WindowTexts.h"
@@ -50,6 +52,19 @@ class InputRows : public RowObserver {
   Progress& progress_;
 };
 
+// A matrix file read for decoding: a first byte that is no digit and no line break is the first cell, which
+// decoding refuses whatever follows, so the reading ends there (an endless pipe of words included).
+InputRules DecodeInputRules() {
+  InputRules rules = MatrixFileRules();
+  rules.endsAt = [zeroEnds = rules.endsAt](std::span<const std::uint8_t> bytes,
+                                           std::size_t fresh) -> std::optional<std::size_t> {
+    const std::uint8_t first = bytes[0];
+    if (fresh == 0 && first != 0 && first != '\r' && first != '\n' && (first < '0' || first > '9')) return 1;
+    return zeroEnds(bytes, fresh);
+  };
+  return rules;
+}
+
 void CheckNotStopped() {
   if (StopRequested()) throw Stopped{};
 }
@@ -64,7 +79,7 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       const InputBytes read = ReadPictureFile(InputPath(input));
       const std::span<const std::uint8_t> bytes = read.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
-      if (!IsBitmapContent(bytes)) {
+      if (!IsBitmapContent(bytes) && OtherPictureFormat(bytes) == OtherPicture::kNone) {
         // The file is opened with the first lines, so a picture that fails before them touches none.
         std::optional<PendingFile> file;
         const bool made =
@@ -92,7 +107,7 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       return file;
     }
     case Subcommand::kDecode: {
-      MatrixText text = ReadMatrixFile(InputPath(input));
+      MatrixText text = MatrixTextFromFile(ReadInputFile(InputPath(input), DecodeInputRules()).View());
       if (text.Empty()) throw Error(texts::kNoMatrix);
       // A first line without cells decodes to a picture without pixels, which the window refuses to save.
       const Bitmap picture = HoldingPixels(DecodeMatrix(std::move(text), rows));
@@ -135,7 +150,7 @@ std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
   const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat info {};
-  std::uint8_t head[256 << 10];
+  std::uint8_t head[64 << 10];
   ssize_t got = 0;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     if (subcommand != Subcommand::kDecode) got = ::read(fd, head, sizeof head);
@@ -309,9 +324,15 @@ int Main(int argc, char** argv) {
       std::printf("%s %s\n", kProgram, VELMARO_VERSION);
       return kExitOk;
     }
-    outputs = PlanOutputs(parsed.options);
+    try {
+      outputs = PlanOutputs(parsed.options);
+    } catch (UsageError& e) {
+      e.subcommand = parsed.options.subcommand;  // its usage is shown
+      throw;
+    }
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(), UsageText().c_str());
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(),
+                 UsageText(e.subcommand).c_str());
     return kExitUsage;
   } catch (...) {
     // The output folder could not be made: no input can succeed.

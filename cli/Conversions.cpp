@@ -86,12 +86,22 @@ class MatrixLines {
         made_(static_cast<std::size_t>(height), 0),
         write_(write) {
     if (bytes_ == 0) return;
+    // Unmapping and giving back pages interrupts every thread of the process: worth it for large texts
+    // only, whose memory matters; small ones take the heap's recycled blocks.
+    mapped_ = bytes_ >= kMappedBytes;
+    if (!mapped_) {
+      text_ = new char[bytes_];
+      return;
+    }
     void* range = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (range == MAP_FAILED) throw std::bad_alloc();
     text_ = static_cast<char*>(range);
   }
   ~MatrixLines() {
-    if (text_) ::munmap(text_, bytes_);
+    if (mapped_)
+      ::munmap(text_, bytes_);
+    else
+      delete[] text_;
   }
   MatrixLines(const MatrixLines&) = delete;
   MatrixLines& operator=(const MatrixLines&) = delete;
@@ -107,12 +117,14 @@ class MatrixLines {
 
  private:
   static constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kMappedBytes = std::size_t{8} << 20;
   void WriteReady() {
     if (ready_ == written_) return;
     const std::size_t from = lineBytes_ * static_cast<std::size_t>(written_);
     const std::size_t to = lineBytes_ * static_cast<std::size_t>(ready_);
     write_(std::string_view(text_ + from, to - from));
     written_ = ready_;
+    if (!mapped_) return;
     // Whole pages already written are given back.
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t end = to / page * page;
@@ -126,6 +138,7 @@ class MatrixLines {
   const int height_;
   const std::size_t bytes_;
   char* text_ = nullptr;
+  bool mapped_ = false;
   std::mutex mutex_;
   std::vector<std::uint8_t> made_;
   int ready_ = 0;    // rows 0..ready_ - 1 are made

@@ -17,6 +17,7 @@
 #include "platform/InputFiles.h"
 #include "platform/Modules.h"
 #include "puzzle/Check.h"
+#include "puzzle/Fixes.h"
 #include "puzzle/MatrixGrid.h"
 #include "sheet/Sheet.h"
 
@@ -97,8 +98,8 @@ int RunSheet(const Options& options, const std::string& input, const std::string
   if (!files.notice.empty()) PrintError(output, files.notice);  // a notice, in the same shape
   // Both files are complete before either replaces what was there.
   std::vector<PendingFile> pending;
-  pending.emplace_back(output);
-  if (files.files.size() > 1) pending.emplace_back(SolutionPath(output));
+  pending.push_back(OpenOutput(output));
+  if (files.files.size() > 1) pending.push_back(OpenOutput(SolutionPath(output)));
   for (std::size_t i = 0; i < pending.size(); ++i) pending[i].Write(files.files.at(i));
   for (PendingFile& file : pending) file.Commit();
   return kExitOk;
@@ -127,7 +128,20 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         check.wantGivens = options.givens;
         check.givensTimeout = options.timeout;
         const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
-        WriteOutput(kStandardOutput, puzzle::FormatCheckReport(result, options.givens));
+        std::string report = puzzle::FormatCheckReport(result, options.givens);
+        if (options.fixes) {
+          // The fixes change a grid: the matrix, a .non file's goal, or else the solution the check found.
+          const puzzle::Grid& grid = puzzle.goal ? *puzzle.goal : result.solution;
+          if (grid.cells.empty()) {
+            report += "fixes: none, no solution is known\n";
+          } else {
+            puzzle::FixOptions fixes;
+            fixes.max = options.fixesMax;
+            fixes.timeout = options.timeout;
+            report += puzzle::FormatFixes(puzzle::FindFixes(grid, fixes));
+          }
+        }
+        WriteOutput(kStandardOutput, report);
         return puzzle::ExitStatus(result.verdict);
       }
       case Subcommand::kSuggest: {

@@ -20,8 +20,8 @@ and opens and saves BMP and JPEG pictures and matrix text files.
 The command line companion velmaro-cli does the same conversions in
 batches and checks whether a matrix makes a good puzzle.")
 # The libraries come from the binaries themselves; what they load at run time is named here: Qt's X11
-# platform plugin, and a font with Cyrillic letters for the window's Russian texts.
+# platform plugin, Qt's WebP and TIFF readers, and a font with Cyrillic letters for the window's texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-liberation2 | fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/Errors.h"
 
@@ -180,6 +181,10 @@ Layout ReadLayout(std::span<const std::uint8_t> file) {
   return layout;
 }
 
+std::uint64_t RowStride(const Layout& layout) {
+  return (std::uint64_t(layout.width) * layout.bitCount + 31) / 32 * 4;
+}
+
 void CheckPixelCount(const Layout& layout) {
   if (std::int64_t{layout.width} * layout.height > Bitmap::kMaxPixels)
     throw Error(PictureTooLargeText(layout.width, layout.height));
@@ -205,24 +210,33 @@ bool IndexesFit(const std::uint8_t* row, int width, int bitCount, std::size_t ta
   return true;
 }
 
-Bitmap ReadUncompressed(std::span<const std::uint8_t> file, const Layout& layout) {
-  const std::uint64_t stride = (std::uint64_t(layout.width) * layout.bitCount + 31) / 32 * 4;
+// The pixel rows of an uncompressed file, `available` bytes of them present; rows(first, count) gives
+// the bytes of file rows first..first + count - 1, which BandRows says how many to ask for at a time.
+template <typename Rows>
+Bitmap ReadUncompressed(const Layout& layout, std::uint64_t available, std::uint64_t bandRows,
+                        const Rows& rows) {
+  const std::uint64_t stride = RowStride(layout);
   const std::uint64_t rowBytes = (std::uint64_t(layout.width) * layout.bitCount + 7) / 8;
   // The last row's padding is often left out by writers; everything else must be there before the
   // pixels are allocated.
   const std::uint64_t needed = stride * (layout.height - 1) + rowBytes;
-  if (file.size() - layout.dataOffset < needed) EndsEarly();
+  if (available < needed) EndsEarly();
   CheckPixelCount(layout);
 
   const bool checkIndexes =
       layout.bitCount <= 8 && layout.colorTable.size() < (std::size_t{1} << layout.bitCount);
   Bitmap bitmap(layout.width, layout.height, layout.format, layout.colorTable, layout.masks);
-  for (int fileRow = 0; fileRow < layout.height; ++fileRow) {
-    const std::uint8_t* from = file.data() + layout.dataOffset + stride * fileRow;
-    if (checkIndexes && !IndexesFit(from, layout.width, layout.bitCount, layout.colorTable.size()))
-      NotValid();
-    const int y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
-    std::memcpy(bitmap.MutableScanLine(y), from, rowBytes);
+  for (int first = 0; first < layout.height;) {
+    const int count = static_cast<int>(std::min<std::uint64_t>(bandRows, layout.height - first));
+    const std::uint8_t* band = rows(first, count);
+    for (int fileRow = first; fileRow < first + count; ++fileRow) {
+      const std::uint8_t* from = band + stride * (fileRow - first);
+      if (checkIndexes && !IndexesFit(from, layout.width, layout.bitCount, layout.colorTable.size()))
+        NotValid();
+      const int y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
+      std::memcpy(bitmap.MutableScanLine(y), from, rowBytes);
+    }
+    first += count;
   }
   return bitmap;
 }
@@ -353,7 +367,36 @@ void Put32(std::uint8_t* at, std::uint32_t v) {
 Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   const Layout layout = ReadLayout(file);
   if (layout.compression == kRle8 || layout.compression == kRle4) return ReadRunLength(file, layout);
-  return ReadUncompressed(file, layout);
+  const std::span<const std::uint8_t> data = file.subspan(layout.dataOffset);
+  const std::uint64_t stride = RowStride(layout);
+  return ReadUncompressed(layout, data.size(), layout.height, [&](int first, int) {
+    return data.data() + stride * static_cast<std::uint64_t>(first);
+  });
+}
+
+std::optional<Bitmap> ReadBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                                  const RowReader& read) {
+  // The headers decide only when they lie within `head`.
+  if (head.size() < fileSize && (head.size() < kFileHeaderSize || Fields(head).U32(10) > head.size()))
+    return std::nullopt;
+  const Layout layout = ReadLayout(head);
+  // Run-length codes have no place of their own for a row; a picture made from them keeps its file.
+  if (layout.compression == kRle8 || layout.compression == kRle4) return std::nullopt;
+  if (layout.dataOffset > fileSize) NotValid();
+  const std::uint64_t stride = RowStride(layout);
+  const std::uint64_t available = fileSize - layout.dataOffset;
+  const std::uint64_t bandRows =
+      std::max<std::uint64_t>(1, kWriteBandBytes / std::max<std::uint64_t>(stride, 1));
+  std::vector<std::uint8_t> band;
+  return ReadUncompressed(layout, available, bandRows, [&](int first, int count) {
+    const std::uint64_t at = layout.dataOffset + stride * static_cast<std::uint64_t>(first);
+    // The last row may lack its padding.
+    const std::uint64_t bytes = std::min(stride * static_cast<std::uint64_t>(count), fileSize - at);
+    if (band.size() < stride * static_cast<std::uint64_t>(count))
+      band.resize(stride * static_cast<std::uint64_t>(count));
+    if (!read(at, std::span<std::uint8_t>(band.data(), bytes))) EndsEarly();
+    return static_cast<const std::uint8_t*>(band.data());
+  });
 }
 
 void WriteBmp(const Bitmap& bitmap, const ByteSink& write) {

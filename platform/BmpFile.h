@@ -1,6 +1,8 @@
 #pragma once
 // Windows bitmap files: every header and pixel kind, read defensively; written in the picture's own format.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +21,13 @@ namespace velmaro {
 // table and run-length codes past a row or the picture), "Stream read error" when the pixel data ends
 // early, and PictureTooLargeText for pictures above Bitmap::kMaxPixels, before any pixel is allocated.
 Bitmap ReadBmp(std::span<const std::uint8_t> file);
+// The same picture for a file of `fileSize` bytes whose first bytes are `head` (all of the headers and
+// the colour table, up to the pixel data): its rows read by `read(offset, into)`, which fills `into`
+// with the file's bytes from `offset` or gives false, a band at a time straight into their places,
+// without the whole file in memory. nullopt, with nothing read, for run-length data.
+using RowReader = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> into)>;
+std::optional<Bitmap> ReadBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                                  const RowReader& read);
 // The file bytes of a picture: a 40-byte info header, bottom-up rows, bit fields only for masks other than
 // the defaults. A run-length picture unchanged since it was read gives its file back; an empty picture
 // gives no bytes.

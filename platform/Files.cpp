@@ -196,8 +196,11 @@ struct PendingFile::State {
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 
-  void FinishReplace() {
-    if (::fsync(fd) != 0) throw StreamWriteError(path, errno);
+  // 0, or why the data could not be flushed.
+  int FlushData() const { return ::fsync(fd) == 0 ? 0 : errno; }
+
+  void FinishReplace(int flushError) {
+    if (flushError != 0) throw StreamWriteError(path, flushError);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) throw StreamWriteError(path, errno);
@@ -325,7 +328,7 @@ void PendingFile::Commit() {
       }
       case Mode::kReplace:
         s.PrepareReplace();
-        s.FinishReplace();
+        s.FinishReplace(s.FlushData());
         break;
       case Mode::kInPlace:
         s.CommitInPlace();
@@ -368,6 +371,7 @@ struct SaveBatch::Queue {
   };
   // Each waiting save holds an open file; well below the usual limit of 1024 open files.
   static constexpr std::size_t kMaxWaiting = 64;
+  static constexpr std::size_t kFlushThreads = 8;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -400,12 +404,27 @@ struct SaveBatch::Queue {
         item.error = std::current_exception();
       }
     }
-    for (Item& item : group) {
+    // Each flush waits for the disk; the disk serves flushes asked for at once in one go.
+    std::vector<int> flushErrors(group.size(), 0);
+    std::atomic<std::size_t> nextFlush{0};
+    auto flushSome = [&] {
+      for (std::size_t k; (k = nextFlush.fetch_add(1)) < group.size();) {
+        const PendingFile::State& s = *group[k].file.state_;
+        if (s.mode == Mode::kReplace && !group[k].error) flushErrors[k] = s.FlushData();
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t h = 1; h < std::min(group.size(), kFlushThreads); ++h) helpers.emplace_back(flushSome);
+    flushSome();
+    for (std::thread& helper : helpers) helper.join();
+
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      Item& item = group[k];
       if (!item.error) {
         try {
           PendingFile::State& s = *item.file.state_;
           if (s.mode == Mode::kReplace) {
-            s.FinishReplace();
+            s.FinishReplace(flushErrors[k]);
             item.file.state_.reset();
           } else {
             item.file.Commit();

@@ -1,5 +1,10 @@
 #include "platform/PictureFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -10,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/InputFiles.h"
 #include "platform/JpegFile.h"
+#include "platform/OtherPictures.h"
 
 namespace velmaro {
 
@@ -19,8 +25,39 @@ namespace {
 // that for its headers and any gap before the pixels. Anything bigger is no picture of ours.
 constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{2} << 30;
 
+// Headers and colour table of any bitmap we write, and of nearly every other.
+constexpr std::uint64_t kBitmapHeadBytes = std::uint64_t{1} << 20;
+
 bool IsJpegContent(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+// A bitmap in a regular file, its rows read straight into the picture: the file is never held whole.
+// nullopt, with nothing decided, for everything else, which the whole bytes decide.
+std::optional<Bitmap> ReadBitmapInPlace(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size < 2 || size > kMaxPictureFileBytes) return std::nullopt;
+  auto readAt = [fd](std::uint64_t offset, std::span<std::uint8_t> into) {
+    for (std::size_t done = 0; done < into.size();) {
+      const ssize_t n =
+          ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBitmapHeadBytes)));
+  if (!readAt(0, head) || !IsBitmapContent(head)) return std::nullopt;
+  return ReadBmpRows(head, size, readAt);
 }
 
 }  // namespace
@@ -34,6 +71,10 @@ InputBytes ReadPictureFile(const std::string& path, PictureReader reader) {
     if (bytes.size() < 2) return std::nullopt;
     if (reader != PictureReader::kJpeg && IsBitmapContent(bytes)) return std::nullopt;
     if (reader != PictureReader::kBitmap && IsJpegContent(bytes)) return std::nullopt;
+    // The command line's other formats have longer signatures: read on while one may begin.
+    if (reader == PictureReader::kByContent &&
+        (OtherPictureFormat(bytes) != OtherPicture::kNone || MayBeginOtherPicture(bytes)))
+      return std::nullopt;
     return 2;
   };
   return ReadInputFile(path, rules);
@@ -52,17 +93,22 @@ std::string FileExtension(const std::string& path) {
 
 Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads) {
   const bool bitmap = FileExtension(path) == ".bmp";
+  if (bitmap)
+    if (std::optional<Bitmap> read = ReadBitmapInPlace(path)) return std::move(*read);
   const InputBytes bytes = ReadPictureFile(path, bitmap ? PictureReader::kBitmap : PictureReader::kJpeg);
   if (bitmap) return ReadBmp(bytes.View());
   return DecodeJpeg(bytes.View(), fewColours, threads);
 }
 
 Bitmap OpenPictureByContent(const std::string& path, unsigned threads) {
+  if (std::optional<Bitmap> bitmap = ReadBitmapInPlace(path)) return std::move(*bitmap);
   return OpenPictureContent(ReadPictureFile(path).View(), threads);
 }
 
 Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads) {
   if (IsBitmapContent(bytes)) return ReadBmp(bytes);
+  if (const OtherPicture other = OtherPictureFormat(bytes); other != OtherPicture::kNone)
+    return ReadOtherPicture(bytes, other);
   return DecodeJpeg(bytes, false, threads);
 }
 

@@ -22,7 +22,8 @@ std::string FileExtension(const std::string& path);
 // it as JPEG (a bitmap named .BMP thus fails with "JPEG error #53"). `fewColours`, `threads`: see
 // DecodeJpeg.
 Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads = UsableCores());
-// Chooses by the first bytes instead: "BM" reads as a bitmap, anything else decodes as JPEG.
+// Chooses by the first bytes instead, for the command line: "BM" reads as a bitmap, the signatures of PNG,
+// GIF, WebP and TIFF go to Qt's readers (platform/OtherPictures.h), anything else decodes as JPEG.
 Bitmap OpenPictureByContent(const std::string& path, unsigned threads = UsableCores());
 // Which reader the bytes go to: chosen by the content, or the one the name chose.
 enum class PictureReader { kByContent, kBitmap, kJpeg };

@@ -323,7 +323,8 @@ Puzzle ParseXml(std::string_view text) {
       } else if (parent == "clues" && e.name == "line" && clues) {
         CheckLineCount(clues->size(), line);
         clues->emplace_back();
-      } else if (parent == "line" && e.name == "count" && clues) {
+      } else if (parent == "line" && e.name == "count" && clues && open.size() >= 3 &&
+                 open[open.size() - 3] == "clues") {
         const std::string colour = Attribute(e, "color", defaultColour);
         if (colour != defaultColour)
           Fail(line, "colour puzzles are not supported (a count of " + Shown(colour) + ")");

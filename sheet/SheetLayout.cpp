@@ -76,13 +76,14 @@ double FittingCell(const puzzle::Clues& clues, const Extent& e, double headerHei
 
 double RunSlot(int run) {
   const int digits = Digits(run);
-  return digits <= 2 ? 1.0 : digits * kDigitWidthPerEm * kClueFontPerCell + 0.2;
+  return digits == 1 ? 1.0 : digits * kDigitWidthPerEm * kClueFontPerCell + 0.4;
 }
 
 double ColumnNumberFont(double cell, int run) {
+  // Numbers side by side in neighbouring columns keep a gap between them.
   const int digits = Digits(run);
-  if (digits <= 2) return kClueFontPerCell * cell;
-  return std::min(kClueFontPerCell, 0.9 / (digits * kDigitWidthPerEm)) * cell;
+  if (digits == 1) return kClueFontPerCell * cell;
+  return std::min(kClueFontPerCell, 0.85 / (digits * kDigitWidthPerEm)) * cell;
 }
 
 SheetLayout LayOut(const puzzle::Clues& clues, const puzzle::PuzzleInfo& info,

@@ -26,7 +26,7 @@ struct SheetLayout {
   bool shrunk = false;  // the cell is smaller than asked for
 };
 
-// Run widths in cells: a number of one or two digits takes a cell, a longer one more.
+// Run widths in cells: a one-digit number takes a cell, a longer one more.
 double RunSlot(int run);
 // The font of a column's number of this many digits, which must fit a cell's width.
 double ColumnNumberFont(double cell, int run);

@@ -76,6 +76,8 @@ TEST_F(CliBatch, UsageErrorsExitWithTwoAndWriteNothing) {
       {"bw", "a.bmp"},
       {"bw", "a.bmp"},  // a picture goes to standard output only when asked for
       {"matrix", "-", "-", "-o", "out"},
+      {"sheet", "m.txt", "-o", "-"},                                   // no name to tell the kind
+      {"sheet", "m.txt", "-o", "-", "--format", "png", "--solution"},  // two files
       {"bw", "a.bmp", "-o", "x.bmp", "--format", "gif"},
       {"decode", "m.txt", "-o", "x.bmp", "-t", "100"},
       {"resize", "a.bmp", "-o", "x.bmp"},
@@ -266,6 +268,7 @@ TEST_F(CliBatch, DashReadsStandardInputAndWritesStandardOutputForEveryKind) {
        matrix,
        {"clues", "m.txt", "--format", "non", "-o", "f.non"},
        "f.non"},
+      {{"sheet", "-", "-o", "-", "--format", "svg"}, matrix, {"sheet", "m.txt", "-o", "f.svg"}, "f.svg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.piped.join(' ').toStdString());

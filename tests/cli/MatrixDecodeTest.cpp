@@ -1,5 +1,12 @@
 // velmaro-cli matrix and decode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 #include "tests/cli/CliRunner.h"
 #include "tests/support/TestSupport.h"
@@ -152,6 +159,34 @@ TEST_F(CliDecode, ACellThatIsNoDigitFailsWithTheWindowsText) {
     EXPECT_EQ(r.err, c.error) << c.text;
     EXPECT_EQ(ReadText(dir + "/p.bmp"), "old") << c.text;  // nothing written for a failed input
   }
+}
+
+// A first cell that decoding refuses ends the reading: an endless FIFO of words is refused at once, not
+// after the capacity's worth of text.
+TEST_F(CliDecode, AFirstByteThatIsNoCellEndsTheReading) {
+  const std::string fifo = dir + "/words";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+  // Every reader that opens the FIFO meets a writer, however often it is opened, until the run is over.
+  std::atomic<bool> done{false}, finished{false};
+  std::thread writer([&] {
+    const std::string words(1 << 16, 'y');
+    while (!done) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      if (fd < 0) break;
+      while (::write(fd, words.data(), words.size()) > 0) {
+      }
+      ::close(fd);
+    }
+    finished = true;
+  });
+  const CliResult r = RunCli({"decode", "words", "-o", "p.bmp"}, dir);
+  done = true;
+  while (!finished) ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // lets a waiting writer go
+  writer.join();
+  std::signal(SIGPIPE, oldPipeHandler);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "velmaro-cli: words: 'y' is not a valid integer value.\n");
 }
 
 TEST_F(CliDecode, OutputFormatFromOptionElseExtension) {

@@ -2,9 +2,12 @@
 // with programs we did not write (poppler's pdftotext and pdftoppm, Pattern's generator).
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "puzzle/Grid.h"
+#include "sheet/SheetLayout.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/support/TestSupport.h"
 
@@ -232,6 +235,35 @@ TEST_F(Publish, SvgAndPngSheetsWithTheirSolutionFiles) {
   EXPECT_FALSE(Exists(dir + "/d-solution.png"));
 }
 
+// The cells drawn filled, read at their centres from the PNG at 100 dpi, where the layout puts them.
+puzzle::Grid DarkCells(const std::string& png, const puzzle::Grid& like) {
+  const QImage image(QString::fromStdString(png));
+  EXPECT_FALSE(image.isNull()) << png;
+  const sheet::SheetLayout layout = sheet::LayOut(puzzle::CluesOf(like), {}, {sheet::FindPage("a4"), 5.0});
+  puzzle::Grid dark(like.width, like.height);
+  for (int y = 0; y < like.height; ++y) {
+    for (int x = 0; x < like.width; ++x) {
+      const double mmX = layout.gridLeft + (x + 0.5) * layout.cell,
+                   mmY = layout.gridTop + (y + 0.5) * layout.cell;
+      dark.Set(
+          y, x,
+          qGray(image.pixel(static_cast<int>(mmX * 100 / 25.4), static_cast<int>(mmY * 100 / 25.4))) < 128);
+    }
+  }
+  return dark;
+}
+
+TEST_F(Publish, GivensAndTheSolutionAreDrawnInTheirCells) {
+  // One given (row 1, column 1, filled) makes this puzzle line-solvable.
+  const std::string matrix = Sample("tiny-tatham-4x4.txt");
+  const CliResult r =
+      RunCli({"sheet", matrix.c_str(), "-o", "t.png", "--dpi", "100", "--givens", "--solution"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const puzzle::Grid solution = puzzle::Grid::FromRows({"1001", "1100", "0010", "0010"});
+  EXPECT_EQ(DarkCells(dir + "/t.png", solution), puzzle::Grid::FromRows({"1000", "0000", "0000", "0000"}));
+  EXPECT_EQ(DarkCells(dir + "/t-solution.png", solution), solution);
+}
+
 TEST_F(Publish, SheetShrinksCellsOrRefusesThePage) {
   std::string big, huge;
   for (int y = 0; y < 40; ++y) big += std::string(20, '1') + std::string(20, '0') + "\r\n";
@@ -242,7 +274,7 @@ TEST_F(Publish, SheetShrinksCellsOrRefusesThePage) {
   EXPECT_EQ(shrunk.status, 0);
   EXPECT_TRUE(
       QRegularExpression("^velmaro-cli: big.pdf: Cells of [0-9.]+ mm instead of 5.0 mm, so that the puzzle "
-                         "fits on A4.\n$")
+                         "fits on A4( \\(landscape\\))?\\.\n$")
           .match(QString::fromUtf8(shrunk.err))
           .hasMatch())
       << shrunk.err.toStdString();

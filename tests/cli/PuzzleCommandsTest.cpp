@@ -139,6 +139,40 @@ TEST_F(CliPuzzle, GivensAreListedAndMarked) {
   EXPECT_TRUE(good.out.endsWith("givens: none needed\n")) << good.out.toStdString();
 }
 
+TEST_F(CliPuzzle, FixesAreListedOneALineCountedFromOne) {
+  // Two solutions; each cell alone makes them one. Best first: nearest the cells that differ (all are), then
+  // easiest, then by place.
+  const CliResult two =
+      RunCli({"check", Puzzle("tiny-ambiguous-2x2.txt").c_str(), "--fixes", "--max", "3"}, dir);
+  EXPECT_EQ(two.status, 4);
+  EXPECT_TRUE(two.out.endsWith("oX\nfixes: 3 (row, column, value; counted from 1)\n1 1 1\n1 2 0\n2 1 0\n"))
+      << two.out.toStdString();
+
+  // A fix of two cells lists both on its line, and every fix listed makes the grid good.
+  WriteText(dir + "/m.txt", "0110\r\n1001\r\n1001\r\n0110\r\n");
+  const CliResult ring = RunCli({"check", "m.txt", "--fixes"}, dir);
+  EXPECT_EQ(ring.status, 4) << ring.out.toStdString();
+  const QList<QByteArray> lines = ring.out.split('\n');
+  const auto header = std::find_if(lines.begin(), lines.end(),
+                                   [](const QByteArray& line) { return line.startsWith("fixes: "); });
+  ASSERT_NE(header, lines.end()) << ring.out.toStdString();
+  ASSERT_GT(header->split(' ')[1].toInt(), 0) << ring.out.toStdString();
+  for (auto line = header + 1; line != lines.end() && !line->isEmpty(); ++line) {
+    const QList<QByteArray> words = line->split(' ');
+    ASSERT_EQ(words.size() % 3, 0) << line->toStdString();
+    std::string matrix = ReadText(dir + "/m.txt");
+    for (qsizetype i = 0; i < words.size(); i += 3)
+      matrix[static_cast<std::size_t>((words[i].toInt() - 1) * 6 + words[i + 1].toInt() - 1)] =
+          words[i + 2][0];
+    WriteText(dir + "/fixed.txt", matrix);
+    EXPECT_EQ(RunCli({"check", "fixed.txt"}, dir).status, 0) << line->toStdString();
+  }
+
+  const CliResult good = RunCli({"check", Puzzle("webpbn-00001-dancer.txt").c_str(), "--fixes"}, dir);
+  EXPECT_EQ(good.status, 0);
+  EXPECT_TRUE(good.out.endsWith("fixes: none needed\n")) << good.out.toStdString();
+}
+
 TEST_F(CliPuzzle, MatricesThatCannotBePuzzlesAreRefused) {
   struct Case {
     std::string text;
@@ -267,6 +301,10 @@ TEST_F(CliPuzzle, UsageErrorsExitWithTwo) {
       {"check", "m.txt", "-t", "100"},
       {"check", "m.txt", "-j", "2"},
       {"check", "m.txt", "--givens=yes"},
+      {"check", "m.txt", "--max", "3"},
+      {"check", "m.txt", "--fixes", "--max", "0"},
+      {"check", "m.txt", "--fixes", "--max", "many"},
+      {"suggest", "p.bmp", "--fixes"},
       {"check", "m.txt", "--timeout"},
       {"check", "m.txt", "--timeout", "-1"},
       {"check", "m.txt", "--timeout", "soon"},
@@ -299,7 +337,12 @@ TEST_F(CliPuzzle, UsageErrorsExitWithTwo) {
   for (const char* word :
        {"clues   MATRIX", "check   MATRIX", "suggest PICTURE", "--givens", "--timeout", ".non"})
     EXPECT_TRUE(help.out.contains(word)) << word;
-  EXPECT_TRUE(RunCli({"clues"}, dir).err.contains("velmaro-cli suggest PICTURE"));
+  // A subcommand's mistake shows that subcommand's usage; a line without one shows every subcommand's.
+  const QByteArray clues = RunCli({"clues"}, dir).err;
+  EXPECT_TRUE(clues.contains("Usage: velmaro-cli clues MATRIX")) << clues.toStdString();
+  EXPECT_TRUE(clues.contains("velmaro-cli help clues"));
+  EXPECT_FALSE(clues.contains("velmaro-cli suggest PICTURE"));
+  EXPECT_TRUE(RunCli({"frobnicate"}, dir).err.contains("velmaro-cli suggest PICTURE"));
 }
 
 }  // namespace

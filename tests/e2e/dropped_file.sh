@@ -15,12 +15,7 @@ e2e_drop() {
 
 picture=$E2E_DATA/jpeg/vgl_6434_0018a.bmp
 e2e_drop "$picture"
-e2e_click 340 148  # "Создать"
-e2e_sync
-e2e_command save_matrix
-e2e_file_dialog "$E2E_TMP/kart"
-e2e_matrix_model "$picture" >"$E2E_TMP/expected.txt"
-e2e_expect_file "$E2E_TMP/kart.txt" "$E2E_TMP/expected.txt"
+e2e_create_and_expect_matrix "$picture" kart
 
 printf '0110\r\n1001\r\n0110\r\n' >"$E2E_TMP/grid"
 e2e_drop "$E2E_TMP/grid"

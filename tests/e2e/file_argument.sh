@@ -7,9 +7,4 @@ picture=$E2E_DATA/jpeg/vgl_6434_0018a.bmp
 e2e_start_app "$E2E_TMP/missing.bmp" "$picture"
 e2e_close_box velmaro
 
-e2e_click 340 148  # "Создать"
-e2e_sync
-e2e_command save_matrix
-e2e_file_dialog "$E2E_TMP/kart"
-e2e_matrix_model "$picture" >"$E2E_TMP/expected.txt"
-e2e_expect_file "$E2E_TMP/kart.txt" "$E2E_TMP/expected.txt"
+e2e_create_and_expect_matrix "$picture" kart

@@ -377,3 +377,15 @@ e2e_matrix_model() {
       if (NR % w == 0) printf "\r\n"
     }'
 }
+
+# Clicks "Создать", saves the matrix through the dialog as $E2E_TMP/NAME.txt and compares it with the
+# model's matrix of `picture`.
+e2e_create_and_expect_matrix() {
+  local picture=$1 name=$2
+  e2e_click 340 148  # "Создать"
+  e2e_sync
+  e2e_command save_matrix
+  e2e_file_dialog "$E2E_TMP/$name"
+  e2e_matrix_model "$picture" >"$E2E_TMP/$name.expected"
+  e2e_expect_file "$E2E_TMP/$name.txt" "$E2E_TMP/$name.expected"
+}

@@ -23,6 +23,7 @@ share=$prefix/share
 sizes=(16 32 48 64 128 256)
 expected=(
   bin/velmaro bin/velmaro-cli
+  lib/velmaro/libvelmaro-images.so lib/velmaro/libvelmaro-sheet.so
   share/applications/velmaro.desktop
   share/metainfo/org.velmaro.Velmaro.metainfo.xml
   share/icons/hicolor/scalable/apps/velmaro.svg
@@ -40,6 +41,11 @@ for program in velmaro velmaro-cli; do
     fail "$program --version failed: $version"
   [[ $version == "$program "[0-9]* ]] || fail "$program --version printed '$version'"
 done
+
+# The installed command line finds its picture readers beside itself.
+png=$(dirname "$0")/../../fuzz/corpus/fuzz_images/seed.png
+out=$("$prefix/bin/velmaro-cli" matrix "$png" 2>&1) || fail "the installed velmaro-cli cannot read a PNG: $out"
+[[ $out == *$'\r'* ]] || fail "the installed velmaro-cli made no matrix of a PNG: $out"
 
 desktop=$share/applications/velmaro.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
@@ -72,8 +78,14 @@ for page in velmaro velmaro-cli; do
     fail "man -l $page.1.gz failed"
   fi
 done
-grep -q '130' <<<"$(LC_ALL=C.UTF-8 man -l "$share/man/man1/velmaro-cli.1.gz" 2>/dev/null)" ||
-  fail "velmaro-cli(1) does not list exit status 130"
+# The manual page keeps up with the program: every subcommand and option of its help is there.
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/velmaro-cli.1.gz" 2>/dev/null)
+grep -q '^       130' <<<"$manual" || fail "velmaro-cli(1) does not list exit status 130"
+help=$("$prefix/bin/velmaro-cli" --help)
+for word in $(awk '/^Commands:/ {on = 1; next} on && /^$/ {exit} on && /^  [a-z]/ {print $1}' <<<"$help") \
+  $(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | sort -u); do
+  grep -qF -- "$word" <<<"$manual" || fail "velmaro-cli(1) does not mention $word"
+done
 
 # The completion, as bash calls it, over the installed program.
 completions=$(PATH=$prefix/bin:$PATH bash -c '

@@ -268,5 +268,52 @@ TEST(SavePictureFile, FailedSaveLeavesTheOldFileAndNothingElse) {
   }
 }
 
+// A bitmap file is read row by row into its picture, never held whole: the picture, or the error, is
+// the one its whole bytes give, for every sample, cut short anywhere, with far-off pixel data, and with
+// rows enough for several bands.
+TEST(OpenPictureByContent, BitmapReadInPlaceIsWhatItsBytesGive) {
+  const std::string dir = TempDir();
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  for (const char* folder : {"bmp/good", "bmp/bad"})
+    for (const auto& entry : std::filesystem::directory_iterator(TestData(folder)))
+      files.emplace_back(entry.path().filename().string(), ReadBytes(entry.path().string()));
+  const std::vector<std::uint8_t> rgb24 = ReadBytes(TestData("bmp/good/rgb24.bmp"));
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{13}, std::size_t{54}, std::size_t{60},
+                                rgb24.size() / 2, rgb24.size() - 1})
+    files.emplace_back("cut " + std::to_string(cut), std::vector(rgb24.begin(), rgb24.begin() + cut));
+  std::vector<std::uint8_t> farOff = rgb24;  // pixel data 2 MiB after the headers
+  const std::uint32_t offset = farOff[10] | farOff[11] << 8 | farOff[12] << 16 | farOff[13] << 24;
+  farOff.insert(farOff.begin() + offset, std::size_t{2} << 20, 0x5A);
+  const std::uint32_t moved = offset + (std::uint32_t{2} << 20);
+  for (int i = 0; i < 4; ++i) farOff[10 + i] = static_cast<std::uint8_t>(moved >> (8 * i));
+  files.emplace_back("far-off pixels", farOff);
+  files.emplace_back("several bands", WriteBmp(Pattern(700, 400)));
+  files.emplace_back("several bands, 8 bits",
+                     WriteBmp(Pattern(900, 700, PixelFormat::pf8bit, {kBlack, kWhite, 0x336699})));
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/in.bmp";
+    WriteBytes(path, bytes);
+    std::string expectedError, error;
+    Bitmap expected, read;
+    try {
+      expected = OpenPictureContent(bytes, 1);
+    } catch (const Error& e) {
+      expectedError = e.what();
+    }
+    try {
+      read = OpenPictureByContent(path, 1);
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, expectedError);
+    if (!expectedError.empty()) continue;
+    EXPECT_EQ(read.Format(), expected.Format());
+    EXPECT_EQ(read.ColorTable(), expected.ColorTable());
+    ExpectSamePixels(read, expected);
+    EXPECT_EQ(OpenPictureFile(path, false).Width(), expected.Width());
+  }
+}
+
 }  // namespace
 }  // namespace velmaro

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "platform/Errors.h"
 #include "puzzle/Check.h"
@@ -355,6 +356,32 @@ TEST(Check, TimeoutAndSizeEndUndecided) {
   EXPECT_EQ(large.verdict, Verdict::kUndecided);
   EXPECT_EQ(large.undecidedReason, UndecidedReason::kTooLarge);
   EXPECT_EQ(VerdictLine(large), "undecided: too large to search");
+}
+
+// A cancel ends a check as its own clock would, wherever it runs: on a hard puzzle from another thread,
+// and on the givens too.
+TEST(Check, ACancelEndsTheCheckUndecided) {
+  const Clues hard = ReadMathProgClues("/usr/share/doc/glpk-utils/examples/pbn/9dom.dat");
+  const std::atomic<bool> set{true};
+  CheckOptions options{std::chrono::seconds(600), true, std::chrono::seconds(600)};
+  options.cancel = &set;
+  const CheckResult result = Check(hard, options);
+  EXPECT_EQ(result.verdict, Verdict::kUndecided);
+  EXPECT_EQ(result.undecidedReason, UndecidedReason::kCancelled);
+  EXPECT_FALSE(result.givensFound);
+  EXPECT_EQ(VerdictLine(result), "undecided: cancelled");
+
+  std::atomic<bool> later{false};
+  options.cancel = &later;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    later = true;
+  });
+  const CheckResult ended = Check(hard, options);
+  canceller.join();
+  // It may have ended on its own first; if not, it ended for the cancel, well before its 600 s.
+  if (ended.verdict == Verdict::kUndecided) EXPECT_EQ(ended.undecidedReason, UndecidedReason::kCancelled);
+  EXPECT_LT(ended.elapsed, std::chrono::seconds(600));
 }
 
 // The givens never take the verdict's time: out of their own time they say so and the verdict stands;

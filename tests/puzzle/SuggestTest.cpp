@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <random>
 
@@ -54,6 +56,33 @@ TEST(Suggest, ChoosesTheGoodThresholdNearestTheDefault) {
     EXPECT_EQ(s.chosen, c.chosen) << c.what;
     EXPECT_EQ(s.rows.size(), static_cast<std::size_t>(c.to - c.from + 1));
   }
+}
+
+TEST(Suggest, TellsItsProgressAndStopsWhenCancelled) {
+  SuggestOptions options = Range(1, 10);
+  std::vector<int> done;
+  options.threads = 3;
+  options.progress = [&](int count, int total) {
+    EXPECT_EQ(total, 10);
+    done.push_back(count);
+  };
+  Suggestion s = Suggest(Table({{3, kGood}, {5, kGood}}, kDiagonal), options);
+  EXPECT_FALSE(s.cancelled);
+  ASSERT_FALSE(done.empty());
+  EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+  EXPECT_EQ(done.back(), 10) << "every threshold, shared checks counted for each";
+
+  const std::atomic<bool> cancel{true};
+  options.cancel = &cancel;
+  s = Suggest(Table({{3, kGood}}, kDiagonal), options);
+  EXPECT_TRUE(s.cancelled);
+  EXPECT_EQ(s.chosen, 0);
+  ASSERT_EQ(s.rows.size(), 10u);
+  for (const SuggestRow& row : s.rows) {
+    EXPECT_EQ(row.verdict, Verdict::kUndecided);
+    EXPECT_EQ(row.undecidedReason, UndecidedReason::kCancelled);
+  }
+  EXPECT_EQ(s.rows[9].threshold, 10);
 }
 
 TEST(Suggest, RowsShareTheCheckOfIdenticalMatrices) {

@@ -60,8 +60,8 @@ TEST(SheetLayout, RefusesUnreadableCluesNamingTheSmallestPage) {
   EXPECT_FALSE(LayOut(Filled(120, 120), {}, {FindPage("a0"), 6.0}).shrunk);
   // The cell asked for is itself too small.
   for (const auto& [cell, message] :
-       {std::pair{5.0, "in cells of 5.0 mm; cells of at least 5.4 mm (--cell 5.4)"},
-        std::pair{2.0, "in cells of 2.0 mm; cells of at least 5.4 mm (--cell 5.4)"}}) {
+       {std::pair{5.0, "in cells of 5.0 mm; cells of at least 5.7 mm (--cell 5.7)"},
+        std::pair{2.0, "in cells of 2.0 mm; cells of at least 5.7 mm (--cell 5.7)"}}) {
     try {
       LayOut(Filled(120, 120), {}, {FindPage("a0"), cell});
       FAIL();
@@ -88,10 +88,13 @@ TEST(SheetLayout, RefusesUnreadableCluesNamingTheSmallestPage) {
 
 TEST(SheetLayout, SlotsWidenForLongNumbers) {
   EXPECT_DOUBLE_EQ(RunSlot(7), 1.0);
-  EXPECT_DOUBLE_EQ(RunSlot(99), 1.0);
-  EXPECT_GT(RunSlot(100), 1.0);
-  EXPECT_DOUBLE_EQ(ColumnNumberFont(4.0, 12), 0.7 * 4.0);
-  EXPECT_LT(ColumnNumberFont(4.0, 123) * 3 * 0.64, 4.0);  // three digits within the cell
+  EXPECT_GT(RunSlot(10), 1.2);  // two-digit neighbours in a row keep a gap
+  EXPECT_GT(RunSlot(100), RunSlot(99));
+  EXPECT_DOUBLE_EQ(ColumnNumberFont(4.0, 9), 0.7 * 4.0);
+  for (const int run : {12, 123, 1234}) {
+    const double digits = std::to_string(run).size();
+    EXPECT_LE(ColumnNumberFont(4.0, run) * digits * 0.64, 0.85 * 4.0 + 1e-9) << run;  // within the cell
+  }
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ GridView::Metrics GridView::MetricsFor(double cell) const {
   m.font.setPixelSize(std::clamp(static_cast<int>(std::lround(cell * 0.62)), 9, 16));
   const QFontMetrics fm(m.font);
   const int digits = Digits(std::max(model_.Width(), model_.Height()));
-  m.slotWidth = std::max(static_cast<int>(std::ceil(cell)), fm.horizontalAdvance(QString(digits, '8')) + 4);
-  m.slotHeight = std::max(static_cast<int>(std::ceil(cell * 0.8)), fm.height());
+  // Slots fit the numbers, not the cells: a line with many runs keeps its margin narrow at a large zoom.
+  m.slotWidth = fm.horizontalAdvance(QString(digits, '8')) + 6;
+  m.slotHeight = fm.height() + 1;
   m.left = std::max(1, model_.MostRowRuns()) * m.slotWidth + 4;
   m.top = std::max(1, model_.MostColumnRuns()) * m.slotHeight + 4;
   return m;

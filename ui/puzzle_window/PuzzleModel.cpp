@@ -31,12 +31,18 @@ void PuzzleModel::Resized() {
 }
 
 void PuzzleModel::RecountAll() {
-  rowRuns_.resize(static_cast<std::size_t>(grid_.height));
-  columnRuns_.resize(static_cast<std::size_t>(grid_.width));
-  for (int y = 0; y < grid_.height; ++y)
-    rowRuns_[y] = CountRuns(grid_.cells.data() + static_cast<std::size_t>(y) * grid_.width, grid_.width, 1);
-  for (int x = 0; x < grid_.width; ++x)
-    columnRuns_[x] = CountRuns(grid_.cells.data() + x, grid_.height, static_cast<std::size_t>(grid_.width));
+  rowRuns_.assign(static_cast<std::size_t>(grid_.height), 0);
+  columnRuns_.assign(static_cast<std::size_t>(grid_.width), 0);
+  // Row by row for the columns too: a photo's matrix is read once, in memory order.
+  std::vector<std::uint8_t> above(static_cast<std::size_t>(grid_.width), 0);
+  for (int y = 0; y < grid_.height; ++y) {
+    const std::uint8_t* row = grid_.cells.data() + static_cast<std::size_t>(y) * grid_.width;
+    rowRuns_[y] = CountRuns(row, grid_.width, 1);
+    for (int x = 0; x < grid_.width; ++x) {
+      columnRuns_[x] += row[x] && !above[x];
+      above[x] = row[x];
+    }
+  }
   mostRowRuns_ = rowRuns_.empty() ? 0 : *std::max_element(rowRuns_.begin(), rowRuns_.end());
   mostColumnRuns_ = columnRuns_.empty() ? 0 : *std::max_element(columnRuns_.begin(), columnRuns_.end());
 }

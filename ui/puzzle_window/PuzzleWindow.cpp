@@ -28,6 +28,9 @@ namespace {
 
 // Past this a check still running says so, instead of leaving the last verdict standing.
 constexpr int kStillWorkingMs = 150;
+// A grid this large waits for a pause in the edits before it is checked: each check copies it.
+constexpr std::size_t kLargeGrid = std::size_t{1} << 20;
+constexpr int kLargeGridPauseMs = 300;
 
 QString U(const std::string& text) { return QString::fromStdString(text); }
 
@@ -270,6 +273,7 @@ void PuzzleWindow::GridChanged() {
   UpdateActions();
   checks_.Cancel();
   checking_ = true;
+  checkSoon_->setInterval(model_.Grid().cells.size() > kLargeGrid ? kLargeGridPauseMs : 0);
   checkSoon_->start();
 }
 

@@ -1,0 +1,34 @@
+// The floor of a batch of JPEG files: each decoded by libjpeg (through DecodeJpeg, one thread a file) and
+// nothing else, the files shared out among as many threads as the process may use, in one process.
+// Prints the pictures per second.
+//   jpeg_floor FILE...
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Cores.h"
+#include "platform/JpegFile.h"
+#include "platform/PictureFiles.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> files(argv + 1, argv + argc);
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<std::size_t> next{0};
+  std::atomic<long long> pixels{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+      const velmaro::InputBytes bytes = velmaro::ReadPictureFile(files[i]);
+      const velmaro::Bitmap picture = velmaro::DecodeJpeg(bytes.View(), false, 1);
+      pixels += static_cast<long long>(picture.Width()) * picture.Height();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < velmaro::UsableCores(); ++t) pool.emplace_back(work);
+  for (std::thread& thread : pool) thread.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%.0f\n", static_cast<double>(files.size()) / seconds);
+  return pixels > 0 ? 0 : 1;
+}
