@@ -288,7 +288,7 @@ e2e_file_dialog() {
 
 # Replaces the text of the field under the pointer with `text`, through the clipboard, in one piece.
 e2e_paste() {
-  [[ -n ${E2E_CLIP_PID:-} ]] && kill "$E2E_CLIP_PID" 2>/dev/null
+  # The owner before goes by itself once the new one takes the clipboard.
   printf '%s' "$1" >"$E2E_TMP/clipboard"
   xclip -quiet -selection clipboard -i "$E2E_TMP/clipboard" >/dev/null 2>&1 &
   E2E_CLIP_PID=$!
@@ -296,7 +296,8 @@ e2e_paste() {
   xdotool key --delay 30 ctrl+a ctrl+v
 }
 
-e2e_clipboard_holds() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
+# An owner that goes while it is asked would leave xclip waiting for ever: ask again instead.
+e2e_clipboard_holds() { [[ $(timeout 2 xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
 
 e2e_shown() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
