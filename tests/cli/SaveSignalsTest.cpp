@@ -1,5 +1,5 @@
-// velmaro-cli saves as signals and other programs meet them: the modes of a -j batch, signals that end
-// a batch while it writes, and a FIFO that nobody reads.
+// velmaro-cli saves as signals and other programs meet them: the modes of a -j batch, targets it must
+// not replace, signals that end a batch while it writes, and a FIFO that nobody reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -133,6 +133,28 @@ TEST(CliSaves, ABatchGivesEveryNewFileTheModeOfTheUmask) {
     EXPECT_EQ(fs::status(entry).permissions(), fs::perms(0644)) << entry.path();
   }
   EXPECT_EQ(files, 400);
+}
+
+TEST(CliSaves, AReadOnlyFileAndADanglingLinkAreRefusedUntouched) {
+  const std::string dir = TempDir();
+  WriteBmpFile(dir + "/a.bmp", Picture({{kBlack}}));
+  WriteText(dir + "/locked.bmp", "old");
+  ASSERT_EQ(::chmod((dir + "/locked.bmp").c_str(), 0444), 0);
+  ASSERT_EQ(::symlink("nowhere/x.bmp", (dir + "/dangling.bmp").c_str()), 0);
+  struct Case {
+    const char* target;
+    const char* reason;
+  };
+  for (const Case c :
+       {Case{"locked.bmp", "Permission denied"}, Case{"dangling.bmp", "No such file or directory"}}) {
+    const CliResult r = RunCli({"convert", "a.bmp", "-o", c.target}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              "velmaro-cli: a.bmp: Cannot create file \"" + dir + "/" + c.target + "\". " + c.reason + ".\n");
+  }
+  EXPECT_EQ(ReadText(dir + "/locked.bmp"), "old");
+  EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+  EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
 }
 
 TEST(CliSaves, SignalsThatEndABatchLeaveNoTemporaryFile) {
