@@ -217,6 +217,20 @@ TEST(CliSaves, AFifoWithNobodyAtTheOtherEndIsLeftAtTheFirstSignal) {
     }
   EXPECT_FALSE(Exists(dir + "/out.txt"));
 
+  // A reader that never reads: the text fills the pipe and the write waits.
+  WriteBmpFile(dir + "/big.bmp", Solid(400, 400, kBlack));
+  {
+    Running cli({"matrix", "big.bmp", "-o", "fifo"}, dir);
+    const int reader = ::open((dir + "/fifo").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cli.Signal(SIGTERM);
+    const int status = cli.Wait();
+    ::close(reader);
+    ASSERT_NE(status, -1) << "still writing";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  }
+
   // With someone at the other end the bytes go through, either way.
   std::string got;
   std::thread reader([&] {
