@@ -616,9 +616,9 @@ void TakeSheetFormat(Options& o) {
 
 }  // namespace
 
-ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs) {
-  Located located;
-  if (std::optional<ParsedArguments> answered = Locate(args, located)) return *answered;
+namespace {
+
+ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
   const CommandSpec& command = *located.command;
   // Asking for help is answered even when the rest of the line is wrong.
   for (const std::string& arg : located.args) {
@@ -694,6 +694,19 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned de
   return result;
 }
 
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs) {
+  Located located;
+  if (std::optional<ParsedArguments> answered = Locate(args, located)) return *answered;
+  try {
+    return ParseCommand(located, defaultJobs);
+  } catch (UsageError& error) {
+    error.subcommand = located.command->subcommand;
+    throw;
+  }
+}
+
 bool IsPuzzleCommand(Subcommand subcommand) {
   return subcommand == Subcommand::kClues || subcommand == Subcommand::kCheck ||
          subcommand == Subcommand::kSuggest || subcommand == Subcommand::kSheet;
@@ -701,7 +714,12 @@ bool IsPuzzleCommand(Subcommand subcommand) {
 
 const char* SubcommandName(Subcommand subcommand) { return Command(subcommand).name; }
 
-std::string UsageText() {
+std::string UsageText(std::optional<Subcommand> subcommand) {
+  if (subcommand) {
+    const CommandSpec& command = Command(*subcommand);
+    return std::string("Usage: ") + kProgram + " " + command.name + " " + command.operands + "\nTry '" +
+           kProgram + " help " + command.name + "' for more.\n";
+  }
   std::string out;
   const char* lead = "Usage: ";
   for (const CommandSpec& command : Commands()) {

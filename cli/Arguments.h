@@ -61,13 +61,14 @@ struct ParsedArguments {
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  std::optional<Subcommand> subcommand;  // whose usage to show; none: every subcommand's
 };
 
 // `args` without the program name. `defaultJobs` is what -j means when not given.
 ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs);
 
 const char* SubcommandName(Subcommand subcommand);
-std::string UsageText();
+std::string UsageText(std::optional<Subcommand> subcommand = std::nullopt);
 std::string HelpText();
 // One subcommand's options, in the form `velmaro-cli help COMMAND` prints.
 std::string HelpText(Subcommand subcommand);

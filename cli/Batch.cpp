@@ -324,9 +324,15 @@ int Main(int argc, char** argv) {
       std::printf("%s %s\n", kProgram, VELMARO_VERSION);
       return kExitOk;
     }
-    outputs = PlanOutputs(parsed.options);
+    try {
+      outputs = PlanOutputs(parsed.options);
+    } catch (UsageError& e) {
+      e.subcommand = parsed.options.subcommand;  // its usage is shown
+      throw;
+    }
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(), UsageText().c_str());
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(),
+                 UsageText(e.subcommand).c_str());
     return kExitUsage;
   } catch (...) {
     // The output folder could not be made: no input can succeed.

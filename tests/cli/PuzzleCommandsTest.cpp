@@ -337,7 +337,12 @@ TEST_F(CliPuzzle, UsageErrorsExitWithTwo) {
   for (const char* word :
        {"clues   MATRIX", "check   MATRIX", "suggest PICTURE", "--givens", "--timeout", ".non"})
     EXPECT_TRUE(help.out.contains(word)) << word;
-  EXPECT_TRUE(RunCli({"clues"}, dir).err.contains("velmaro-cli suggest PICTURE"));
+  // A subcommand's mistake shows that subcommand's usage; a line without one shows every subcommand's.
+  const QByteArray clues = RunCli({"clues"}, dir).err;
+  EXPECT_TRUE(clues.contains("Usage: velmaro-cli clues MATRIX")) << clues.toStdString();
+  EXPECT_TRUE(clues.contains("velmaro-cli help clues"));
+  EXPECT_FALSE(clues.contains("velmaro-cli suggest PICTURE"));
+  EXPECT_TRUE(RunCli({"frobnicate"}, dir).err.contains("velmaro-cli suggest PICTURE"));
 }
 
 }  // namespace

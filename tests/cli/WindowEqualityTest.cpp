@@ -7,8 +7,8 @@
 
 #include "platform/PictureFiles.h"
 #include "platform/widgets/SpinEdit.h"
-#include "tests/ui/settings_window/SettingsFixture.h"
 #include "tests/ui/CommandsFixture.h"
+#include "tests/ui/settings_window/SettingsFixture.h"
 
 namespace velmaro::test {
 namespace {

@@ -125,6 +125,13 @@ e2e_click() {
   xdotool click 1
 }
 
+# A click at (x, y) of another window of the program (a dialog's client area: no window manager, no frame).
+e2e_click_in() {
+  local wx wy
+  read -r wx wy < <(e2e_corner "$1")
+  xdotool mousemove $((wx + $2)) $((wy + $3)) click 1
+}
+
 # Keys to the main window: the pointer goes over it first, since focus follows the pointer.
 e2e_key() {
   e2e_move 200 240
@@ -281,7 +288,7 @@ e2e_file_dialog() {
 
 # Replaces the text of the field under the pointer with `text`, through the clipboard, in one piece.
 e2e_paste() {
-  [[ -n ${E2E_CLIP_PID:-} ]] && kill "$E2E_CLIP_PID" 2>/dev/null
+  # The owner before goes by itself once the new one takes the clipboard.
   printf '%s' "$1" >"$E2E_TMP/clipboard"
   xclip -quiet -selection clipboard -i "$E2E_TMP/clipboard" >/dev/null 2>&1 &
   E2E_CLIP_PID=$!
@@ -289,7 +296,8 @@ e2e_paste() {
   xdotool key --delay 30 ctrl+a ctrl+v
 }
 
-e2e_clipboard_holds() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
+# An owner that goes while it is asked would leave xclip waiting for ever: ask again instead.
+e2e_clipboard_holds() { [[ $(timeout 2 xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
 
 e2e_shown() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
@@ -339,6 +347,14 @@ e2e_stats() {
   # shellcheck disable=SC2046
   set -- $(e2e_abs "$x" "$y")
   "$E2E_CONVERT" "$file" -crop "${w}x${h}+$1+$2" +repage -colorspace gray \
+    -format '%[fx:mean] %[fx:standard_deviation]\n' info:
+}
+
+# The same for the rectangle x, y, w, h of window `id` (another window of the program: a dialog).
+e2e_stats_in() {
+  local file=$1 id=$2 x=$3 y=$4 w=$5 h=$6 wx wy
+  read -r wx wy < <(e2e_corner "$id")
+  "$E2E_CONVERT" "$file" -crop "${w}x${h}+$((wx + x))+$((wy + y))" +repage -colorspace gray \
     -format '%[fx:mean] %[fx:standard_deviation]\n' info:
 }
 
