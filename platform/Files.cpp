@@ -97,6 +97,15 @@ bool Reserve(int fd, off_t oldSize, off_t size) {
   return false;
 }
 
+// False where a rename over the file would be refused although the file may be written: in a folder
+// with the sticky bit (/tmp), only the file's or the folder's owner may replace it.
+bool MayReplace(const std::string& target, const struct stat& file) {
+  struct stat folder {};
+  if (::stat(FolderOf(target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return true;
+  const uid_t me = ::geteuid();
+  return me == 0 || file.st_uid == me || folder.st_uid == me;
+}
+
 enum class Mode {
   kDirect,   // not a regular file: written straight
   kReplace,  // a temporary file renamed over the target
@@ -267,7 +276,7 @@ PendingFile::PendingFile(const std::string& path, SaveBatch* batch) : state_(std
     if ((st.st_mode & 0222) == 0) ThrowCannotCreate(path, EACCES);
     if (::faccessat(AT_FDCWD, s.target.c_str(), W_OK, AT_EACCESS) != 0) ThrowCannotCreate(path, errno);
   }
-  if (!s.existed || st.st_nlink <= 1) {
+  if (!s.existed || (st.st_nlink <= 1 && MayReplace(s.target, st))) {
     s.mode = Mode::kReplace;
     if (s.CreateTemporary()) return;
   }

@@ -255,6 +255,19 @@ TEST(PendingFile, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
   EXPECT_EQ(ErrorInChild([&] { WriteWholeFile(folder + "/new.txt", std::string_view("new")); }, true),
             CannotCreateFileText(folder + "/new.txt", EACCES));
   EXPECT_EQ(Names(folder), (std::set<std::string>{"mine.txt", "locked.txt", "roots.txt"}));
+
+  // In a sticky folder such as /tmp nobody may make files but not rename over root's: root's writable
+  // file is written in place and stays root's.
+  const std::string sticky = dir + "/sticky";
+  ASSERT_EQ(::mkdir(sticky.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  Put(sticky + "/shared.txt", "old text");
+  ASSERT_EQ(::chmod((sticky + "/shared.txt").c_str(), 0666), 0);
+  EXPECT_EQ(ErrorInChild([&] { WriteWholeFile(sticky + "/shared.txt", std::string_view("new")); }, true),
+            "no error");
+  EXPECT_EQ(Read(sticky + "/shared.txt"), "new");
+  EXPECT_EQ(Stat(sticky + "/shared.txt").st_uid, 0u);
+  EXPECT_EQ(Names(sticky), std::set<std::string>{"shared.txt"});
 }
 
 TEST(PendingFile, AFullDiskFailsAnInPlaceWriteBeforeTheOldFileIsTouched) {
