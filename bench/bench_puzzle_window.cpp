@@ -154,8 +154,7 @@ void BM_OpenPhotoMatrix(benchmark::State& state) {
 
 // Repaints of the photo's matrix in the window: fitted, and at 2 / 16 pixels a cell scrolled to the middle.
 void BM_ScrollPhotoMatrix(benchmark::State& state) {
-  static std::unique_ptr<ui::PuzzleWindow> window;
-  if (!window) window = OpenWindow(puzzle::PictureGrids(Photo())(127));
+  auto window = OpenWindow(puzzle::PictureGrids(Photo())(127));
   ui::GridView* view = window->View();
   view->resize(1000, 800);
   if (state.range(0) == 0)

@@ -21,3 +21,4 @@ echo "== resampling vs peers";           "$root/bench/resample_vs_peers.sh" "$bu
 echo "== velmaro-cli vs peers";          "$root/bench/cli_vs_peers.sh" "$build/cli/velmaro-cli"
 echo "== velmaro-cli suggest";          "$root/bench/puzzle_cli.sh" "$build/cli/velmaro-cli"
 echo "== priority vs another session";   "$root/bench/priority_share.sh" "$build"
+echo "== flushing saves";               "$root/bench/save_sync.sh" "$build/cli/velmaro-cli"

@@ -97,6 +97,15 @@ bool Reserve(int fd, off_t oldSize, off_t size) {
   return false;
 }
 
+// False where a rename over the file would be refused although the file may be written: in a folder
+// with the sticky bit (/tmp), only the file's or the folder's owner may replace it.
+bool MayReplace(const std::string& target, const struct stat& file) {
+  struct stat folder {};
+  if (::stat(FolderOf(target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return true;
+  const uid_t me = ::geteuid();
+  return me == 0 || file.st_uid == me || folder.st_uid == me;
+}
+
 enum class Mode {
   kDirect,   // not a regular file: written straight
   kReplace,  // a temporary file renamed over the target
@@ -267,7 +276,7 @@ PendingFile::PendingFile(const std::string& path, SaveBatch* batch) : state_(std
     if ((st.st_mode & 0222) == 0) ThrowCannotCreate(path, EACCES);
     if (::faccessat(AT_FDCWD, s.target.c_str(), W_OK, AT_EACCESS) != 0) ThrowCannotCreate(path, errno);
   }
-  if (!s.existed || st.st_nlink <= 1) {
+  if (!s.existed || (st.st_nlink <= 1 && MayReplace(s.target, st))) {
     s.mode = Mode::kReplace;
     if (s.CreateTemporary()) return;
   }
@@ -371,13 +380,15 @@ struct SaveBatch::Queue {
   };
   // Each waiting save holds an open file; well below the usual limit of 1024 open files.
   static constexpr std::size_t kMaxWaiting = 64;
-  static constexpr std::size_t kFlushThreads = 8;
+  // Each flush waits for the disk, which serves the flushes asked for at once in one go: while some
+  // threads wait, another takes the saves that came meanwhile.
+  static constexpr std::size_t kThreads = 8;
 
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<Item> waiting;
   bool finishing = false;
-  std::thread thread;
+  std::vector<std::thread> threads;
   std::set<std::string> folders;
 
   void Run() {
@@ -404,27 +415,12 @@ struct SaveBatch::Queue {
         item.error = std::current_exception();
       }
     }
-    // Each flush waits for the disk; the disk serves flushes asked for at once in one go.
-    std::vector<int> flushErrors(group.size(), 0);
-    std::atomic<std::size_t> nextFlush{0};
-    auto flushSome = [&] {
-      for (std::size_t k; (k = nextFlush.fetch_add(1)) < group.size();) {
-        const PendingFile::State& s = *group[k].file.state_;
-        if (s.mode == Mode::kReplace && !group[k].error) flushErrors[k] = s.FlushData();
-      }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t h = 1; h < std::min(group.size(), kFlushThreads); ++h) helpers.emplace_back(flushSome);
-    flushSome();
-    for (std::thread& helper : helpers) helper.join();
-
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      Item& item = group[k];
+    for (Item& item : group) {
       if (!item.error) {
         try {
           PendingFile::State& s = *item.file.state_;
           if (s.mode == Mode::kReplace) {
-            s.FinishReplace(flushErrors[k]);
+            s.FinishReplace(s.FlushData());
             item.file.state_.reset();
           } else {
             item.file.Commit();
@@ -448,7 +444,8 @@ void SaveBatch::Commit(PendingFile file, std::function<void(std::exception_ptr)>
   Queue& q = *queue_;
   {
     std::unique_lock lock(q.mutex);
-    if (!q.thread.joinable()) q.thread = std::thread([&q] { q.Run(); });
+    if (q.threads.empty())
+      for (std::size_t t = 0; t < Queue::kThreads; ++t) q.threads.emplace_back([&q] { q.Run(); });
     q.changed.wait(lock, [&] { return q.waiting.size() < Queue::kMaxWaiting; });
     q.waiting.push_back({std::move(file), std::move(done), nullptr});
   }
@@ -463,10 +460,11 @@ void SaveBatch::Finish() noexcept {
     q.finishing = true;
   }
   q.changed.notify_all();
-  if (q.thread.joinable()) q.thread.join();
+  for (std::thread& thread : q.threads) thread.join();
   {
     const std::lock_guard lock(q.mutex);
     q.finishing = false;
+    q.threads.clear();
     folders.swap(q.folders);
   }
   for (const std::string& folder : folders) FlushFolder(folder);

@@ -59,10 +59,10 @@ class PendingFile {
 };
 
 // Many saves at once, made durable together, since flushing each file and its folder on its own costs a
-// batch of small files several times its work. The saves handed to Commit are committed on the batch's
-// own thread, as many at a time as are waiting: each file's data is flushed (all started at once, so
-// the file system writes them in one go), then each is renamed; each folder is flushed once, at Finish.
-// Safe to share between threads.
+// batch of small files several times its work. The saves handed to Commit are committed on threads of
+// the batch's own, each taking every save that waits: their data is sent to the disk at once, then each
+// is flushed and renamed, while the flushes of other threads' saves are under way; each folder is
+// flushed once, at Finish. The saves of one batch go to different files. Safe to share between threads.
 class SaveBatch {
  public:
   SaveBatch();
@@ -70,7 +70,7 @@ class SaveBatch {
   SaveBatch(const SaveBatch&) = delete;
   SaveBatch& operator=(const SaveBatch&) = delete;
 
-  // `done` is called on the batch's thread once `file` is committed (nullptr) or has failed (the error,
+  // `done` is called on a thread of the batch once `file` is committed (nullptr) or has failed (the error,
   // the old file kept). Waits while many saves are queued, each holding an open file.
   void Commit(PendingFile file, std::function<void(std::exception_ptr)> done);
   // Waits until every save handed over is done, then flushes each folder of the batch. Call it once no

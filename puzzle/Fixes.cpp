@@ -6,6 +6,7 @@
 #include <thread>
 #include <tuple>
 
+#include "platform/Cores.h"
 #include "puzzle/Deduction.h"
 #include "puzzle/Propagation.h"
 
@@ -92,7 +93,7 @@ FixSearch FindFixes(const Grid& grid, const FixOptions& options) {
   const int width = grid.width;
   const int height = grid.height;
   const auto cells = static_cast<int>(grid.cells.size());
-  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+  unsigned threads = options.threads ? options.threads : UsableCores();
   threads = std::max(threads, 1u);
   FixSearch search;
   auto remaining = [&] {

@@ -19,7 +19,7 @@ struct FixOptions {
   int maxCells = 2;  // cells one fix changes at most (1 or 2)
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);  // the whole search
   const std::atomic<bool>* cancel = nullptr;
-  unsigned threads = 0;  // 0: one per core
+  unsigned threads = 0;  // 0: one per core this process may use
 };
 
 struct Fix {

@@ -85,6 +85,8 @@ void SatSearch::AddClause(std::initializer_list<int> literals) {
 SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver, Goal goal) {
   open_ = cells;
   solver_ = std::make_unique<CaDiCaL::Solver>();
+  // The solver's own messages would land in the middle of a report on standard output.
+  solver_->set("quiet", 1);
   if (goal == Goal::kAnother) {
     // Long stable phases keep the search near the known solution it starts from (see Exclude): on
     // random grids it finds the other solution many times faster than the default.

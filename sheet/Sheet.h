@@ -55,6 +55,8 @@ struct SheetContent {
 struct SheetSettings {
   const PageSize* page = &kPages[1];
   double cellMm = kDefaultCellMm;
+  // A refusal names the command line's option that helps ("--page a3"); a window has none.
+  bool namesOptions = true;
 };
 
 enum class SheetFormat { kPdf, kSvg, kPng };

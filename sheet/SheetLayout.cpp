@@ -107,8 +107,8 @@ SheetLayout LayOut(const puzzle::Clues& clues, const puzzle::PuzzleInfo& info,
     for (const PageSize& larger : kPages) {
       if (std::max(FittingCell(clues, e, headerHeight, larger.widthMm, larger.heightMm),
                    FittingCell(clues, e, headerHeight, larger.heightMm, larger.widthMm)) >= smallestCell) {
-        throw Error(message + "; the smallest page that holds the puzzle is " + larger.shown + " (--page " +
-                    larger.name + ")");
+        throw Error(message + "; the smallest page that holds the puzzle is " + larger.shown +
+                    (settings.namesOptions ? std::string(" (--page ") + larger.name + ")" : std::string()));
       }
     }
     throw Error(message + "; no page up to A0 holds the puzzle");
@@ -117,9 +117,10 @@ SheetLayout LayOut(const puzzle::Clues& clues, const puzzle::PuzzleInfo& info,
   if (settings.cellMm < smallestCell) {
     // Rounded up to the tenth, so that the advice, when followed, works.
     const double advice = std::ceil(smallestCell * 10 - 1e-9) / 10;
+    const std::string option = Millimetres(advice).substr(0, Millimetres(advice).size() - 3);
     throw Error("The clue numbers would be smaller than " + Millimetres(kMinClueMm) + " in cells of " +
-                Millimetres(settings.cellMm) + "; cells of at least " + Millimetres(advice) + " (--cell " +
-                Millimetres(advice).substr(0, Millimetres(advice).size() - 3) + ") keep them readable");
+                Millimetres(settings.cellMm) + "; cells of at least " + Millimetres(advice) +
+                (settings.namesOptions ? " (--cell " + option + ")" : std::string()) + " keep them readable");
   }
   layout.pageWidth = layout.landscape ? page.heightMm : page.widthMm;
   layout.pageHeight = layout.landscape ? page.widthMm : page.heightMm;

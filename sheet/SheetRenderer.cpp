@@ -84,7 +84,11 @@ void DrawSheetPage(QPainter& painter, double dpi, const SheetLayout& layout, con
 
   for (const TextLine& line : layout.header) {
     painter.setFont(Font(line.fontMm, line.bold));
-    painter.drawText(QPointF(mm(layout.rowCluesLeft), mm(line.baseline)), QString::fromStdString(line.text));
+    // A line longer than the page ends in "…" at the right margin.
+    const double room = mm(layout.pageWidth - 10.0) - mm(layout.rowCluesLeft);
+    const QString text = painter.fontMetrics().elidedText(QString::fromStdString(line.text), Qt::ElideRight,
+                                                          static_cast<int>(room));
+    painter.drawText(QPointF(mm(layout.rowCluesLeft), mm(line.baseline)), text);
   }
   if (solutionPage) {
     const double font = std::max(kMinClueMm, layout.clueFont);

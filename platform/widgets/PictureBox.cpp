@@ -56,9 +56,13 @@ void PictureBox::paintEvent(QPaintEvent*) {
     }
     return;
   }
-  if (frame_.size() != size()) frame_ = QImage(size(), QImage::Format_RGB32);
+  // One sample per device pixel: on a scaled screen a logical pixel covers several of them.
+  const qreal ratio = devicePixelRatioF();
+  const QSize device = (QSizeF(size()) * ratio).toSize();
+  if (frame_.size() != device) frame_ = QImage(device, QImage::Format_RGB32);
   Sample(*bitmap, frame_);
-  QPainter(this).drawImage(0, 0, frame_);
+  frame_.setDevicePixelRatio(ratio);
+  QPainter(this).drawImage(QRectF(rect()), frame_);
 }
 
 void PictureBox::Sample(const Bitmap& bitmap, QImage& frame) {

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <algorithm>
 
+#include "puzzle/Check.h"
+#include "puzzle/MatrixGrid.h"
 #include "tests/cli/CliRunner.h"
+#include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmaro::test {
@@ -104,6 +107,19 @@ TEST_F(CliPuzzle, CheckExitsWithItsVerdict) {
   // Several solutions: the second one, marked where it differs from the matrix.
   const QByteArray two = RunCli({"check", Puzzle("tiny-ambiguous-2x2.txt").c_str()}, dir).out;
   EXPECT_TRUE(two.endsWith("4 cells):\nXo\noX\n")) << two.toStdString();
+
+  // A search whose clauses the solver refutes at once: its own messages stay out of the report.
+  const puzzle::Grid disney =
+      puzzle::Check(ReadMathProgClues("/usr/share/doc/glpk-utils/examples/pbn/disney.dat")).solution;
+  puzzle::Grid tiled(disney.width * 2, disney.height * 2);
+  for (int y = 0; y < tiled.height; ++y)
+    for (int x = 0; x < tiled.width; ++x) tiled.Set(y, x, disney.Filled(y % disney.height, x % disney.width));
+  WriteText(dir + "/tiled.txt", puzzle::MatrixTextOf(tiled));
+  const CliResult search = RunCli({"check", "tiled.txt"}, dir);
+  EXPECT_EQ(search.status, 3);
+  EXPECT_TRUE(search.out.startsWith("unique, needs search\nline solver runs: "))
+      << search.out.left(200).toStdString();
+  EXPECT_EQ(search.out.count('\n'), 2) << search.out.left(200).toStdString();
 }
 
 TEST_F(CliPuzzle, GivensAreListedAndMarked) {

@@ -1,5 +1,5 @@
-// velmaro-cli saves as signals and other programs meet them: the modes of a -j batch, signals that end
-// a batch while it writes, and a FIFO that nobody reads.
+// velmaro-cli saves as signals and other programs meet them: the modes of a -j batch, targets it must
+// not replace, signals that end a batch while it writes, and a FIFO that nobody reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -135,6 +135,28 @@ TEST(CliSaves, ABatchGivesEveryNewFileTheModeOfTheUmask) {
   EXPECT_EQ(files, 400);
 }
 
+TEST(CliSaves, AReadOnlyFileAndADanglingLinkAreRefusedUntouched) {
+  const std::string dir = TempDir();
+  WriteBmpFile(dir + "/a.bmp", Picture({{kBlack}}));
+  WriteText(dir + "/locked.bmp", "old");
+  ASSERT_EQ(::chmod((dir + "/locked.bmp").c_str(), 0444), 0);
+  ASSERT_EQ(::symlink("nowhere/x.bmp", (dir + "/dangling.bmp").c_str()), 0);
+  struct Case {
+    const char* target;
+    const char* reason;
+  };
+  for (const Case c :
+       {Case{"locked.bmp", "Permission denied"}, Case{"dangling.bmp", "No such file or directory"}}) {
+    const CliResult r = RunCli({"convert", "a.bmp", "-o", c.target}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              "velmaro-cli: a.bmp: Cannot create file \"" + dir + "/" + c.target + "\". " + c.reason + ".\n");
+  }
+  EXPECT_EQ(ReadText(dir + "/locked.bmp"), "old");
+  EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+  EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
+}
+
 TEST(CliSaves, SignalsThatEndABatchLeaveNoTemporaryFile) {
   const std::string dir = TempDir();
   // Pictures large enough that a save is under way for a while.
@@ -194,6 +216,20 @@ TEST(CliSaves, AFifoWithNobodyAtTheOtherEndIsLeftAtTheFirstSignal) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
     }
   EXPECT_FALSE(Exists(dir + "/out.txt"));
+
+  // A reader that never reads: the text fills the pipe and the write waits.
+  WriteBmpFile(dir + "/big.bmp", Solid(400, 400, kBlack));
+  {
+    Running cli({"matrix", "big.bmp", "-o", "fifo"}, dir);
+    const int reader = ::open((dir + "/fifo").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cli.Signal(SIGTERM);
+    const int status = cli.Wait();
+    ::close(reader);
+    ASSERT_NE(status, -1) << "still writing";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  }
 
   // With someone at the other end the bytes go through, either way.
   std::string got;

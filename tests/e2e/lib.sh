@@ -4,10 +4,16 @@
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_begin                         # Xvfb on a free display, a work folder $E2E_TMP, cleanup on exit
 #   e2e_start_app                     # the program; sets WIN and the window's corner
-#   e2e_menu file "Down Down Right Return"   # Файл > Изображение > Открыть
-#   e2e_file_dialog "$E2E_DATA/jpeg/vgl_6434_0018a.bmp"
-#   e2e_click 340 144                 # a point of the 400 x 265 client area, as the layout tables place it
-#   e2e_key Return
+#   e2e_command open_picture          # Файл > Изображение > Открыть (e2e_menu walks any menu by keys)
+#   e2e_file_dialog "$E2E_DATA/jpeg/vgl_6434_0018a.bmp"   # the real dialog: name pasted, Return
+#   e2e_click 340 148                 # a point of the 400 x 265 client area, as the layout tables place it
+#   e2e_sync                          # wait until every input so far is handled (fails on a box in the way)
+#   e2e_key Return                    # keys to the main window
+#   e2e_close_box Warning             # a message box by its caption, closed with Return
+#   e2e_wait_window '^Настройка$' 200 # another window; e2e_click_in / e2e_stats_in place within it
+#   e2e_shot "$E2E_TMP/s.png"; e2e_stats "$E2E_TMP/s.png" X Y W H   # "mean spread" of a client rectangle
+#   e2e_check "what" "$a" "$b" 'a < b - 0.1'
+#   e2e_expect_file "$saved" "$expected"; e2e_matrix_model PICTURE [THRESHOLD]   # an independent matrix
 #
 # Positions are always client coordinates of the main window (left, top of the layout tables, the menu bar
 # above them), never screen positions. Every wait polls with a timeout ($E2E_TIMEOUT seconds, default 20)
@@ -123,6 +129,13 @@ e2e_move() {
 e2e_click() {
   e2e_move "$1" "$2"
   xdotool click 1
+}
+
+# A click at (x, y) of another window of the program (a dialog's client area: no window manager, no frame).
+e2e_click_in() {
+  local wx wy
+  read -r wx wy < <(e2e_corner "$1")
+  xdotool mousemove $((wx + $2)) $((wy + $3)) click 1
 }
 
 # Keys to the main window: the pointer goes over it first, since focus follows the pointer.
@@ -281,7 +294,7 @@ e2e_file_dialog() {
 
 # Replaces the text of the field under the pointer with `text`, through the clipboard, in one piece.
 e2e_paste() {
-  [[ -n ${E2E_CLIP_PID:-} ]] && kill "$E2E_CLIP_PID" 2>/dev/null
+  # The owner before goes by itself once the new one takes the clipboard.
   printf '%s' "$1" >"$E2E_TMP/clipboard"
   xclip -quiet -selection clipboard -i "$E2E_TMP/clipboard" >/dev/null 2>&1 &
   E2E_CLIP_PID=$!
@@ -289,7 +302,8 @@ e2e_paste() {
   xdotool key --delay 30 ctrl+a ctrl+v
 }
 
-e2e_clipboard_holds() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
+# An owner that goes while it is asked would leave xclip waiting for ever: ask again instead.
+e2e_clipboard_holds() { [[ $(timeout 2 xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
 
 e2e_shown() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
@@ -339,6 +353,14 @@ e2e_stats() {
   # shellcheck disable=SC2046
   set -- $(e2e_abs "$x" "$y")
   "$E2E_CONVERT" "$file" -crop "${w}x${h}+$1+$2" +repage -colorspace gray \
+    -format '%[fx:mean] %[fx:standard_deviation]\n' info:
+}
+
+# The same for the rectangle x, y, w, h of window `id` (another window of the program: a dialog).
+e2e_stats_in() {
+  local file=$1 id=$2 x=$3 y=$4 w=$5 h=$6 wx wy
+  read -r wx wy < <(e2e_corner "$id")
+  "$E2E_CONVERT" "$file" -crop "${w}x${h}+$((wx + x))+$((wy + y))" +repage -colorspace gray \
     -format '%[fx:mean] %[fx:standard_deviation]\n' info:
 }
 

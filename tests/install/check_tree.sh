@@ -46,6 +46,11 @@ done
 png=$(dirname "$0")/../../fuzz/corpus/fuzz_images/seed.png
 out=$("$prefix/bin/velmaro-cli" matrix "$png" 2>&1) || fail "the installed velmaro-cli cannot read a PNG: $out"
 [[ $out == *$'\r'* ]] || fail "the installed velmaro-cli made no matrix of a PNG: $out"
+# ... and its sheet renderer.
+printf '10\r\n01\r\n' >"$scratch/m.txt"
+out=$("$prefix/bin/velmaro-cli" sheet "$scratch/m.txt" -o "$scratch/m.pdf" 2>&1) ||
+  fail "the installed velmaro-cli cannot draw a sheet: $out"
+[[ $(head -c 5 "$scratch/m.pdf" 2>/dev/null) == %PDF- ]] || fail "the installed velmaro-cli wrote no PDF sheet"
 
 desktop=$share/applications/velmaro.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"

@@ -1,7 +1,5 @@
 // The shared file writer: a save keeps what the user had until the new content is complete, and keeps
 // what belongs to a replaced file (mode, owner, group, other names).
-#include "platform/Files.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -11,13 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmaro {
@@ -253,6 +255,19 @@ TEST(PendingFile, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
   EXPECT_EQ(ErrorInChild([&] { WriteWholeFile(folder + "/new.txt", std::string_view("new")); }, true),
             CannotCreateFileText(folder + "/new.txt", EACCES));
   EXPECT_EQ(Names(folder), (std::set<std::string>{"mine.txt", "locked.txt", "roots.txt"}));
+
+  // In a sticky folder such as /tmp nobody may make files but not rename over root's: root's writable
+  // file is written in place and stays root's.
+  const std::string sticky = dir + "/sticky";
+  ASSERT_EQ(::mkdir(sticky.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  Put(sticky + "/shared.txt", "old text");
+  ASSERT_EQ(::chmod((sticky + "/shared.txt").c_str(), 0666), 0);
+  EXPECT_EQ(ErrorInChild([&] { WriteWholeFile(sticky + "/shared.txt", std::string_view("new")); }, true),
+            "no error");
+  EXPECT_EQ(Read(sticky + "/shared.txt"), "new");
+  EXPECT_EQ(Stat(sticky + "/shared.txt").st_uid, 0u);
+  EXPECT_EQ(Names(sticky), std::set<std::string>{"shared.txt"});
 }
 
 TEST(PendingFile, AFullDiskFailsAnInPlaceWriteBeforeTheOldFileIsTouched) {
@@ -281,6 +296,37 @@ TEST(PendingFile, AFullDiskFailsAnInPlaceWriteBeforeTheOldFileIsTouched) {
       false, true);
   if (error.rfind("skip", 0) == 0) GTEST_SKIP() << error;
   EXPECT_EQ(error, texts::kStreamWriteError);
+}
+
+TEST(SaveBatch, CommitsEveryFileAndReportsEachOnce) {
+  const std::string dir = TempDir();
+  Put(dir + "/old.txt", "old");
+  std::vector<std::exception_ptr> results(100);
+  std::atomic<int> calls{0};
+  {
+    SaveBatch batch;
+    for (int i = 0; i < 100; ++i) {
+      const std::string name = i == 7 ? "old.txt" : i == 50 ? "blocked" : "f" + std::to_string(i);
+      PendingFile file(dir + "/" + name, &batch);
+      file.Write(std::string_view("new"));
+      // A folder takes the name before the commit: that rename fails, the others go on.
+      if (i == 50) {
+        ASSERT_EQ(::mkdir((dir + "/blocked").c_str(), 0755), 0);
+        Put(dir + "/blocked/x", "x");
+      }
+      batch.Commit(std::move(file), [&, i](std::exception_ptr error) {
+        results[static_cast<std::size_t>(i)] = error;
+        ++calls;
+      });
+    }
+    batch.Finish();
+    EXPECT_EQ(calls.load(), 100);
+  }
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(results[static_cast<std::size_t>(i)] != nullptr, i == 50) << i;
+  EXPECT_EQ(Read(dir + "/old.txt"), "new");
+  EXPECT_EQ(Read(dir + "/f99"), "new");
+  EXPECT_EQ(Names(dir).size(), 100u);  // 98 new files, old.txt, blocked: no temporary file
+  EXPECT_EQ(Names(dir + "/blocked"), std::set<std::string>{"x"});
 }
 
 }  // namespace

@@ -203,8 +203,13 @@ TEST(PuzzleFormats, PatternGameIdsAreLineSolvableAndWriteBackUnchanged) {
   const char* kPattern = "/usr/games/sgt-pattern";
   ASSERT_EQ(access(kPattern, X_OK), 0) << "sgt-puzzles is not installed (scripts/setup.sh test)";
   int ids = 0;
-  for (const char* size : {"5x5", "10x10", "15x8", "20x20", "30x25"}) {
-    const std::string command = std::string(kPattern) + " --generate 10 " + size + " 2>/dev/null";
+  const std::pair<int, const char*> batches[] = {{50, "20x20"}, {20, "5x5"},   {20, "10x10"},
+                                                 {20, "15x8"},  {10, "30x25"}, {5, "40x30"}};
+  int expected = 0;
+  for (const auto& [count, size] : batches) {
+    expected += count;
+    const std::string command =
+        std::string(kPattern) + " --generate " + std::to_string(count) + " " + size + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char buffer[8192];
@@ -220,7 +225,7 @@ TEST(PuzzleFormats, PatternGameIdsAreLineSolvableAndWriteBackUnchanged) {
     }
     pclose(pipe);
   }
-  EXPECT_EQ(ids, 50);
+  EXPECT_EQ(ids, expected);
 }
 
 }  // namespace

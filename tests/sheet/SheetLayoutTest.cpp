@@ -84,6 +84,15 @@ TEST(SheetLayout, RefusesUnreadableCluesNamingTheSmallestPage) {
     EXPECT_NE(std::string(e.what()).find("; no page up to A0 holds the puzzle"), std::string::npos)
         << e.what();
   }
+  // Where no command line helps (the puzzle window), no option is named.
+  try {
+    LayOut(Filled(120, 120), {}, {FindPage("a4"), 5.0, false});
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("; the smallest page that holds the puzzle is A0"),
+              std::string::npos);
+    EXPECT_EQ(std::string(e.what()).find("--page"), std::string::npos) << e.what();
+  }
 }
 
 TEST(SheetLayout, SlotsWidenForLongNumbers) {

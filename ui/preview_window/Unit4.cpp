@@ -1,11 +1,11 @@
 #include "ui/preview_window/Unit4.h"
 
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <string>
 
 #include "platform/Errors.h"
 #include "platform/widgets/Application.h"
+#include "ui/preview_window/MatrixView.h"
 
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
   setObjectName("Form4");
@@ -15,16 +15,12 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);
 
-  Memo1 = new QPlainTextEdit(this);
+  // Lines never wrap; its font is the design's 1-pixel one, drawn as cells until zoomed in.
+  Memo1 = new velmaro::ui::MatrixView(this);
   Memo1->setObjectName("Memo1");
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setReadOnly(false);
-  QFont font(QStringLiteral("Microsoft Sans Serif"));
-  font.setBold(true);
-  font.setPixelSize(1);
-  Memo1->setFont(font);
   QPalette palette = Memo1->palette();
   palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
   Memo1->setPalette(palette);
@@ -44,5 +40,7 @@ void TForm4::SetMatrixText(std::string_view bytes) {
 
 void TForm4::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // The picture at once: the largest cells that show the whole matrix.
+  Memo1->SetZoomLevel(Memo1->FittingLevel());
   velmaro::ui::CentreOnScreen(*this);
 }

@@ -3,14 +3,14 @@
 #include <QDialog>
 #include <string_view>
 
-class QPlainTextEdit;
+#include "ui/preview_window/MatrixView.h"
 
 class TForm4 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm4(QWidget* parent = nullptr);
 
-  QPlainTextEdit* Memo1 = nullptr;
+  velmaro::ui::MatrixView* Memo1 = nullptr;
 
   // Shows matrix bytes as Windows-1251 text, CR LF breaks as lines.
   void SetMatrixText(std::string_view bytes);

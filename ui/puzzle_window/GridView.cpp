@@ -54,6 +54,10 @@ GridView::Metrics GridView::MetricsFor(double cell) const {
   m.slotHeight = fm.height() + 1;
   m.left = std::max(1, model_.MostRowRuns()) * m.slotWidth + 4;
   m.top = std::max(1, model_.MostColumnRuns()) * m.slotHeight + 4;
+  // A photo's lines hold hundreds of runs: their clues may not push the grid off the screen. The numbers
+  // nearest the grid stay; the status line gives the whole clue of the line under the pointer.
+  m.left = std::min(m.left, std::max(m.slotWidth + 4, viewport()->width() * 2 / 5));
+  m.top = std::min(m.top, std::max(m.slotHeight + 4, viewport()->height() * 2 / 5));
   return m;
 }
 
@@ -227,7 +231,8 @@ void GridView::PaintCells(QPainter& painter, const QRect& area, int r0, int r1, 
           painter.drawLine(in.topRight(), in.bottomLeft());
         }
         if (marks & kMarkGiven) {
-          painter.setPen(Qt::NoPen);
+          // A white ring keeps the mark visible on a filled cell.
+          painter.setPen(QPen(kEmpty, std::max(1.0, cell_ * 0.08)));
           painter.setBrush(kGiven);
           const double d = cell_ * 0.4;
           painter.drawEllipse(box.center(), d / 2, d / 2);
@@ -353,7 +358,7 @@ void GridView::PaintClues(QPainter& painter, const QRect& area, int r0, int r1, 
 
 void GridView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollBars();
+  ModelChanged();  // the clue margins' bounds follow the view's size
 }
 
 void GridView::scrollContentsBy(int, int) { viewport()->update(); }

@@ -112,7 +112,7 @@ void Publishing::Print() {
   // The orientation the sheet wants on A4 is where the dialog starts; the user may change the paper.
   const sheet::SheetContent content = Content();
   const sheet::SheetLayout layout =
-      sheet::LayOut(content.clues, content.info, {sheet::FindPage("a4"), sheet::kDefaultCellMm});
+      sheet::LayOut(content.clues, content.info, {sheet::FindPage("a4"), sheet::kDefaultCellMm, false});
   QPrinter printer(QPrinter::HighResolution);
   printer.setFullPage(true);
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
@@ -133,7 +133,7 @@ void Publishing::PaintSheet(QPrinter& printer) const {
                              std::max(paper.width(), paper.height())};
   const sheet::SheetContent content = Content();
   const sheet::SheetLayout layout =
-      sheet::LayOut(content.clues, content.info, {&page, sheet::kDefaultCellMm});
+      sheet::LayOut(content.clues, content.info, {&page, sheet::kDefaultCellMm, false});
   QPainter painter(&printer);
   const double dpi = printer.resolution();
   if (layout.landscape != wide) {
@@ -161,6 +161,7 @@ void Publishing::Export() {
     return;
   }
   sheet::SheetSettings settings;
+  settings.namesOptions = false;
   const sheet::SheetFiles files = sheet::RenderSheet(Content(), settings, kind.sheetFormat, kPngDpi);
   WriteWholeFile(path, files.files.at(0));
   if (!files.notice.empty()) window_.statusLabel->setText(QString::fromStdString(files.notice));

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/Cores.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "puzzle/MatrixGrid.h"
@@ -116,7 +117,10 @@ void PuzzleWindow::BuildActions() {
   givens_ = action(QStringLiteral("Подсказки"), "Givens", &PuzzleWindow::FindGivens);
   fixes_ = action(QStringLiteral("Исправления"), "Fixes", &PuzzleWindow::FindFixes);
   threshold_ = action(QStringLiteral("Подобрать порог"), "Threshold", &PuzzleWindow::SuggestThreshold);
-  for (QAction* a : {apply_, close_, undo_, redo_, zoomIn_, zoomOut_, fit_}) {
+  givens_->setShortcut(QKeySequence(Qt::Key_F7));
+  fixes_->setShortcut(QKeySequence(Qt::Key_F8));
+  threshold_->setShortcut(QKeySequence(Qt::Key_F9));
+  for (QAction* a : {apply_, close_, undo_, redo_, zoomIn_, zoomOut_, fit_, givens_, fixes_, threshold_}) {
     a->setShortcutContext(Qt::WindowShortcut);
     addAction(a);
   }
@@ -436,6 +440,7 @@ void PuzzleWindow::SuggestThreshold() {
   suggestWork_.Start([this, picture = std::move(*picture)](const std::atomic<bool>& cancel) {
     puzzle::SuggestOptions options;
     options.timeout = kCheckTimeout;
+    options.threads = UsableCores();
     options.cancel = &cancel;
     options.progress = [this](int done, int total) {
       QMetaObject::invokeMethod(
@@ -525,8 +530,9 @@ void PuzzleWindow::ShowHovered(int row, int column) {
     return r.empty() ? QStringLiteral("0") : U(puzzle::FormatRuns(r, " "));
   };
   QString text = QStringLiteral("строка %1, столбец %2").arg(row + 1).arg(column + 1);
-  // Too small to read beside the grid, the clues of the lines under the pointer are shown here.
-  if (view_->CellSize() < GridView::kClueCell) {
+  // Too small to read beside the grid, or too long for its margins, the clues of the lines under the
+  // pointer are shown here.
+  if (view_->CellSize() < GridView::kClueCell || model_.MostRowRuns() > 12 || model_.MostColumnRuns() > 12) {
     text += QStringLiteral("   строка: %1   столбец: %2")
                 .arg(runs(model_.RowRuns(row)), runs(model_.ColumnRuns(column)));
   }

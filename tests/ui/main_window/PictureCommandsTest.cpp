@@ -1,9 +1,13 @@
 // Opening and saving pictures through the main window's dialogs.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include "platform/PictureFiles.h"
 #include "tests/ui/CommandsFixture.h"
@@ -150,11 +154,21 @@ TEST_F(PictureCommandsTest, SavingAnEmptyPictureIsRefusedBeforeTheDialog) {
 }
 
 TEST_F(PictureCommandsTest, ASaveThatCannotCreateItsFileShowsWhy) {
-  form->Image1->picture().Assign(Varied(2, 2));
-  Choose("no/folder.bmp");
-  form->N9->trigger();
-  EXPECT_EQ(dialogs.appErrors, std::vector<QString>{QString::fromStdString(
-                                   WithFinalStop(CannotCreateFileText(PathOf("no/folder.bmp"), ENOENT)))});
+  WriteBytes(PathOf("locked.bmp"), {'o', 'l', 'd'});
+  ASSERT_EQ(::chmod(PathOf("locked.bmp").c_str(), 0444), 0);
+  struct Case {
+    const char* name;
+    int error;
+  };
+  for (const Case c : {Case{"no/folder.bmp", ENOENT}, Case{"locked.bmp", EACCES}}) {
+    dialogs.appErrors.clear();
+    form->Image1->picture().Assign(Varied(2, 2));
+    Choose(c.name);
+    form->N9->trigger();
+    EXPECT_EQ(dialogs.appErrors, std::vector<QString>{QString::fromStdString(
+                                     WithFinalStop(CannotCreateFileText(PathOf(c.name), c.error)))});
+  }
+  EXPECT_EQ(ReadBytes(PathOf("locked.bmp")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // "Открыть…", "Печать…" and "Экспорт…" of the puzzle window, through the scripted dialogs.
 #include <QAction>
+#include <QImage>
 #include <QMenu>
+#include <QPageLayout>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
+#include <algorithm>
 #include <functional>
 
 #include "tests/support/TestSupport.h"
@@ -93,15 +97,59 @@ TEST_F(PublishingTest, PrintPreviewShowsTheSheet) {
     });
     p.print->trigger();
     EXPECT_EQ(pages, 1);
-    // What a print draws, as a PDF: the clue numbers, as the command line's sheet has them.
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(dir + "/printed.pdf"));
-    printer.setFullPage(true);
-    p.PaintSheet(printer);
-    EXPECT_EQ(ReadFile(dir + "/printed.pdf").substr(0, 5), "%PDF-");
     EXPECT_TRUE(dialogs.appErrors.empty());
   });
+}
+
+// The sheet lands on the paper whichever way round the user turns it: a wide puzzle on portrait paper is
+// turned, a narrow one on landscape paper too. Read back from the printed PDF's pixels.
+TEST_F(PublishingTest, PrintedSheetFitsThePaperEitherWay) {
+  std::string wide;
+  for (int y = 0; y < 6; ++y) wide += std::string(40, y % 2 ? '1' : '0') + std::string(20, '1') + "\r\n";
+  int printed = 0;
+  for (const std::string& matrix : {std::string("110\r\n011\r\n"), wide}) {
+    Open(matrix, [&](ui::PuzzleWindow&, ui::Publishing& p) {
+      for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        const std::string pdf = dir + "/printed.pdf";
+        {
+          QPrinter printer(QPrinter::HighResolution);
+          printer.setOutputFormat(QPrinter::PdfFormat);
+          printer.setOutputFileName(QString::fromStdString(pdf));
+          printer.setFullPage(true);
+          printer.setPageOrientation(orientation);
+          p.PaintSheet(printer);
+        }
+        QProcess render;
+        render.start("pdftoppm", {"-r", "30", "-gray", "-singlefile", QString::fromStdString(pdf),
+                                  QString::fromStdString(dir + "/printed")});
+        ASSERT_TRUE(render.waitForFinished(30000));
+        const QImage page(QString::fromStdString(dir + "/printed.pgm"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(page.width() > page.height(), orientation == QPageLayout::Landscape);
+        // The grid's frame: dark pixels near its four sides, none outside the margins' reach.
+        int dark = 0, left = page.width(), right = 0, top = page.height(), bottom = 0;
+        for (int y = 0; y < page.height(); ++y) {
+          for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) >= 128) continue;
+            ++dark;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+            bottom = std::max(bottom, y);
+          }
+        }
+        EXPECT_GT(dark, 30) << matrix.size() << " " << orientation;
+        EXPECT_GE(left, 5);  // 10 mm margins are about 12 pixels at 30 dpi
+        EXPECT_GE(top, 5);
+        EXPECT_LT(right, page.width() - 5);
+        EXPECT_LT(bottom, page.height() - 5);
+      }
+      ++printed;
+    });
+  }
+  EXPECT_EQ(printed, 2);
+  EXPECT_TRUE(dialogs.appErrors.empty())
+      << (dialogs.appErrors.empty() ? std::string() : dialogs.appErrors[0].toStdString());
+  EXPECT_TRUE(dialogs.messages.empty())
+      << (dialogs.messages.empty() ? std::string() : dialogs.messages[0].text.toStdString());
 }
 
 }  // namespace
