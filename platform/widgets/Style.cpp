@@ -1,7 +1,10 @@
 #include "platform/widgets/Style.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QStyleOption>
 
 namespace velmaro::ui {
@@ -74,6 +77,26 @@ void PlatformStyle::drawComplexControl(ComplexControl control, const QStyleOptio
                           box->state & State_Enabled, box->text, QPalette::WindowText);
   }
   painter->restore();
+}
+
+QIcon PlatformStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                  const QWidget* widget) const {
+  if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+    return QProxyStyle::standardIcon(icon, option, widget);
+  // A double chevron pointing along the bar: to the right, or down for a vertical bar.
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QPen(option ? option->palette.color(QPalette::ButtonText) : QColor(Qt::black), 1.5));
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (icon == SP_ToolBarVerticalExtensionButton) {
+    painter.translate(16, 0);
+    painter.rotate(90);
+  }
+  for (const int x : {4, 9})
+    painter.drawPolyline(QPolygonF({QPointF(x, 4), QPointF(x + 4, 8), QPointF(x, 12)}));
+  painter.end();
+  return QIcon(pixmap);
 }
 
 void InstallPlatformStyle() { QApplication::setStyle(new PlatformStyle); }

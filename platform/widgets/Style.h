@@ -15,6 +15,9 @@ class PlatformStyle final : public QProxyStyle {
                        const QWidget* widget) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override;
+  // The menu bar's extension button, drawn here: the base style reads it from an image file, which
+  // loads every image format plugin of Qt (and their libraries) while the window is being made.
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override;
 };
 
 // Makes PlatformStyle, over the desktop's style, the application's style.
