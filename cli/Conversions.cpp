@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,16 +80,20 @@ namespace {
 // memory back to the system.
 class MatrixLines {
  public:
-  MatrixLines(int width, int height, const std::function<void(std::string_view)>& write)
+  // `inOrder`: the rows come one after the other, so one band of lines is reused for them all.
+  MatrixLines(int width, int height, bool inOrder, const std::function<void(std::string_view)>& write)
       : lineBytes_(static_cast<std::size_t>(width) + MatrixText::kBreak.size()),
         height_(height),
-        bytes_(lineBytes_ * static_cast<std::size_t>(height)),
-        made_(static_cast<std::size_t>(height), 0),
+        ringRows_(inOrder ? static_cast<int>(std::clamp<std::size_t>(kBandBytes / lineBytes_, 1,
+                                                                     static_cast<std::size_t>(height)))
+                          : 0),
+        bytes_(lineBytes_ * static_cast<std::size_t>(inOrder ? ringRows_ : height)),
         write_(write) {
+    if (!inOrder) made_.assign(static_cast<std::size_t>(height), 0);
     if (bytes_ == 0) return;
     // Unmapping and giving back pages interrupts every thread of the process: worth it for large texts
     // only, whose memory matters; small ones take the heap's recycled blocks.
-    mapped_ = bytes_ >= kMappedBytes;
+    mapped_ = !inOrder && bytes_ >= kMappedBytes;
     if (!mapped_) {
       text_ = new char[bytes_];
       return;
@@ -106,10 +111,18 @@ class MatrixLines {
   MatrixLines(const MatrixLines&) = delete;
   MatrixLines& operator=(const MatrixLines&) = delete;
 
-  char* Line(int y) const { return text_ + lineBytes_ * static_cast<std::size_t>(y); }
+  char* Line(int y) const {
+    if (ringRows_ > 0 && y != ready_) throw std::logic_error("matrix rows out of order");
+    return text_ + lineBytes_ * static_cast<std::size_t>(y - base_);
+  }
   // Row y's line is complete. A row made again (after a band of the decoding failed) has the same line.
   void Made(int y) {
     const std::lock_guard lock(mutex_);
+    if (ringRows_ > 0) {
+      ready_ = y + 1;
+      if (ready_ - written_ == ringRows_ || ready_ == height_) WriteReady();
+      return;
+    }
     made_[static_cast<std::size_t>(y)] = 1;
     while (ready_ < height_ && made_[static_cast<std::size_t>(ready_)]) ++ready_;
     if ((ready_ - written_) * lineBytes_ >= kBandBytes || ready_ == height_) WriteReady();
@@ -120,10 +133,11 @@ class MatrixLines {
   static constexpr std::size_t kMappedBytes = std::size_t{8} << 20;
   void WriteReady() {
     if (ready_ == written_) return;
-    const std::size_t from = lineBytes_ * static_cast<std::size_t>(written_);
-    const std::size_t to = lineBytes_ * static_cast<std::size_t>(ready_);
+    const std::size_t from = lineBytes_ * static_cast<std::size_t>(written_ - base_);
+    const std::size_t to = lineBytes_ * static_cast<std::size_t>(ready_ - base_);
     write_(std::string_view(text_ + from, to - from));
     written_ = ready_;
+    if (ringRows_ > 0) base_ = written_;
     if (!mapped_) return;
     // Whole pages already written are given back.
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -136,6 +150,7 @@ class MatrixLines {
 
   const std::size_t lineBytes_;
   const int height_;
+  const int ringRows_;  // rows of the reused band; 0 when every row has its own place
   const std::size_t bytes_;
   char* text_ = nullptr;
   bool mapped_ = false;
@@ -143,6 +158,7 @@ class MatrixLines {
   std::vector<std::uint8_t> made_;
   int ready_ = 0;    // rows 0..ready_ - 1 are made
   int written_ = 0;  // and rows 0..written_ - 1 went out
+  int base_ = 0;     // the row at the start of text_
   std::size_t released_ = 0;
   const std::function<void(std::string_view)>& write_;
 };
@@ -157,7 +173,8 @@ bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObser
       bytes, threads,
       [&](int w, int h) {
         width = w;
-        lines.emplace(w, h, write);
+        // One thread hands out the rows in order.
+        lines.emplace(w, h, threads <= 1, write);
         rows.Expect(h);
       },
       [&](int y, const std::uint8_t* bgr) {

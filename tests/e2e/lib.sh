@@ -4,10 +4,16 @@
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_begin                         # Xvfb on a free display, a work folder $E2E_TMP, cleanup on exit
 #   e2e_start_app                     # the program; sets WIN and the window's corner
-#   e2e_menu file "Down Down Right Return"   # Файл > Изображение > Открыть
-#   e2e_file_dialog "$E2E_DATA/jpeg/vgl_6434_0018a.bmp"
-#   e2e_click 340 144                 # a point of the 400 x 265 client area, as the layout tables place it
-#   e2e_key Return
+#   e2e_command open_picture          # Файл > Изображение > Открыть (e2e_menu walks any menu by keys)
+#   e2e_file_dialog "$E2E_DATA/jpeg/vgl_6434_0018a.bmp"   # the real dialog: name pasted, Return
+#   e2e_click 340 148                 # a point of the 400 x 265 client area, as the layout tables place it
+#   e2e_sync                          # wait until every input so far is handled (fails on a box in the way)
+#   e2e_key Return                    # keys to the main window
+#   e2e_close_box Warning             # a message box by its caption, closed with Return
+#   e2e_wait_window '^Настройка$' 200 # another window; e2e_click_in / e2e_stats_in place within it
+#   e2e_shot "$E2E_TMP/s.png"; e2e_stats "$E2E_TMP/s.png" X Y W H   # "mean spread" of a client rectangle
+#   e2e_check "what" "$a" "$b" 'a < b - 0.1'
+#   e2e_expect_file "$saved" "$expected"; e2e_matrix_model PICTURE [THRESHOLD]   # an independent matrix
 #
 # Positions are always client coordinates of the main window (left, top of the layout tables, the menu bar
 # above them), never screen positions. Every wait polls with a timeout ($E2E_TIMEOUT seconds, default 20)
