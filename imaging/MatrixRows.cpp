@@ -52,11 +52,10 @@ constexpr GatherMasks MakeGatherMasks() {
 }
 constexpr GatherMasks kGather = MakeGatherMasks();
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
 // 32 pixels a step: the exact sum 30r + 59g + 11b (at most 25500) in 16-bit lanes against the
 // threshold's boundary 100 t + 50; lanes equal to it go to the settler. Gives the pixels done.
-int MatrixLineAvx2(const std::uint8_t* bgr, int width, const DarkTest& isDark, char* out) {
+__attribute__((target("avx2"))) int MatrixLineAvx2(const std::uint8_t* bgr, int width, const DarkTest& isDark,
+                                                   char* out) {
   const __m256i boundary = _mm256_set1_epi16(static_cast<short>(isDark.Boundary()));
   const __m256i w30 = _mm256_set1_epi16(30), w59 = _mm256_set1_epi16(59), w11 = _mm256_set1_epi16(11);
   const __m256i zero = _mm256_setzero_si256(), digit0 = _mm256_set1_epi8('0');
@@ -79,15 +78,17 @@ int MatrixLineAvx2(const std::uint8_t* bgr, int width, const DarkTest& isDark, c
       channel[c] = _mm256_or_si256(
           _mm256_or_si256(_mm256_shuffle_epi8(load[0], mask[c][0]), _mm256_shuffle_epi8(load[1], mask[c][1])),
           _mm256_shuffle_epi8(load[2], mask[c][2]));
-    __m256i sum[2];
-    for (int half = 0; half < 2; ++half) {
-      const auto widen = [&](__m256i v) {
-        return half == 0 ? _mm256_unpacklo_epi8(v, zero) : _mm256_unpackhi_epi8(v, zero);
-      };
-      sum[half] = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(widen(channel[2]), w30),
-                                                    _mm256_mullo_epi16(widen(channel[1]), w59)),
-                                   _mm256_mullo_epi16(widen(channel[0]), w11));
+    // No lambda here: a lambda would not take the function's target.
+    __m256i wide[2][3];
+    for (int c = 0; c < 3; ++c) {
+      wide[0][c] = _mm256_unpacklo_epi8(channel[c], zero);
+      wide[1][c] = _mm256_unpackhi_epi8(channel[c], zero);
     }
+    __m256i sum[2];
+    for (int half = 0; half < 2; ++half)
+      sum[half] = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(wide[half][2], w30), _mm256_mullo_epi16(wide[half][1], w59)),
+          _mm256_mullo_epi16(wide[half][0], w11));
     // Packing undoes the widening lane by lane, so the bytes stand in pixel order.
     const __m256i dark =
         _mm256_packs_epi16(_mm256_cmpgt_epi16(boundary, sum[0]), _mm256_cmpgt_epi16(boundary, sum[1]));
@@ -101,7 +102,6 @@ int MatrixLineAvx2(const std::uint8_t* bgr, int width, const DarkTest& isDark, c
   }
   return x;
 }
-#pragma GCC pop_options
 
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");

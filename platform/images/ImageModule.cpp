@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 #include <csetjmp>
 #include <cstring>
 #include <exception>
@@ -20,15 +19,19 @@ namespace {
 
 // The readers are plugins, which Qt finds through an application object; there is no display.
 void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 3;
-  static char name[] = "velmaro-cli", option[] = "-platform", platform[] = "offscreen";
-  static char* argv[] = {name, option, platform, nullptr};
-  // The readers' complaints become our own error text.
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  // Never destroyed: it would be torn down at exit after the plugins it loaded.
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
-  (void)application;
+  // Once for every thread of a batch: a thread must not go on while another is still making it.
+  static const bool ready = [] {
+    if (QCoreApplication::instance()) return true;
+    static int argc = 3;
+    static char name[] = "velmaro-cli", option[] = "-platform", platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
+    // The readers' complaints become our own error text.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // Never destroyed: it would be torn down at exit after the plugins it loaded.
+    new QGuiApplication(argc, argv);
+    return true;
+  }();
+  (void)ready;
 }
 
 using velmaro::images::DecodedImage;
@@ -138,21 +141,19 @@ void Read(const std::uint8_t* data, std::size_t size, const char* format, std::i
     out.status = Status::kTooLarge;
     return;
   }
-  // Transparent pixels are shown over white, as on a page.
-  QImage page(image.size(), QImage::Format_RGB888);
-  page.fill(Qt::white);
-  {
-    QPainter painter(&page);
-    painter.drawImage(0, 0, image);
-  }
+  // Transparent pixels are shown over white, as on a page; no painter, which would want the
+  // application's fonts from a batch's threads.
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
   out.bgr.resize(static_cast<std::size_t>(out.width * out.height * 3));
   std::uint8_t* into = out.bgr.data();
-  for (int y = 0; y < page.height(); ++y) {
-    const std::uint8_t* rgb = page.constScanLine(y);
-    for (int x = 0; x < page.width(); ++x, rgb += 3, into += 3) {
-      into[0] = rgb[2];
-      into[1] = rgb[1];
-      into[2] = rgb[0];
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* pixel = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x, into += 3) {
+      const QRgb c = pixel[x];
+      const unsigned alpha = static_cast<unsigned>(qAlpha(c));
+      into[0] = OverWhite(static_cast<unsigned>(qBlue(c)), alpha);
+      into[1] = OverWhite(static_cast<unsigned>(qGreen(c)), alpha);
+      into[2] = OverWhite(static_cast<unsigned>(qRed(c)), alpha);
     }
   }
   out.status = Status::kOk;

@@ -85,6 +85,28 @@ TEST_F(PuzzleWindowTest, EditsUndoAndApplyWriteTheMatrixAsCreationDoes) {
   EXPECT_TRUE(ran);
 }
 
+TEST_F(PuzzleWindowTest, TheToggleDrawsTheSecondSolution) {
+  Open("01\r\n10\r\n", [&](PuzzleWindow& w) {
+    ASSERT_TRUE(VerdictIs(w, kSeveral));
+    ui::GridView* view = w.View();
+    // Left of a cell's centre, off the cross that marks it.
+    auto drawnFilled = [&](int row, int column) {
+      const QImage shot = view->viewport()->grab().toImage();
+      const QPoint at = view->CellCentre(row, column) - QPoint(static_cast<int>(view->CellSize() / 3), 0);
+      return qGray(shot.pixel(at)) < 100;
+    };
+    EXPECT_FALSE(drawnFilled(0, 0));
+    EXPECT_TRUE(drawnFilled(0, 1));
+    w.second_->trigger();
+    EXPECT_TRUE(drawnFilled(0, 0));
+    EXPECT_FALSE(drawnFilled(0, 1));
+    EXPECT_EQ(w.Model().MatrixText(), "01\r\n10\r\n") << "only shown";
+    Click(w, 1, 1);  // an edit is to the grid itself, and the toggle goes off
+    EXPECT_FALSE(w.second_->isChecked());
+    EXPECT_EQ(w.Model().MatrixText(), "01\r\n11\r\n");
+  });
+}
+
 TEST_F(PuzzleWindowTest, AMatrixDecodingRefusesOpensNoWindow) {
   struct Case {
     std::string text;
