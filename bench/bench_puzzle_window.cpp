@@ -152,6 +152,18 @@ void BM_OpenPhotoMatrix(benchmark::State& state) {
   state.counters["while_checking"] = peakPerCell;
 }
 
+// Closing the window on the photo's matrix while its check runs: the check must end for the window to go.
+void BM_ClosePhotoWhileChecking(benchmark::State& state) {
+  const puzzle::Grid grid = puzzle::PictureGrids(Photo())(127);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto window = OpenWindow(grid);
+    Pump([] { return false; }, 0.3);
+    state.ResumeTiming();
+    window.reset();
+  }
+}
+
 // Repaints of the photo's matrix in the window: fitted, and at 2 / 16 pixels a cell scrolled to the middle.
 void BM_ScrollPhotoMatrix(benchmark::State& state) {
   auto window = OpenWindow(puzzle::PictureGrids(Photo())(127));
@@ -270,6 +282,7 @@ BENCHMARK(BM_Repaint100x100)
     ->Arg(128)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPhotoMatrix)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClosePhotoWhileChecking)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScrollPhotoMatrix)->Arg(0)->Arg(2)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fixes30x30)
     ->Args({1, 1})

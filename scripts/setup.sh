@@ -6,8 +6,9 @@ need=(g++ cmake ninja-build qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl
 case ${1:-build} in
   test) need+=(desktop-file-utils appstream man-db file libxml2-utils libx11-dev libgtest-dev libgmock-dev libjpeg-turbo-progs glpk-utils poppler-utils sgt-puzzles xvfb xauth xdotool x11-utils xclip imagemagick) ;;
   screenshot) need+=(xvfb xauth x11-utils imagemagick) ;;
-  bench) need+=(libbenchmark-dev libjpeg-turbo-progs imagemagick netpbm hyperfine python3-pil glpk-utils xvfb xauth) ;;
-  package) need+=(dpkg-dev fakeroot lintian file) ;;
+  bench) need+=(libbenchmark-dev libjpeg-turbo-progs imagemagick netpbm hyperfine python3 python3-pil glpk-utils xvfb xauth x11-utils time) ;;
+  # The package's files get the installed tree's checks too.
+  package) need+=(dpkg-dev fakeroot lintian file desktop-file-utils appstream libxml2-utils man-db) ;;
   fuzz) need+=(clang libclang-rt-14-dev) ;;
 esac
 missing=()

@@ -369,7 +369,7 @@ void GridView::PaintStroke(int row, int column) {
 
 void GridView::mousePressEvent(QMouseEvent* event) {
   const Qt::MouseButton button = event->button();
-  if (!editable_ || (button != Qt::LeftButton && button != Qt::RightButton) || drag_) return;
+  if ((button != Qt::LeftButton && button != Qt::RightButton) || drag_) return;
   const auto cell = CellAt(event->position().toPoint());
   if (!cell) return;
   model_.BeginStroke(button == Qt::LeftButton);

@@ -32,7 +32,6 @@ class GridView : public QAbstractScrollArea {
   bool ShowSecond() const { return showSecond_; }
   // Cells drawn as a fix would set them, without changing the model.
   void SetPreview(std::vector<puzzle::Given> cells);
-  void SetEditable(bool on) { editable_ = on; }
   // After the model's cells or size changed from outside the view.
   void ModelChanged();
 
@@ -77,7 +76,6 @@ class GridView : public QAbstractScrollArea {
   double cell_ = 16.0;
   Metrics metrics_;
   bool showSecond_ = false;
-  bool editable_ = true;
   std::vector<puzzle::Given> preview_;
   // The stroke under way: its first cell, the line it keeps to once it moves, and its last cell.
   struct Drag {

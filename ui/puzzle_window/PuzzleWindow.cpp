@@ -202,6 +202,7 @@ void PuzzleWindow::BuildLayout() {
   thresholdStop = new QPushButton(QStringLiteral("Стоп"), side);
   thresholdStop->setObjectName("ThresholdStop");
   thresholdStop->setEnabled(false);
+  thresholdStop->setAutoDefault(false);  // Enter in the window must not stop a search
   BindCall(thresholdStop, &QPushButton::clicked, this, [this] { StopSuggest(); });
   thresholdRow->addWidget(thresholdProgress, 1);
   thresholdRow->addWidget(thresholdStop);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
@@ -83,6 +84,28 @@ TEST_F(PuzzleWindowTest, EditsUndoAndApplyWriteTheMatrixAsCreationDoes) {
     ran = true;
   });
   EXPECT_TRUE(ran);
+}
+
+TEST_F(PuzzleWindowTest, TheToggleDrawsTheSecondSolution) {
+  Open("01\r\n10\r\n", [&](PuzzleWindow& w) {
+    ASSERT_TRUE(VerdictIs(w, kSeveral));
+    ui::GridView* view = w.View();
+    // Left of a cell's centre, off the cross that marks it.
+    auto drawnFilled = [&](int row, int column) {
+      const QImage shot = view->viewport()->grab().toImage();
+      const QPoint at = view->CellCentre(row, column) - QPoint(static_cast<int>(view->CellSize() / 3), 0);
+      return qGray(shot.pixel(at)) < 100;
+    };
+    EXPECT_FALSE(drawnFilled(0, 0));
+    EXPECT_TRUE(drawnFilled(0, 1));
+    w.second_->trigger();
+    EXPECT_TRUE(drawnFilled(0, 0));
+    EXPECT_FALSE(drawnFilled(0, 1));
+    EXPECT_EQ(w.Model().MatrixText(), "01\r\n10\r\n") << "only shown";
+    Click(w, 1, 1);  // an edit is to the grid itself, and the toggle goes off
+    EXPECT_FALSE(w.second_->isChecked());
+    EXPECT_EQ(w.Model().MatrixText(), "01\r\n11\r\n");
+  });
 }
 
 TEST_F(PuzzleWindowTest, AMatrixDecodingRefusesOpensNoWindow) {
@@ -211,6 +234,25 @@ TEST_F(PuzzleWindowTest, AChosenThresholdMakesTheMatrixAsCreationDoes) {
     EXPECT_EQ(w.Model().MatrixText(), made);
     EXPECT_FALSE(w.Model().Modified()) << "the matrix holds it already";
     w.Undo();
+    EXPECT_EQ(w.Model().MatrixText(), "0\r\n");
+  });
+}
+
+TEST_F(PuzzleWindowTest, StopEndsTheThresholdSearchAndLeavesTheMatrix) {
+  Bitmap picture(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      picture.SetPixel(x, y, static_cast<TColor>(0x010101 * ((x * 7 + y * 13) % 256)));
+  form->Image1->picture().Assign(picture);
+  Open("0\r\n", [&](PuzzleWindow& w) {
+    w.SuggestThreshold();
+    EXPECT_FALSE(w.threshold_->isEnabled()) << "one search at a time";
+    ASSERT_TRUE(w.thresholdStop->isEnabled());
+    QTest::mouseClick(w.thresholdStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !w.Suggesting(); }));
+    EXPECT_TRUE(w.thresholdTable->isHidden()) << "a stopped search shows no table";
+    EXPECT_TRUE(w.threshold_->isEnabled());
+    EXPECT_EQ(form->Memo1.Text(), "0\r\n");
     EXPECT_EQ(w.Model().MatrixText(), "0\r\n");
   });
 }
