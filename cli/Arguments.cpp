@@ -120,7 +120,7 @@ enum class Opt {
   kVersion,
 };
 
-struct OptionSpec {
+struct OptionEntry {
   Opt id;
   const char* shortName;  // "-t", or "" for none
   const char* longName;   // "--threshold"; also the name in error messages
@@ -129,7 +129,7 @@ struct OptionSpec {
   void (*apply)(Options& options, const std::string& name, const std::string& value);
 };
 
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {Opt::kOutput, "-o", "--output", "OUT",
      "one input: the output file (\"-\" is standard output; without -o the matrix\n"
      "and the clues go there). Several inputs, or an existing folder: the folder\n"
@@ -271,9 +271,9 @@ const OptionSpec kOptions[] = {
     {Opt::kVersion, "", "--version", nullptr, "the version", nullptr},
 };
 
-const OptionSpec& Spec(Opt id) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.id == id) return spec;
+const OptionEntry& EntryOf(Opt id) {
+  for (const OptionEntry& entry : kOptions)
+    if (entry.id == id) return entry;
   throw std::logic_error("option without a row");
 }
 
@@ -372,24 +372,24 @@ const CommandSpec* FindCommand(std::string_view name) {
   return nullptr;
 }
 
-std::vector<const OptionSpec*> OptionsOf(const CommandSpec& command) {
-  std::vector<const OptionSpec*> specs;
-  for (Opt id : command.options) specs.push_back(&Spec(id));
-  specs.push_back(&Spec(Opt::kHelp));
-  specs.push_back(&Spec(Opt::kVersion));
-  return specs;
+std::vector<const OptionEntry*> OptionsOf(const CommandSpec& command) {
+  std::vector<const OptionEntry*> entries;
+  for (Opt id : command.options) entries.push_back(&EntryOf(id));
+  entries.push_back(&EntryOf(Opt::kHelp));
+  entries.push_back(&EntryOf(Opt::kVersion));
+  return entries;
 }
 
 // `name` is "-t" or "--threshold"; nullptr when `command` (or, without one, every command) has no such
 // option.
-const OptionSpec* FindOption(const CommandSpec* command, std::string_view name) {
+const OptionEntry* FindOption(const CommandSpec* command, std::string_view name) {
   if (!command) {
     for (const CommandSpec& each : Commands())
-      if (const OptionSpec* spec = FindOption(&each, name)) return spec;
+      if (const OptionEntry* entry = FindOption(&each, name)) return entry;
     return nullptr;
   }
-  for (const OptionSpec* spec : OptionsOf(*command))
-    if (name == spec->longName || (*spec->shortName && name == spec->shortName)) return spec;
+  for (const OptionEntry* entry : OptionsOf(*command))
+    if (name == entry->longName || (*entry->shortName && name == entry->shortName)) return entry;
   return nullptr;
 }
 
@@ -440,7 +440,7 @@ std::vector<std::string> CommandNames() {
   if (FindOption(nullptr, name))
     throw UsageError(std::string(command.name) + " takes no " + name + " option");
   std::vector<std::string> names;
-  for (const OptionSpec* spec : OptionsOf(command)) names.emplace_back(spec->longName);
+  for (const OptionEntry* entry : OptionsOf(command)) names.emplace_back(entry->longName);
   throw UsageError("unknown option '" + name + "'" +
                    (name.rfind("--", 0) == 0 ? Suggestion(name, names) : ""));
 }
@@ -469,15 +469,15 @@ std::optional<ParsedArguments> Locate(const std::vector<std::string>& args, Loca
     if (name == "--help" || name == "-h") return ParsedArguments{Action::kHelp, {}, HelpText()};
     if (name == "--version") return ParsedArguments{Action::kVersion, {}, {}};
     if (arg[1] == '-') {
-      const OptionSpec* spec = FindOption(nullptr, name);
-      if (spec && spec->value && name.size() == arg.size()) ++at;  // its value follows
+      const OptionEntry* entry = FindOption(nullptr, name);
+      if (entry && entry->value && name.size() == arg.size()) ++at;  // its value follows
       continue;
     }
     for (std::size_t c = 1; c < arg.size(); ++c) {
       if (arg[c] == 'h') return ParsedArguments{Action::kHelp, {}, HelpText()};
-      const OptionSpec* spec = FindOption(nullptr, std::string("-") + arg[c]);
-      if (!spec) break;
-      if (spec->value) {
+      const OptionEntry* entry = FindOption(nullptr, std::string("-") + arg[c]);
+      if (!entry) break;
+      if (entry->value) {
         if (c + 1 == arg.size()) ++at;
         break;
       }
@@ -515,26 +515,26 @@ void CheckOptionWords(const CommandSpec& command, const std::vector<std::string>
     if (arg[1] == '-') {
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(0, equals);
-      const OptionSpec* spec = FindOption(&command, name);
-      if (!spec) NotAccepted(command, name);
-      if (equals != std::string::npos && !spec->value) throw UsageError(name + " takes no value");
+      const OptionEntry* entry = FindOption(&command, name);
+      if (!entry) NotAccepted(command, name);
+      if (equals != std::string::npos && !entry->value) throw UsageError(name + " takes no value");
       // "--output=" would make the parser take the next word as the value.
-      if (equals + 1 == arg.size() && spec->apply) {
+      if (equals + 1 == arg.size() && entry->apply) {
         Options scratch;
-        spec->apply(scratch, spec->longName, "");
+        entry->apply(scratch, entry->longName, "");
       }
-      if (equals == std::string::npos && spec->value) TakeValue(args, i, name);
+      if (equals == std::string::npos && entry->value) TakeValue(args, i, name);
       continue;
     }
     for (std::size_t c = 1; c < arg.size(); ++c) {
       const std::string name = std::string("-") + arg[c];
-      const OptionSpec* spec = FindOption(&command, name);
-      if (!spec) {
+      const OptionEntry* entry = FindOption(&command, name);
+      if (!entry) {
         // "-qx": the cluster names a flag and an unknown letter; "-=": no option at all.
         if (c > 1 || FindOption(nullptr, name) == nullptr) throw UsageError("unknown option '" + name + "'");
         NotAccepted(command, name);
       }
-      if (spec->value) {
+      if (entry->value) {
         if (c + 1 == arg.size()) TakeValue(args, i, name);
         break;
       }
@@ -542,10 +542,10 @@ void CheckOptionWords(const CommandSpec& command, const std::vector<std::string>
   }
 }
 
-std::string OptionNames(const OptionSpec& spec) {
-  std::string names = *spec.shortName ? std::string(spec.shortName) + ", " : std::string("    ");
-  names += spec.longName;
-  if (spec.value) names += std::string(" ") + spec.value;
+std::string OptionNames(const OptionEntry& entry) {
+  std::string names = *entry.shortName ? std::string(entry.shortName) + ", " : std::string("    ");
+  names += entry.longName;
+  if (entry.value) names += std::string(" ") + entry.value;
   return names;
 }
 
@@ -563,9 +563,9 @@ void AppendRow(std::string& out, const std::string& left, const std::string& rig
   out += '\n';
 }
 
-void AppendOptions(std::string& out, const std::vector<const OptionSpec*>& specs) {
+void AppendOptions(std::string& out, const std::vector<const OptionEntry*>& entries) {
   out += "Options:\n";
-  for (const OptionSpec* spec : specs) AppendRow(out, OptionNames(*spec), spec->help, 22);
+  for (const OptionEntry* entry : entries) AppendRow(out, OptionNames(*entry), entry->help, 22);
 }
 
 const char* kInputsText =
@@ -638,27 +638,27 @@ ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
   std::vector<std::string> inputs;
   sub->add_option("inputs", inputs)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   // Values are checked once parsing is done, in the order of the rows, so errors come in our words.
-  std::vector<std::pair<const OptionSpec*, std::string>> given;
+  std::vector<std::pair<const OptionEntry*, std::string>> given;
   bool help = false, version = false;
-  for (const OptionSpec* spec : OptionsOf(command)) {
-    const std::string names =
-        *spec->shortName ? std::string(spec->shortName) + "," + spec->longName : std::string(spec->longName);
-    if (spec->value) {
+  for (const OptionEntry* entry : OptionsOf(command)) {
+    const std::string names = *entry->shortName ? std::string(entry->shortName) + "," + entry->longName
+                                                : std::string(entry->longName);
+    if (entry->value) {
       sub->add_option(names,
-                      [&given, spec](const CLI::results_t& values) {
-                        given.emplace_back(spec, values.empty() ? std::string() : values.back());
+                      [&given, entry](const CLI::results_t& values) {
+                        given.emplace_back(entry, values.empty() ? std::string() : values.back());
                         return true;
                       })
           ->expected(1);
     } else {
       sub->add_flag_function(names,
-                             [&, spec](std::int64_t) {
-                               if (spec->id == Opt::kHelp)
+                             [&, entry](std::int64_t) {
+                               if (entry->id == Opt::kHelp)
                                  help = true;
-                               else if (spec->id == Opt::kVersion)
+                               else if (entry->id == Opt::kVersion)
                                  version = true;
                                else
-                                 given.emplace_back(spec, std::string());
+                                 given.emplace_back(entry, std::string());
                              })
           ->disable_flag_override();
     }
@@ -678,7 +678,7 @@ ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
   o.subcommand = command.subcommand;
   o.jobs = defaultJobs == 0 ? 1 : defaultJobs;
   o.inputs = std::move(inputs);
-  for (const auto& [spec, value] : given) spec->apply(o, spec->longName, value);
+  for (const auto& [entry, value] : given) entry->apply(o, entry->longName, value);
 
   const std::string name = command.name;
   if (o.inputs.empty()) throw UsageError(name + ": no input given");
@@ -746,9 +746,9 @@ std::string HelpText() {
   out += kInputsText;
   out += "\n";
   // Every option once, in the order of the rows.
-  std::vector<const OptionSpec*> specs;
-  for (const OptionSpec& spec : kOptions) specs.push_back(&spec);
-  AppendOptions(out, specs);
+  std::vector<const OptionEntry*> entries;
+  for (const OptionEntry& entry : kOptions) entries.push_back(&entry);
+  AppendOptions(out, entries);
   out += "\n";
   out += kExitText;
   return out;

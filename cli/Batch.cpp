@@ -115,6 +115,22 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       return PictureOutput(output, picture, format);
     }
     case Subcommand::kBw: {
+      if (format == PictureFileFormat::Bmp) {
+        // A bitmap to a bitmap goes through one band of rows; the file is opened with the headers, once
+        // the source's own are known to be sound.
+        std::optional<PendingFile> file;
+        const bool streamed = RewriteBitmapFile(
+            InputPath(input), [&](int height) { rows.Expect(height); },
+            [&](Bitmap& band, int) { BlackWhiteRows(band, options.threshold, rows); },
+            [&](std::span<const std::uint8_t> bytes) {
+              if (!file) file.emplace(OpenOutput(output));
+              file->Write(bytes);
+            });
+        if (streamed) {
+          CheckNotStopped();
+          return std::move(*file);
+        }
+      }
       Bitmap picture = OpenPicture(input, true, rowThreads);
       MakeBlackWhite(picture, options.threshold, rows);
       CheckNotStopped();

@@ -195,6 +195,10 @@ Bitmap DecodeMatrix(MatrixText text, RowObserver& rows) {
 
 void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows) {
   rows.Expect(picture.Height());
+  BlackWhiteRows(picture, threshold, rows);
+}
+
+void BlackWhiteRows(Bitmap& picture, int threshold, RowObserver& rows) {
   for (int y = 0; y < picture.Height(); ++y) {
     imaging::BlackWhiteRow(picture, y, threshold);
     rows.RowDone();

@@ -46,6 +46,8 @@ Bitmap DecodeMatrix(MatrixText text, RowObserver& rows);
 
 // "Сделать чёрно/белым", in place.
 void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows);
+// The same for a band of a picture whose rows were expected already.
+void BlackWhiteRows(Bitmap& band, int threshold, RowObserver& rows);
 
 // The size fields' ranges.
 inline constexpr int kMinSide = 1;

@@ -212,19 +212,30 @@ bool IndexesFit(const std::uint8_t* row, int width, int bitCount, std::size_t ta
 
 // The pixel rows of an uncompressed file, `available` bytes of them present; rows(first, count) gives
 // the bytes of file rows first..first + count - 1, which BandRows says how many to ask for at a time.
+std::uint64_t RowBytes(const Layout& layout) {
+  return (std::uint64_t(layout.width) * layout.bitCount + 7) / 8;
+}
+
+// The last row's padding is often left out by writers; everything else must be there before the pixels
+// are allocated.
+void CheckUncompressed(const Layout& layout, std::uint64_t available) {
+  if (available < RowStride(layout) * (layout.height - 1) + RowBytes(layout)) EndsEarly();
+  CheckPixelCount(layout);
+}
+
+// A table shorter than the pixels' indexes can reach: every row must be checked before any is used.
+bool IndexesNeedCheck(const Layout& layout) {
+  return layout.bitCount <= 8 && layout.colorTable.size() < (std::size_t{1} << layout.bitCount);
+}
+
 template <typename Rows>
 Bitmap ReadUncompressed(const Layout& layout, std::uint64_t available, std::uint64_t bandRows,
                         const Rows& rows) {
   const std::uint64_t stride = RowStride(layout);
-  const std::uint64_t rowBytes = (std::uint64_t(layout.width) * layout.bitCount + 7) / 8;
-  // The last row's padding is often left out by writers; everything else must be there before the
-  // pixels are allocated.
-  const std::uint64_t needed = stride * (layout.height - 1) + rowBytes;
-  if (available < needed) EndsEarly();
-  CheckPixelCount(layout);
+  const std::uint64_t rowBytes = RowBytes(layout);
+  CheckUncompressed(layout, available);
 
-  const bool checkIndexes =
-      layout.bitCount <= 8 && layout.colorTable.size() < (std::size_t{1} << layout.bitCount);
+  const bool checkIndexes = IndexesNeedCheck(layout);
   Bitmap bitmap(layout.width, layout.height, layout.format, layout.colorTable, layout.masks);
   for (int first = 0; first < layout.height;) {
     const int count = static_cast<int>(std::min<std::uint64_t>(bandRows, layout.height - first));
@@ -399,41 +410,37 @@ std::optional<Bitmap> ReadBmpRows(std::span<const std::uint8_t> head, std::uint6
   });
 }
 
-void WriteBmp(const Bitmap& bitmap, const ByteSink& write) {
-  if (bitmap.SourceFile()) return write(*bitmap.SourceFile());
-  if (bitmap.IsEmpty()) return;
+namespace {
 
-  const int bitCount = BitsPerPixel(bitmap.Format());
+// The headers and colour table WriteBmp gives a picture like `like` with `height` rows.
+std::vector<std::uint8_t> Headers(const Bitmap& like, std::size_t height) {
+  const int bitCount = BitsPerPixel(like.Format());
   std::vector<TColor> table;
-  if (HasColorTable(bitmap.Format())) {
-    table = bitmap.ColorTable();
+  if (HasColorTable(like.Format())) {
+    table = like.ColorTable();
     // Zero entries cannot be written (zero means a full table): a full black table gives the same colours.
     if (table.empty()) table.assign(std::size_t{1} << bitCount, kBlack);
   }
   bool bitFields = false;
-  if (bitmap.Format() == PixelFormat::pf16bit) bitFields = bitmap.Masks() != ChannelMasks::Default16();
-  if (bitmap.Format() == PixelFormat::pf32bit) bitFields = bitmap.Masks() != ChannelMasks::Default32();
+  if (like.Format() == PixelFormat::pf16bit) bitFields = like.Masks() != ChannelMasks::Default16();
+  if (like.Format() == PixelFormat::pf32bit) bitFields = like.Masks() != ChannelMasks::Default32();
 
-  const std::size_t stride = bitmap.Stride();
-  const std::size_t height = static_cast<std::size_t>(bitmap.Height());
   const std::size_t offset = kFileHeaderSize + kInfoHeaderSize + (bitFields ? 12 : 0) + 4 * table.size();
-  const std::size_t imageSize = stride * height;
-  // The rows go out bottom-up through one band that stays in the cache.
-  const std::size_t bandRows = std::clamp<std::size_t>(kWriteBandBytes / stride, 1, height);
-  std::vector<std::uint8_t> band;
+  const std::size_t imageSize = like.Stride() * height;
+  std::vector<std::uint8_t> head;
   try {
-    band.resize(std::max(offset, bandRows * stride));
+    head.resize(offset);
   } catch (const std::bad_alloc&) {
     throw Error(texts::kOutOfMemory);
   }
-  std::uint8_t* p = band.data();
+  std::uint8_t* p = head.data();
   p[0] = 'B';
   p[1] = 'M';
   Put32(p + 2, static_cast<std::uint32_t>(offset + imageSize));
   Put32(p + 10, static_cast<std::uint32_t>(offset));
   Put32(p + 14, kInfoHeaderSize);
-  Put32(p + 18, static_cast<std::uint32_t>(bitmap.Width()));
-  Put32(p + 22, static_cast<std::uint32_t>(bitmap.Height()));
+  Put32(p + 18, static_cast<std::uint32_t>(like.Width()));
+  Put32(p + 22, static_cast<std::uint32_t>(height));
   Put16(p + 26, 1);
   Put16(p + 28, static_cast<std::uint32_t>(bitCount));
   Put32(p + 30, bitFields ? kBitFields : kRgb);
@@ -441,9 +448,9 @@ void WriteBmp(const Bitmap& bitmap, const ByteSink& write) {
   Put32(p + 46, static_cast<std::uint32_t>(table.size()));
   std::uint8_t* q = p + kFileHeaderSize + kInfoHeaderSize;
   if (bitFields) {
-    Put32(q, bitmap.Masks().red);
-    Put32(q + 4, bitmap.Masks().green);
-    Put32(q + 8, bitmap.Masks().blue);
+    Put32(q, like.Masks().red);
+    Put32(q + 4, like.Masks().green);
+    Put32(q + 8, like.Masks().blue);
     q += 12;
   }
   for (TColor c : table) {
@@ -452,13 +459,86 @@ void WriteBmp(const Bitmap& bitmap, const ByteSink& write) {
     q[2] = static_cast<std::uint8_t>(RedOf(c));
     q += 4;
   }
-  write({p, offset});
-  for (std::size_t fileRow = 0; fileRow < height;) {
-    const std::size_t rows = std::min(bandRows, height - fileRow);
-    for (std::size_t i = 0; i < rows; ++i, ++fileRow)
-      std::memcpy(p + stride * i, bitmap.ScanLine(static_cast<int>(height - 1 - fileRow)), stride);
-    write({p, rows * stride});
+  return head;
+}
+
+// Rows top..top + count - 1 of `picture` into `band`, bottom row first, as a bitmap file holds them.
+void PutRowsBottomUp(const Bitmap& picture, int top, int count, std::uint8_t* band) {
+  const std::size_t stride = picture.Stride();
+  for (int i = 0; i < count; ++i)
+    std::memcpy(band + stride * static_cast<std::size_t>(i), picture.ScanLine(top + count - 1 - i), stride);
+}
+
+std::vector<std::uint8_t> Buffer(std::size_t bytes) {
+  try {
+    return std::vector<std::uint8_t>(bytes);
+  } catch (const std::bad_alloc&) {
+    throw Error(texts::kOutOfMemory);
   }
+}
+
+}  // namespace
+
+void WriteBmp(const Bitmap& bitmap, const ByteSink& write) {
+  if (bitmap.SourceFile()) return write(*bitmap.SourceFile());
+  if (bitmap.IsEmpty()) return;
+  const std::size_t stride = bitmap.Stride();
+  const int height = bitmap.Height();
+  write(Headers(bitmap, static_cast<std::size_t>(height)));
+  // The rows go out bottom-up through one band that stays in the cache.
+  const int bandRows = static_cast<int>(std::clamp<std::size_t>(kWriteBandBytes / stride, 1, height));
+  std::vector<std::uint8_t> band = Buffer(stride * static_cast<std::size_t>(bandRows));
+  for (int bottom = height; bottom > 0;) {
+    const int count = std::min(bandRows, bottom);
+    bottom -= count;
+    PutRowsBottomUp(bitmap, bottom, count, band.data());
+    write({band.data(), stride * static_cast<std::size_t>(count)});
+  }
+}
+
+bool RewriteBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize, const RowReader& read,
+                    const std::function<void(int height)>& begin, const BandChange& change,
+                    const ByteSink& write) {
+  if (head.size() < fileSize && (head.size() < kFileHeaderSize || Fields(head).U32(10) > head.size()))
+    return false;
+  const Layout layout = ReadLayout(head);
+  if (layout.compression == kRle8 || layout.compression == kRle4 || IndexesNeedCheck(layout)) return false;
+  if (layout.dataOffset > fileSize) NotValid();
+  CheckUncompressed(layout, fileSize - layout.dataOffset);
+
+  const std::uint64_t stride = RowStride(layout);
+  const std::size_t rowBytes = static_cast<std::size_t>(RowBytes(layout));
+  const int height = layout.height;
+  const int bandRows = static_cast<int>(
+      std::clamp<std::uint64_t>(kWriteBandBytes / stride, 1, static_cast<std::uint64_t>(height)));
+  Bitmap band = Bitmap::ForOverwrite(layout.width, bandRows, layout.format, layout.colorTable, layout.masks);
+  std::vector<std::uint8_t> in =
+      Buffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(bandRows));
+  std::vector<std::uint8_t> out = Buffer(band.Stride() * static_cast<std::size_t>(bandRows));
+  write(Headers(band, static_cast<std::size_t>(height)));
+  begin(height);
+  // The file is written bottom row first: the bands go up the picture, from whichever end of the
+  // source file holds them.
+  for (int bottom = height; bottom > 0;) {
+    const int count = std::min(bandRows, bottom);
+    const int top = bottom - count;
+    if (count != band.Height())
+      band = Bitmap::ForOverwrite(layout.width, count, layout.format, layout.colorTable, layout.masks);
+    const int firstFileRow = layout.topDown ? top : height - bottom;
+    const std::uint64_t at = layout.dataOffset + stride * static_cast<std::uint64_t>(firstFileRow);
+    // The last row may lack its padding.
+    const std::uint64_t bytes = std::min(stride * static_cast<std::uint64_t>(count), fileSize - at);
+    if (!read(at, std::span<std::uint8_t>(in.data(), bytes))) EndsEarly();
+    for (int y = top; y < bottom; ++y) {
+      const int fileRow = layout.topDown ? y : height - 1 - y;
+      std::memcpy(band.MutableScanLine(y - top), in.data() + stride * (fileRow - firstFileRow), rowBytes);
+    }
+    change(band, top);
+    PutRowsBottomUp(band, 0, count, out.data());
+    write({out.data(), band.Stride() * static_cast<std::size_t>(count)});
+    bottom = top;
+  }
+  return true;
 }
 
 std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {

@@ -28,6 +28,16 @@ Bitmap ReadBmp(std::span<const std::uint8_t> file);
 using RowReader = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> into)>;
 std::optional<Bitmap> ReadBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize,
                                   const RowReader& read);
+// The rows of the same file passed through `change` a band at a time, and the file WriteBmp gives for the
+// changed picture handed to `write` as it is made, neither file held whole. `begin` gets the picture's
+// height once the headers are read, before any row; `change` gets a picture of the file's width and
+// format holding rows top.. of the picture, bands from the bottom up. False, with nothing read past
+// `head`, for run-length data and for a colour table shorter than the indexes can reach (whose rows must
+// all be checked first).
+using BandChange = std::function<void(Bitmap& band, int top)>;
+bool RewriteBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize, const RowReader& read,
+                    const std::function<void(int height)>& begin, const BandChange& change,
+                    const ByteSink& write);
 // The file bytes of a picture: a 40-byte info header, bottom-up rows, bit fields only for masks other than
 // the defaults. A run-length picture unchanged since it was read gives its file back; an empty picture
 // gives no bytes.

@@ -32,9 +32,11 @@ bool IsJpegContent(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-// A bitmap in a regular file, its rows read straight into the picture: the file is never held whole.
-// nullopt, with nothing decided, for everything else, which the whole bytes decide.
-std::optional<Bitmap> ReadBitmapInPlace(const std::string& path) {
+// A bitmap in a regular file, handed to `use` as its headers and a reader of its rows, so the file is
+// never held whole. nullopt, with nothing decided, for everything else, which the whole bytes decide.
+template <typename Use>
+auto WithBitmapInPlace(const std::string& path, const Use& use)
+    -> std::optional<decltype(use(std::span<const std::uint8_t>{}, std::uint64_t{}, RowReader{}))> {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct Closer {
@@ -45,7 +47,7 @@ std::optional<Bitmap> ReadBitmapInPlace(const std::string& path) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size < 2 || size > kMaxPictureFileBytes) return std::nullopt;
-  auto readAt = [fd](std::uint64_t offset, std::span<std::uint8_t> into) {
+  const RowReader readAt = [fd](std::uint64_t offset, std::span<std::uint8_t> into) {
     for (std::size_t done = 0; done < into.size();) {
       const ssize_t n =
           ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
@@ -57,7 +59,13 @@ std::optional<Bitmap> ReadBitmapInPlace(const std::string& path) {
   };
   std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBitmapHeadBytes)));
   if (!readAt(0, head) || !IsBitmapContent(head)) return std::nullopt;
-  return ReadBmpRows(head, size, readAt);
+  return use(std::span<const std::uint8_t>(head), size, readAt);
+}
+
+std::optional<Bitmap> ReadBitmapInPlace(const std::string& path) {
+  return WithBitmapInPlace(path, [](std::span<const std::uint8_t> head, std::uint64_t size,
+                                    const RowReader& read) { return ReadBmpRows(head, size, read); })
+      .value_or(std::nullopt);
 }
 
 }  // namespace
@@ -110,6 +118,16 @@ Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads)
   if (const OtherPicture other = OtherPictureFormat(bytes); other != OtherPicture::kNone)
     return ReadOtherPicture(bytes, other);
   return DecodeJpeg(bytes, false, threads);
+}
+
+bool RewriteBitmapFile(const std::string& path, const std::function<void(int height)>& begin,
+                       const BandChange& change, const ByteSink& write) {
+  return WithBitmapInPlace(
+             path,
+             [&](std::span<const std::uint8_t> head, std::uint64_t size, const RowReader& read) {
+               return RewriteBmpRows(head, size, read, begin, change, write);
+             })
+      .value_or(false);
 }
 
 PendingFile WritePicture(const Bitmap& bitmap, PictureFileFormat format,

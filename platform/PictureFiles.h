@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/BmpFile.h"
 #include "platform/Cores.h"
 #include "platform/Files.h"
 #include "platform/InputFiles.h"
@@ -33,6 +34,12 @@ enum class PictureReader { kByContent, kBitmap, kJpeg };
 InputBytes ReadPictureFile(const std::string& path, PictureReader reader = PictureReader::kByContent);
 bool IsBitmapContent(std::span<const std::uint8_t> bytes);
 Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads = UsableCores());
+
+// A bitmap in a regular file changed a band of rows at a time and written as a bitmap to `write`, the
+// picture never held whole (see RewriteBmpRows). False, with nothing written, for any other file and for
+// the bitmaps that must be read whole.
+bool RewriteBitmapFile(const std::string& path, const std::function<void(int height)>& begin,
+                       const BandChange& change, const ByteSink& write);
 
 enum class PictureFileFormat { Bmp, Jpeg };
 

@@ -268,11 +268,9 @@ TEST(SavePictureFile, FailedSaveLeavesTheOldFileAndNothingElse) {
   }
 }
 
-// A bitmap file is read row by row into its picture, never held whole: the picture, or the error, is
-// the one its whole bytes give, for every sample, cut short anywhere, with far-off pixel data, and with
-// rows enough for several bands.
-TEST(OpenPictureByContent, BitmapReadInPlaceIsWhatItsBytesGive) {
-  const std::string dir = TempDir();
+// Bitmap files for the readers that never hold a file whole: every sample, cut short anywhere, with
+// far-off pixel data, and with rows enough for several bands, bottom-up and top-down.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> BandedReadCases() {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
   for (const char* folder : {"bmp/good", "bmp/bad"})
     for (const auto& entry : std::filesystem::directory_iterator(TestData(folder)))
@@ -290,6 +288,23 @@ TEST(OpenPictureByContent, BitmapReadInPlaceIsWhatItsBytesGive) {
   files.emplace_back("several bands", WriteBmp(Pattern(700, 400)));
   files.emplace_back("several bands, 8 bits",
                      WriteBmp(Pattern(900, 700, PixelFormat::pf8bit, {kBlack, kWhite, 0x336699})));
+  // The same rows stored top row first, marked by a negative height.
+  const int width = 301, height = 1000;
+  std::vector<std::uint8_t> topDown = WriteBmp(Pattern(width, height));
+  const std::size_t stride = (width * 3 + 3) / 4 * 4, data = topDown.size() - stride * height;
+  for (int y = 0; y < height / 2; ++y)
+    std::swap_ranges(topDown.begin() + data + stride * y, topDown.begin() + data + stride * (y + 1),
+                     topDown.begin() + data + stride * (height - 1 - y));
+  for (int i = 0; i < 4; ++i) topDown[22 + i] = static_cast<std::uint8_t>(-height >> (8 * i));
+  files.emplace_back("several bands, top-down", topDown);
+  return files;
+}
+
+// A bitmap file is read row by row into its picture, never held whole: the picture, or the error, is
+// the one its whole bytes give.
+TEST(OpenPictureByContent, BitmapReadInPlaceIsWhatItsBytesGive) {
+  const std::string dir = TempDir();
+  const auto files = BandedReadCases();
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
     const std::string path = dir + "/in.bmp";
@@ -312,6 +327,59 @@ TEST(OpenPictureByContent, BitmapReadInPlaceIsWhatItsBytesGive) {
     EXPECT_EQ(read.ColorTable(), expected.ColorTable());
     ExpectSamePixels(read, expected);
     EXPECT_EQ(OpenPictureFile(path, false).Width(), expected.Width());
+  }
+}
+
+// A bitmap changed a band at a time is written as the whole picture, changed the same way, would be:
+// the change sees each row at its place, whichever way the file stores them; a file that must be read
+// whole is left to that (false), and an invalid one fails as its whole bytes do, with nothing written.
+TEST(RewriteBitmapFile, BandsGiveTheFileOfTheWholeChangedPicture) {
+  const std::string dir = TempDir();
+  const std::set<std::string> mustStream = {"rgb24.bmp", "rgb32bf.bmp", "several bands",
+                                            "several bands, top-down"};
+  const auto mark = [](Bitmap& picture, int y, int row) {
+    picture.SetPixel(y % picture.Width(), row, kBlack);
+  };
+  for (const auto& [name, bytes] : BandedReadCases()) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/in.bmp";
+    WriteBytes(path, bytes);
+    std::string expectedError, error;
+    std::vector<std::uint8_t> expected, written;
+    try {
+      Bitmap picture = ReadBmp(bytes);
+      for (int y = 0; y < picture.Height(); ++y) mark(picture, y, y);
+      expected = WriteBmp(picture);
+    } catch (const Error& e) {
+      expectedError = e.what();
+    }
+    int height = -1, rows = 0;
+    bool streamed = false;
+    try {
+      streamed = RewriteBitmapFile(
+          path, [&](int h) { height = h; },
+          [&](Bitmap& band, int top) {
+            EXPECT_GE(height, 0);
+            for (int i = 0; i < band.Height(); ++i, ++rows) mark(band, top + i, i);
+          },
+          [&](std::span<const std::uint8_t> piece) {
+            written.insert(written.end(), piece.begin(), piece.end());
+          });
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    if (!streamed && error.empty()) {
+      EXPECT_TRUE(written.empty());
+      EXPECT_FALSE(mustStream.contains(name));
+      continue;
+    }
+    EXPECT_EQ(error, expectedError);
+    if (!expectedError.empty()) {
+      EXPECT_TRUE(written.empty());
+      continue;
+    }
+    EXPECT_EQ(rows, height);
+    EXPECT_TRUE(written == expected);
   }
 }
 
