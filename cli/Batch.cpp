@@ -140,6 +140,16 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       const Bitmap picture = OpenPicture(input, true, rowThreads);
       const ResizePlan plan = PlanResize(picture, options.width, options.height);
       notes = plan.notes;
+      if (format == PictureFileFormat::Bmp && !plan.Unchanged()) {
+        std::optional<PendingFile> file;
+        if (ResizeToBitmap(picture, plan, options.blur, rows, [&](std::span<const std::uint8_t> bytes) {
+              if (!file) file.emplace(OpenOutput(output));
+              file->Write(bytes);
+            })) {
+          CheckNotStopped();
+          return std::move(*file);
+        }
+      }
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
       return PictureOutput(output, result, format);

@@ -15,6 +15,7 @@
 
 #include "imaging/MatrixRows.h"
 #include "imaging/Resample.h"
+#include "platform/BmpFile.h"
 #include "platform/JpegFile.h"
 
 namespace velmaro::cli {
@@ -259,6 +260,35 @@ Bitmap Resize(const Bitmap& picture, const ResizePlan& plan, int blur, RowObserv
       source, dest, plan.origWidth, plan.origHeight, blur, [&](int count) { rows.Expect(count); },
       [&] { rows.RowDone(); });
   return dest;
+}
+
+bool ResizeToBitmap(const Bitmap& picture, const ResizePlan& plan, int blur, RowObserver& rows,
+                    const ByteSink& write) {
+  // An enlargement's blocks reach rows beyond their own: it needs the whole result.
+  if (!imaging::IsReduction(plan.width, plan.height, plan.origWidth, plan.origHeight)) return false;
+  const int step = imaging::ReductionStep(plan.width, plan.origWidth);
+  const auto band = [&](int rowCount) {
+    return Bitmap(plan.width, rowCount, picture.Format(), picture.ColorTable(), picture.Masks());
+  };
+  const std::size_t stride = band(1).Stride();
+  const int bandRows = static_cast<int>(std::clamp<std::size_t>(kWriteBandBytes / stride, 1, plan.height));
+  Bitmap rowsOut = band(bandRows);
+  write(BmpHeaders(rowsOut, static_cast<std::size_t>(plan.height)));
+  rows.Expect(plan.height);
+  // Each result row depends on its source rows alone, so they are made from the bottom up, as the file
+  // holds them.
+  for (int bottom = plan.height; bottom > 0;) {
+    const int count = std::min(bandRows, bottom);
+    const int top = bottom - count;
+    if (count != rowsOut.Height()) rowsOut = band(count);
+    for (int y = top; y < bottom; ++y) {
+      imaging::ReduceRowInto(picture, rowsOut, y - top, y, step, blur);
+      rows.RowDone();
+    }
+    WriteBmpRows(rowsOut, write);
+    bottom = top;
+  }
+  return true;
 }
 
 }  // namespace velmaro::cli

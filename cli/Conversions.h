@@ -11,6 +11,7 @@
 
 #include "imaging/MatrixRows.h"
 #include "platform/Bitmap.h"
+#include "platform/Files.h"
 #include "platform/MatrixText.h"
 
 namespace velmaro::cli {
@@ -70,5 +71,9 @@ ResizePlan PlanResize(const Bitmap& picture, std::optional<std::int64_t> width,
 // "Применить" for a plan that changes the size: the destination is the picture at the new size in its own
 // pixel format, white, filled from a copy of the original by the reduction or the enlargement.
 Bitmap Resize(const Bitmap& picture, const ResizePlan& plan, int blur, RowObserver& rows);
+// The same result as a bitmap file handed to `write` a band of rows at a time, never held whole. False,
+// with nothing written, for an enlargement.
+bool ResizeToBitmap(const Bitmap& picture, const ResizePlan& plan, int blur, RowObserver& rows,
+                    const ByteSink& write);
 
 }  // namespace velmaro::cli

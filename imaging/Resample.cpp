@@ -124,8 +124,13 @@ void SumBlocks(const std::uint16_t* columnSums, std::size_t inside, std::int64_t
 }  // namespace
 
 void ReduceRow(const Bitmap& source, Bitmap& dest, int y, int step, int blur) {
-  const int width = dest.Width();
-  if (y < 0 || y >= dest.Height() || width == 0) return;
+  if (y < 0 || y >= dest.Height()) return;
+  ReduceRowInto(source, dest, y, y, step, blur);
+}
+
+void ReduceRowInto(const Bitmap& source, Bitmap& band, int bandRow, int y, int step, int blur) {
+  const int width = band.Width();
+  if (y < 0 || bandRow < 0 || bandRow >= band.Height() || width == 0) return;
   const int n = std::clamp(blur, 1, 255);  // keeps a column's sum of n samples within 16 bits
   const std::int64_t a = std::max(step, 0);
   const int sourceWidth = source.Width(), sourceHeight = source.Height();
@@ -167,7 +172,7 @@ void ReduceRow(const Bitmap& source, Bitmap& dest, int y, int step, int blur) {
       SumBlocks<0>(columnSums, inside, a, width, outsideColumn, mean, out, n);
       break;
   }
-  dest.WriteRowBGR(y, out);
+  band.WriteRowBGR(bandRow, out);
 }
 
 namespace {

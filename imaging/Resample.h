@@ -22,6 +22,9 @@ std::int64_t ProportionalSide(std::int64_t typedValue, int thisOrig, int otherOr
 // One destination row y of the box-blur reduction (source = scratch picture, dest = working picture, already
 // W x H and white): n = blur level 2..4, samples outside the source count as 255, means round half to even.
 void ReduceRow(const Bitmap& source, Bitmap& dest, int y, int step, int blur);
+// The same row y written into row `bandRow` of `band`, a picture of the destination's width holding part
+// of its rows.
+void ReduceRowInto(const Bitmap& source, Bitmap& band, int bandRow, int y, int step, int blur);
 // The 4x4 blocks of source row y written into dest at X = trunc(x*h + i), Y = trunc(y*h + j) (extended);
 // a later block replaces an earlier one, so calling it for rows 0..SH-1 in order gives the picture that
 // writing every block pixel by pixel gives. Columns that no block covers keep what dest holds.

@@ -410,10 +410,7 @@ std::optional<Bitmap> ReadBmpRows(std::span<const std::uint8_t> head, std::uint6
   });
 }
 
-namespace {
-
-// The headers and colour table WriteBmp gives a picture like `like` with `height` rows.
-std::vector<std::uint8_t> Headers(const Bitmap& like, std::size_t height) {
+std::vector<std::uint8_t> BmpHeaders(const Bitmap& like, std::size_t height) {
   const int bitCount = BitsPerPixel(like.Format());
   std::vector<TColor> table;
   if (HasColorTable(like.Format())) {
@@ -462,6 +459,8 @@ std::vector<std::uint8_t> Headers(const Bitmap& like, std::size_t height) {
   return head;
 }
 
+namespace {
+
 // Rows top..top + count - 1 of `picture` into `band`, bottom row first, as a bitmap file holds them.
 void PutRowsBottomUp(const Bitmap& picture, int top, int count, std::uint8_t* band) {
   const std::size_t stride = picture.Stride();
@@ -484,7 +483,7 @@ void WriteBmp(const Bitmap& bitmap, const ByteSink& write) {
   if (bitmap.IsEmpty()) return;
   const std::size_t stride = bitmap.Stride();
   const int height = bitmap.Height();
-  write(Headers(bitmap, static_cast<std::size_t>(height)));
+  write(BmpHeaders(bitmap, static_cast<std::size_t>(height)));
   // The rows go out bottom-up through one band that stays in the cache.
   const int bandRows = static_cast<int>(std::clamp<std::size_t>(kWriteBandBytes / stride, 1, height));
   std::vector<std::uint8_t> band = Buffer(stride * static_cast<std::size_t>(bandRows));
@@ -494,6 +493,13 @@ void WriteBmp(const Bitmap& bitmap, const ByteSink& write) {
     PutRowsBottomUp(bitmap, bottom, count, band.data());
     write({band.data(), stride * static_cast<std::size_t>(count)});
   }
+}
+
+void WriteBmpRows(const Bitmap& band, const ByteSink& write) {
+  if (band.IsEmpty()) return;
+  std::vector<std::uint8_t> out = Buffer(band.Stride() * static_cast<std::size_t>(band.Height()));
+  PutRowsBottomUp(band, 0, band.Height(), out.data());
+  write(out);
 }
 
 bool RewriteBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize, const RowReader& read,
@@ -515,7 +521,7 @@ bool RewriteBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize, 
   std::vector<std::uint8_t> in =
       Buffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(bandRows));
   std::vector<std::uint8_t> out = Buffer(band.Stride() * static_cast<std::size_t>(bandRows));
-  write(Headers(band, static_cast<std::size_t>(height)));
+  write(BmpHeaders(band, static_cast<std::size_t>(height)));
   begin(height);
   // The file is written bottom row first: the bands go up the picture, from whichever end of the
   // source file holds them.

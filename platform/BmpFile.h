@@ -38,6 +38,11 @@ using BandChange = std::function<void(Bitmap& band, int top)>;
 bool RewriteBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize, const RowReader& read,
                     const std::function<void(int height)>& begin, const BandChange& change,
                     const ByteSink& write);
+// The pieces of such a file written a band at a time: the headers of a picture like `like` (its width,
+// format, colour table and masks) with `height` rows, then each band's rows, bottom row first, the bands
+// from the bottom of the picture up.
+std::vector<std::uint8_t> BmpHeaders(const Bitmap& like, std::size_t height);
+void WriteBmpRows(const Bitmap& band, const ByteSink& write);
 // The file bytes of a picture: a 40-byte info header, bottom-up rows, bit fields only for masks other than
 // the defaults. A run-length picture unchanged since it was read gives its file back; an empty picture
 // gives no bytes.

@@ -149,7 +149,10 @@ TEST_F(CliEqualityTest, ResizeIsSettingsWithTypedSizesThenSavePicture) {
       {PathOf("colour.bmp"), {"--height", "45"}, 3, {{settings.SpinEdit2, "45"}}},
       {inputs[1], {"--width", "50"}, 3, {{settings.SpinEdit1, "50"}}},
       {inputs[2], {"--height", "300"}, 3, {{settings.SpinEdit2, "300"}}},
+      // A result of several bands of rows, its rows padded.
+      {PathOf("bands.bmp"), {"--width", "501"}, 3, {{settings.SpinEdit1, "501"}}},
   };
+  SavePictureFile(PathOf("bands.bmp"), Varied(700, 600), PictureFileFormat::Bmp);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input + " " + c.arguments.join(' ').toStdString());
     const std::string cli =
