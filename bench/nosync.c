@@ -15,3 +15,7 @@ int sync_file_range(int fd, long long offset, long long nbytes, unsigned int fla
   (void)flags;
   return 0;
 }
+int syncfs(int fd) {
+  (void)fd;
+  return 0;
+}

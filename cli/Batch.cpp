@@ -263,13 +263,17 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
       budget.emplace(*bytes);
   }
 
+  std::size_t reported = 0;  // inputs reported so far, in order; under `mutex`
   auto finish = [&](std::size_t i, Outcome outcome) {
     progress.InputDone();
+    bool next = false;
     {
       const std::lock_guard lock(mutex);
       outcomes[i] = std::move(outcome);
+      next = i == reported;
     }
-    finished.notify_one();
+    // Only the input reported next lets the reporting thread go on; the others wait for it.
+    if (next) finished.notify_one();
   };
   auto worker = [&] {
     for (;;) {
@@ -325,7 +329,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
   bool anyFailed = false, anyStopped = false;
   {
     std::unique_lock lock(mutex);
-    for (std::size_t reported = 0; reported < count;) {
+    while (reported < count) {
       finished.wait_for(lock, std::chrono::milliseconds(50),
                         [&] { return outcomes[reported].state != State::kPending; });
       for (; reported < count && outcomes[reported].state != State::kPending; ++reported) {

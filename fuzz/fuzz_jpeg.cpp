@@ -52,9 +52,13 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
   const auto [oneError, oneResult] = decode(1);
   const auto [bandsError, bands] = decode(5);
   const velmaro::Bitmap& one = oneResult;
-  if (oneError != bandsError || one.Width() != bands.Width() || one.Height() != bands.Height()) std::abort();
+  if (oneError != bandsError || one.Width() != bands.Width() || one.Height() != bands.Height() ||
+      one.Format() != bands.Format() || one.ColorTable() != bands.ColorTable())
+    std::abort();
   if (!oneError.empty()) return;
-  const std::size_t rowBytes = static_cast<std::size_t>(one.Width()) * 3;
+  // Grey files come out with 8-bit indexes, others with 24-bit rows.
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(one.Width()) * (one.Format() == velmaro::PixelFormat::pf24bit ? 3 : 1);
   for (int y = 0; y < one.Height(); ++y)
     if (std::memcmp(one.ScanLine(y), bands.ScanLine(y), rowBytes) != 0) std::abort();
   // Streamed rows are the same rows.

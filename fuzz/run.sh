@@ -7,7 +7,8 @@
 #
 # Seeds come from fuzz/corpus/TARGET (and the extra folders, read only); new finds go to the scratch
 # folder build-fuzz/finds/TARGET, crashes, leaks, timeouts and out-of-memory inputs to
-# fuzz/regressions/TARGET. The log is build-fuzz/logs/TARGET-<time>.log.
+# fuzz/regressions/TARGET. The log is build-fuzz/logs/TARGET-<time>.log (with -jobs, each worker's
+# log is in build-fuzz/logs/TARGET-<time>/).
 # FUZZ_JOBS=N runs N workers (default 1); FUZZ_BUILD overrides the build folder.
 set -euo pipefail
 
@@ -45,7 +46,8 @@ regressions=$root/fuzz/regressions/$target
 finds=$build/finds/$target
 logs=$build/logs
 mkdir -p "$corpus" "$regressions" "$finds" "$logs"
-log=$logs/$target-$(date +%Y%m%d-%H%M%S).log
+run=$logs/$target-$(date +%Y%m%d-%H%M%S)
+log=$run.log
 
 # The first folder receives new inputs; the committed corpus and the sample folders are only read.
 flags=(-max_total_time="$seconds" -artifact_prefix="$regressions/" -print_final_stats=1 -timeout=30
@@ -54,7 +56,10 @@ if ((jobs > 1)); then
   flags+=(-jobs="$jobs" -workers="$jobs")
 fi
 echo "fuzzing $target for $seconds s; log $log"
-cd "$logs"  # -jobs writes its fuzz-N.log files here
+# -jobs writes its fuzz-N.log files into the working folder: one of its own, so that runs of other
+# targets at the same time keep theirs.
+mkdir -p "$run"
+cd "$run"
 set +e
 "$build/fuzz/$target" "${flags[@]}" "${extra_flags[@]}" "$finds" "$corpus" "${seeds[@]}" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}

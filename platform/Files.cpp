@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -380,13 +381,18 @@ struct SaveBatch::Queue {
   };
   // Each waiting save holds an open file; well below the usual limit of 1024 open files.
   static constexpr std::size_t kMaxWaiting = 64;
-  // Each flush waits for the disk, which serves the flushes asked for at once in one go: while some
-  // threads wait, another takes the saves that came meanwhile.
-  static constexpr std::size_t kThreads = 8;
+  // One thread flushes a group while the next one gathers behind it.
+  static constexpr std::size_t kThreads = 2;
+  // A flush costs about the same for one file as for many: a lone save waits this long for company,
+  // so that saves made one after another (one core, -j 1) still share their flushes.
+  static constexpr std::size_t kGroup = 16;
+  static constexpr std::chrono::milliseconds kGather{2};
 
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable work;  // committing threads: saves wait, or the batch finishes
+  std::condition_variable room;  // threads handing over saves: the queue has room
   std::vector<Item> waiting;
+  std::size_t blocked = 0;  // threads waiting for room
   bool finishing = false;
   std::vector<std::thread> threads;
   std::set<std::string> folders;
@@ -394,15 +400,43 @@ struct SaveBatch::Queue {
   void Run() {
     for (;;) {
       std::vector<Item> group;
+      bool wake = false;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return finishing || !waiting.empty(); });
+        work.wait(lock, [&] { return finishing || !waiting.empty(); });
         if (waiting.empty()) return;
+        work.wait_for(lock, kGather, [&] { return finishing || waiting.size() >= kGroup; });
         group.swap(waiting);
+        wake = blocked > 0;
       }
-      changed.notify_all();
+      if (wake) room.notify_all();
       CommitGroup(group);
     }
+  }
+
+  // The data of every file of the group reaches the disk before any of them takes its name. Flushing
+  // the whole file system once costs about what one file's flush does, so a group shares one; a single
+  // file flushes only itself, since the other programs' data need not wait for it.
+  static void FlushGroup(std::vector<Item>& group, std::vector<int>& flushErrors) {
+    std::vector<std::size_t> replaced;
+    for (std::size_t i = 0; i < group.size(); ++i)
+      if (!group[i].error && group[i].file.state_->mode == Mode::kReplace) replaced.push_back(i);
+    if (replaced.size() >= 2) {
+      std::vector<dev_t> synced, failed;
+      for (const std::size_t i : replaced) {
+        const PendingFile::State& s = *group[i].file.state_;
+        struct stat st {};
+        if (::fstat(s.fd, &st) != 0) continue;
+        if (std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
+          synced.push_back(st.st_dev);
+          if (::syncfs(s.fd) != 0) failed.push_back(st.st_dev);
+        }
+        // A failure may be another file's: each file of that file system tells its own.
+        if (std::find(failed.begin(), failed.end(), st.st_dev) == failed.end()) flushErrors[i] = -1;
+      }
+    }
+    for (const std::size_t i : replaced)
+      flushErrors[i] = flushErrors[i] == -1 ? 0 : group[i].file.state_->FlushData();
   }
 
   static void CommitGroup(std::vector<Item>& group) {
@@ -415,12 +449,15 @@ struct SaveBatch::Queue {
         item.error = std::current_exception();
       }
     }
-    for (Item& item : group) {
+    std::vector<int> flushErrors(group.size(), 0);  // per save: 0, or why its data is not on the disk
+    FlushGroup(group, flushErrors);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      Item& item = group[i];
       if (!item.error) {
         try {
           PendingFile::State& s = *item.file.state_;
           if (s.mode == Mode::kReplace) {
-            s.FinishReplace(s.FlushData());
+            s.FinishReplace(flushErrors[i]);
             item.file.state_.reset();
           } else {
             item.file.Commit();
@@ -442,14 +479,21 @@ SaveBatch::~SaveBatch() { Finish(); }
 void SaveBatch::Commit(PendingFile file, std::function<void(std::exception_ptr)> done) {
   file.state_->batch = this;
   Queue& q = *queue_;
+  bool wake = false;
   {
     std::unique_lock lock(q.mutex);
     if (q.threads.empty())
       for (std::size_t t = 0; t < Queue::kThreads; ++t) q.threads.emplace_back([&q] { q.Run(); });
-    q.changed.wait(lock, [&] { return q.waiting.size() < Queue::kMaxWaiting; });
+    if (q.waiting.size() >= Queue::kMaxWaiting) {
+      ++q.blocked;
+      q.room.wait(lock, [&] { return q.waiting.size() < Queue::kMaxWaiting; });
+      --q.blocked;
+    }
     q.waiting.push_back({std::move(file), std::move(done), nullptr});
+    // A committing thread that is awake takes what was added meanwhile.
+    wake = q.waiting.size() == 1 || q.waiting.size() == Queue::kGroup;
   }
-  q.changed.notify_all();
+  if (wake) q.work.notify_one();
 }
 
 void SaveBatch::Finish() noexcept {
@@ -459,7 +503,7 @@ void SaveBatch::Finish() noexcept {
     std::unique_lock lock(q.mutex);
     q.finishing = true;
   }
-  q.changed.notify_all();
+  q.work.notify_all();
   for (std::thread& thread : q.threads) thread.join();
   {
     const std::lock_guard lock(q.mutex);

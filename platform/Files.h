@@ -60,9 +60,11 @@ class PendingFile {
 
 // Many saves at once, made durable together, since flushing each file and its folder on its own costs a
 // batch of small files several times its work. The saves handed to Commit are committed on threads of
-// the batch's own, each taking every save that waits: their data is sent to the disk at once, then each
-// is flushed and renamed, while the flushes of other threads' saves are under way; each folder is
-// flushed once, at Finish. The saves of one batch go to different files. Safe to share between threads.
+// the batch's own, each taking every save that waits: the data of such a group reaches the disk by one
+// flush of its file system (a group of one flushes only its file), before any of them is renamed; where
+// that flush fails, each file is flushed on its own, so a failure is reported for its save alone. Each
+// folder is flushed once, at Finish. The saves of one batch go to different files. Safe to share
+// between threads.
 class SaveBatch {
  public:
   SaveBatch();

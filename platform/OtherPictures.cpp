@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/Errors.h"
@@ -58,16 +59,39 @@ Bitmap ReadOtherPicture(std::span<const std::uint8_t> bytes, OtherPicture format
   if (!described) throw Error("Not a picture format");
   const auto read =
       Module::Get(images::kModuleFile).FunctionNamed<images::ReadImageFunction>(images::kReadEntry);
+  // The rows go straight into the picture; the module keeps no copy of its own.
+  struct Target {
+    Bitmap picture;
+    std::optional<Error> failed;  // Bitmap's own refusal, which may not cross the module
+  } target;
+  images::RowSink sink;
+  sink.context = &target;
+  sink.begin = [](void* context, std::int64_t width, std::int64_t height) {
+    auto& t = *static_cast<Target*>(context);
+    try {
+      t.picture = Bitmap(static_cast<int>(width), static_cast<int>(height));
+      return true;
+    } catch (const Error& e) {
+      t.failed = e;
+      return false;
+    }
+  };
+  sink.row = [](void* context, std::int64_t y, const std::uint8_t* bgr) {
+    static_cast<Target*>(context)->picture.WriteRowBGR(static_cast<int>(y), bgr);
+  };
   images::DecodedImage decoded;
-  read(bytes.data(), bytes.size(), described->reader, Bitmap::kMaxPixels, decoded);
+  read(bytes.data(), bytes.size(), described->reader, Bitmap::kMaxPixels, sink, decoded);
   using Status = images::DecodedImage::Status;
+  if (decoded.status == Status::kStopped && target.failed) throw *target.failed;
   if (decoded.status == Status::kTooLarge) throw Error(PictureTooLargeText(decoded.width, decoded.height));
-  if (decoded.status != Status::kOk ||
-      decoded.bgr.size() != static_cast<std::size_t>(decoded.width * decoded.height * 3))
+  if (decoded.status == Status::kNotInFile)
+    throw Error(std::string(described->shown) + " image is not valid: " + std::to_string(decoded.width) +
+                " x " + std::to_string(decoded.height) + " pixels cannot come from " +
+                std::to_string(bytes.size()) + " bytes");
+  if (decoded.status != Status::kOk || target.picture.Width() != decoded.width ||
+      target.picture.Height() != decoded.height)
     throw Error(std::string(described->shown) + " image is not valid");
-  Bitmap picture(static_cast<int>(decoded.width), static_cast<int>(decoded.height));
-  for (int y = 0; y < picture.Height(); ++y)
-    picture.WriteRowBGR(y, decoded.bgr.data() + static_cast<std::size_t>(y) * decoded.width * 3);
+  Bitmap picture = std::move(target.picture);
   return picture;
 }
 

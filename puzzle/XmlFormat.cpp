@@ -269,6 +269,9 @@ Puzzle ParseXml(std::string_view text) {
   std::string* textTarget = nullptr;
   std::string countText;
   bool inCount = false;
+  // Depths at which the puzzle, the clue block, the solution and the count opened: only their own end
+  // tags close them, not a nested element of the same name.
+  std::size_t puzzleDepth = 0, cluesDepth = 0, goalDepth = 0, countDepth = 0;
 
   for (;;) {
     const XmlReader::Kind kind = xml.Next();
@@ -297,6 +300,7 @@ Puzzle ParseXml(std::string_view text) {
           defaultColour = Attribute(e, "defaultcolor", "black");
           backgroundColour = Attribute(e, "backgroundcolor", "white");
           inPuzzle = true;
+          puzzleDepth = open.size();
         }
         continue;
       }
@@ -318,8 +322,12 @@ Puzzle ParseXml(std::string_view text) {
           if (seen) Fail(line, "a second block of " + type + " clues");
           seen = true;
           clues = type == "rows" ? &rows : &columns;
+          cluesDepth = open.size();
         }
-        if (e.name == "solution") inGoal = Attribute(e, "type", "goal") == "goal" && imageLine == 0;
+        if (e.name == "solution") {
+          inGoal = Attribute(e, "type", "goal") == "goal" && imageLine == 0;
+          goalDepth = open.size();
+        }
       } else if (parent == "clues" && e.name == "line" && clues) {
         CheckLineCount(clues->size(), line);
         clues->emplace_back();
@@ -331,6 +339,7 @@ Puzzle ParseXml(std::string_view text) {
         countText.clear();
         textTarget = &countText;
         inCount = true;
+        countDepth = open.size();
       } else if (parent == "solution" && e.name == "image" && inGoal) {
         imageLine = line;
         image.clear();
@@ -342,18 +351,19 @@ Puzzle ParseXml(std::string_view text) {
     if (open.empty() || open.back() != xml.element.name)
       Fail(line, "</" + Shown(xml.element.name) + "> closes " +
                      (open.empty() ? std::string("nothing") : "<" + open.back() + ">"));
+    const std::size_t depth = open.size();
     const std::string name = std::move(open.back());
     open.pop_back();
     textTarget = nullptr;
     if (!inPuzzle) continue;
-    if (name == "puzzle") {
+    if (name == "puzzle" && depth == puzzleDepth) {
       inPuzzle = false;
       puzzleDone = true;
-    } else if (name == "clues") {
+    } else if (name == "clues" && depth == cluesDepth) {
       clues = nullptr;
-    } else if (name == "solution") {
+    } else if (name == "solution" && depth == goalDepth) {
       inGoal = false;
-    } else if (name == "count" && inCount) {
+    } else if (name == "count" && inCount && depth == countDepth) {
       inCount = false;
       int run = 0;
       const std::string_view number = Trim(countText);

@@ -11,9 +11,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,7 @@ void EnsureApplication() {
 }
 
 using velmaro::images::DecodedImage;
+using velmaro::images::RowSink;
 using Status = DecodedImage::Status;
 
 // Straight over white: what a page shows through a pixel of that opacity.
@@ -42,20 +45,62 @@ std::uint8_t OverWhite(unsigned value, unsigned alpha) {
   return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
+// One row of 8-bit red, green, blue, alpha to blue, green, red over white.
+void RgbaToBgr(const std::uint8_t* from, std::int64_t width, std::uint8_t* into) {
+  for (std::int64_t x = 0; x < width; ++x, from += 4, into += 3) {
+    into[0] = OverWhite(from[2], from[3]);
+    into[1] = OverWhite(from[1], from[3]);
+    into[2] = OverWhite(from[0], from[3]);
+  }
+}
+
+// Deflate never packs more than 1032 bytes into one; LZW's longest string is 4096 pixels in a 12-bit
+// code. A header that promises more than the file's bytes could hold at that rate is refused before the
+// reader allocates for it.
+constexpr std::int64_t kDeflateRatio = 1032;
+constexpr std::int64_t kLzwPixelsPerByte = 4096 * 8 / 12 + 1;
+// Headers, chunk framing and the like, which a tiny file spends before its first pixel.
+constexpr std::int64_t kSlackBytes = 64;
+
+// The most pixels Qt's GIF reader may allocate for the first frame: its logical screen, widened to the
+// frame where the frame reaches beyond it. False when the file ends before the first frame.
+bool GifCanvas(std::int64_t& width, std::int64_t& height, const std::uint8_t* data, std::size_t size) {
+  auto word = [&](std::size_t at) { return std::int64_t{data[at]} | std::int64_t{data[at + 1]} << 8; };
+  if (size < 13) return false;
+  const std::int64_t screenWidth = word(6), screenHeight = word(8);
+  std::size_t at = 13;
+  if (data[10] & 0x80) at += 3u << ((data[10] & 7) + 1);  // the global colour table
+  while (at < size) {
+    if (data[at] == ',') {
+      if (size - at < 10) return false;
+      width = std::max(screenWidth, word(at + 1) + word(at + 5));
+      height = std::max(screenHeight, word(at + 3) + word(at + 7));
+      return true;
+    }
+    if (data[at] != '!' || size - at < 2) return false;
+    at += 2;  // an extension's introducer and label, then its blocks up to an empty one
+    while (at < size && data[at] != 0) at += 1 + std::size_t{data[at]};
+    ++at;
+  }
+  return false;
+}
+
 // PNG through libpng itself: Qt's reader lets libpng print its errors on standard error, and a failing
-// input must say what failed in one line of our own.
+// input must say what failed in one line of our own. Rows go to the sink as they are decoded.
 struct PngSource {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t at = 0;
   std::jmp_buf failed;
   // Held here, not in locals that a jump back leaves indeterminate; freed with the source.
-  std::vector<std::uint8_t> rgba;
-  std::vector<png_bytep> rows;
+  std::vector<std::uint8_t> rgba;  // one row, or every row of an interlaced picture
+  std::vector<std::uint8_t> bgr;   // one row
+  std::vector<png_bytep> rows;     // of an interlaced picture
 };
 
-void ReadPng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels, DecodedImage& out) {
-  PngSource source{data, size, 0, {}, {}, {}};
+void ReadPng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels, const RowSink& sink,
+             DecodedImage& out) {
+  PngSource source{data, size, 0, {}, {}, {}, {}};
   png_structp png = png_create_read_struct(
       PNG_LIBPNG_VER_STRING, &source,
       [](png_structp p, png_const_charp) {
@@ -66,7 +111,6 @@ void ReadPng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels,
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(source.failed)) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    out.status = out.status == Status::kTooLarge ? Status::kTooLarge : Status::kInvalid;
     return;
   }
   png_set_read_fn(png, &source, [](png_structp p, png_bytep into, png_size_t length) {
@@ -82,32 +126,52 @@ void ReadPng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels,
     out.status = Status::kTooLarge;
     png_error(png, "too large");
   }
+  // Each row is a filter byte and its packed samples, all inside the compressed stream.
+  const std::int64_t rowBits = out.width * png_get_bit_depth(png, info) * png_get_channels(png, info);
+  const std::int64_t filtered = out.height * (1 + (rowBits + 7) / 8);
+  if (filtered / kDeflateRatio > static_cast<std::int64_t>(size) + kSlackBytes) {
+    out.status = Status::kNotInFile;
+    png_error(png, "not in the file");
+  }
   png_set_expand(png);  // palettes, small grey levels and transparency colours to 8-bit channels
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  const bool interlaced = png_set_interlace_handling(png) > 1;
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(out.width) * 4)
-    png_error(png, "unexpected layout");
-  source.rgba.resize(static_cast<std::size_t>(out.width * out.height * 4));
-  source.rows.resize(static_cast<std::size_t>(out.height));
-  for (std::int64_t y = 0; y < out.height; ++y) source.rows[y] = source.rgba.data() + y * out.width * 4;
-  png_read_image(png, source.rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  out.bgr.resize(static_cast<std::size_t>(out.width * out.height * 3));
-  const std::uint8_t* from = source.rgba.data();
-  for (std::uint8_t* into = out.bgr.data(); into != out.bgr.data() + out.bgr.size(); into += 3, from += 4) {
-    into[0] = OverWhite(from[2], from[3]);
-    into[1] = OverWhite(from[1], from[3]);
-    into[2] = OverWhite(from[0], from[3]);
+  const std::size_t rowBytes = static_cast<std::size_t>(out.width) * 4;
+  if (png_get_rowbytes(png, info) != rowBytes) png_error(png, "unexpected layout");
+  if (!sink.begin(sink.context, out.width, out.height)) {
+    out.status = Status::kStopped;
+    png_error(png, "stopped");
   }
+  source.bgr.resize(static_cast<std::size_t>(out.width) * 3);
+  if (interlaced) {
+    // Later passes fill in the rows of earlier ones, so every row is kept until the last.
+    source.rgba.resize(rowBytes * static_cast<std::size_t>(out.height));
+    source.rows.resize(static_cast<std::size_t>(out.height));
+    for (std::int64_t y = 0; y < out.height; ++y) source.rows[y] = source.rgba.data() + y * rowBytes;
+    png_read_image(png, source.rows.data());
+    for (std::int64_t y = 0; y < out.height; ++y) {
+      RgbaToBgr(source.rows[y], out.width, source.bgr.data());
+      sink.row(sink.context, y, source.bgr.data());
+    }
+  } else {
+    source.rgba.resize(rowBytes);
+    for (std::int64_t y = 0; y < out.height; ++y) {
+      png_read_row(png, source.rgba.data(), nullptr);
+      RgbaToBgr(source.rgba.data(), out.width, source.bgr.data());
+      sink.row(sink.context, y, source.bgr.data());
+    }
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
   out.status = Status::kOk;
 }
 
 void Read(const std::uint8_t* data, std::size_t size, const char* format, std::int64_t maxPixels,
-          DecodedImage& out) {
-  if (std::strcmp(format, "png") == 0) return ReadPng(data, size, maxPixels, out);
+          const RowSink& sink, DecodedImage& out) {
+  if (std::strcmp(format, "png") == 0) return ReadPng(data, size, maxPixels, sink, out);
   // libtiff would print its complaints on standard error.
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
@@ -119,10 +183,21 @@ void Read(const std::uint8_t* data, std::size_t size, const char* format, std::i
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
   reader.setDecideFormatFromContent(false);
-  const QSize size2 = reader.size();
-  if (size2.isValid()) {
-    out.width = size2.width();
-    out.height = size2.height();
+  if (std::strcmp(format, "gif") == 0) {
+    if (!GifCanvas(out.width, out.height, data, size)) return;
+    if (out.width * out.height > maxPixels) {
+      out.status = Status::kTooLarge;
+      return;
+    }
+    if (out.width * out.height > (static_cast<std::int64_t>(size) + kSlackBytes) * kLzwPixelsPerByte) {
+      out.status = Status::kNotInFile;
+      return;
+    }
+  }
+  const QSize declared = reader.size();
+  if (declared.isValid()) {
+    out.width = declared.width();
+    out.height = declared.height();
     if (out.width * out.height > maxPixels) {
       out.status = Status::kTooLarge;
       return;
@@ -141,19 +216,32 @@ void Read(const std::uint8_t* data, std::size_t size, const char* format, std::i
     out.status = Status::kTooLarge;
     return;
   }
+  if (!sink.begin(sink.context, out.width, out.height)) {
+    out.status = Status::kStopped;
+    return;
+  }
   // Transparent pixels are shown over white, as on a page; no painter, which would want the
-  // application's fonts from a batch's threads.
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  out.bgr.resize(static_cast<std::size_t>(out.width * out.height * 3));
-  std::uint8_t* into = out.bgr.data();
-  for (int y = 0; y < argb.height(); ++y) {
-    const auto* pixel = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    for (int x = 0; x < argb.width(); ++x, into += 3) {
-      const QRgb c = pixel[x];
-      const unsigned alpha = static_cast<unsigned>(qAlpha(c));
-      into[0] = OverWhite(static_cast<unsigned>(qBlue(c)), alpha);
-      into[1] = OverWhite(static_cast<unsigned>(qGreen(c)), alpha);
-      into[2] = OverWhite(static_cast<unsigned>(qRed(c)), alpha);
+  // application's fonts from a batch's threads. Other layouts are converted a band at a time, not
+  // into a second full-size image.
+  const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32;
+  constexpr int kBand = 64;
+  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(out.width) * 3);
+  for (int top = 0; top < image.height(); top += kBand) {
+    const int rows = std::min(kBand, image.height() - top);
+    const QImage band =
+        direct ? QImage() : image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_ARGB32);
+    for (int y = top; y < top + rows; ++y) {
+      const auto* pixel =
+          reinterpret_cast<const QRgb*>(direct ? image.constScanLine(y) : band.constScanLine(y - top));
+      std::uint8_t* into = bgr.data();
+      for (int x = 0; x < image.width(); ++x, into += 3) {
+        const QRgb c = pixel[x];
+        const unsigned alpha = static_cast<unsigned>(qAlpha(c));
+        into[0] = OverWhite(static_cast<unsigned>(qBlue(c)), alpha);
+        into[1] = OverWhite(static_cast<unsigned>(qGreen(c)), alpha);
+        into[2] = OverWhite(static_cast<unsigned>(qRed(c)), alpha);
+      }
+      sink.row(sink.context, y, bgr.data());
     }
   }
   out.status = Status::kOk;
@@ -161,14 +249,12 @@ void Read(const std::uint8_t* data, std::size_t size, const char* format, std::i
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void velmaro_read_image(const std::uint8_t* data,
-                                                                          std::size_t size,
-                                                                          const char* format,
-                                                                          std::int64_t maxPixels,
-                                                                          DecodedImage& out) noexcept {
+extern "C" __attribute__((visibility("default"))) void velmaro_read_image(
+    const std::uint8_t* data, std::size_t size, const char* format, std::int64_t maxPixels,
+    const RowSink& sink, DecodedImage& out) noexcept {
   try {
     out = {};
-    Read(data, size, format, maxPixels, out);
+    Read(data, size, format, maxPixels, sink, out);
   } catch (...) {
     out = {};
   }

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <filesystem>
 
 #include "tests/cli/CliRunner.h"
 #include "tests/support/TestSupport.h"
@@ -86,6 +87,34 @@ TEST_F(CliOtherFormats, TransparentPixelsAreWhiteAndBrokenFilesSayWhatTheyAre) {
             "velmaro-cli: bad.gif: GIF image is not valid.\n"
             "velmaro-cli: junk.webp: WebP image is not valid.\n");
   EXPECT_TRUE(Exists(dir + "/out/whole.txt"));
+}
+
+// A header may not promise more pixels than the file's bytes can hold at the format's best compression:
+// refused before the reader allocates for them. Real blank pictures, the best case, still pass.
+TEST_F(CliOtherFormats, HeadersPromisingMorePixelsThanTheFileHoldsAreRefusedAtOnce) {
+  Convert("blank.gif", {"-fill", "white", "-colorize", "100", "-scale", "3000x3000!"});
+  Convert("blank.png", {"-fill", "white", "-colorize", "100", "-scale", "3000x3000!", "-monochrome"});
+  for (const char* blank : {"blank.gif", "blank.png"}) {
+    const CliResult r = RunCli({"matrix", blank}, dir);
+    EXPECT_EQ(r.status, 0) << blank << ": " << r.err.toStdString();
+    EXPECT_EQ(r.out.size(), 3000 * 3002);
+  }
+  // A logical screen of 16000 x 16000 with a 1 x 1 frame; a 0 x 0 screen with a frame of that size.
+  auto gif = [](int screen, int frame) {
+    auto word = [](int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    return "GIF89a" + word(screen) + word(screen) + std::string("\x80\0\0\0\0\0\xff\xff\xff,", 10) + word(0) +
+           word(0) + word(frame) + word(frame) + std::string("\0\x02\x02\x44\x01\0;", 7);
+  };
+  WriteText(dir + "/screen.gif", gif(16000, 1));
+  WriteText(dir + "/frame.gif", gif(0, 16000));
+  std::filesystem::copy_file(VELMARO_SOURCE_DIR "/tests/cli/data/huge-header.png", dir + "/huge.png");
+  const CliResult r = RunCli({"matrix", "screen.gif", "frame.gif", "huge.png", "-o", "out"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err.toStdString(),
+      "velmaro-cli: screen.gif: GIF image is not valid: 16000 x 16000 pixels cannot come from 35 bytes.\n"
+      "velmaro-cli: frame.gif: GIF image is not valid: 16000 x 16000 pixels cannot come from 35 bytes.\n"
+      "velmaro-cli: huge.png: PNG image is not valid: 16000 x 16000 pixels cannot come from 67 bytes.\n");
 }
 
 TEST_F(CliOtherFormats, QtIsLoadedOnlyForSuchAPicture) {

@@ -329,5 +329,27 @@ TEST(SaveBatch, CommitsEveryFileAndReportsEachOnce) {
   EXPECT_EQ(Names(dir + "/blocked"), std::set<std::string>{"x"});
 }
 
+// The saves of one group on two file systems: each is flushed and takes its name.
+TEST(SaveBatch, CommitsGroupsSpanningFileSystems) {
+  const std::string disk = TempDir();
+  const std::string memory = "/dev/shm/velmaro-batch-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(memory.c_str(), 0700), 0);
+  std::atomic<int> failures{0};
+  {
+    SaveBatch batch;
+    for (int i = 0; i < 40; ++i) {
+      PendingFile file((i % 2 ? memory : disk) + "/f" + std::to_string(i), &batch);
+      file.Write(std::string_view("new"));
+      batch.Commit(std::move(file), [&](std::exception_ptr error) { failures += error != nullptr; });
+    }
+    batch.Finish();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(Names(disk).size(), 20u);
+  EXPECT_EQ(Names(memory).size(), 20u);
+  EXPECT_EQ(Read(memory + "/f39"), "new");
+  std::filesystem::remove_all(memory);
+}
+
 }  // namespace
 }  // namespace velmaro

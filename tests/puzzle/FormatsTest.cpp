@@ -166,6 +166,10 @@ TEST(PuzzleFormats, RefuseMalformedFilesNamingTheLine) {
        "Puzzle file, line 1: a second block of rows clues"},
       {PuzzleFormat::kXml, "<puzzle><clues type=\"rows\"><line/></clues></puzzle>",
        "Puzzle file: the column clues are missing"},
+      // A nested element of the same name does not end the clue block around the count.
+      {PuzzleFormat::kXml,
+       "<puzzle><clues type=\"rows\"><line><count>1<x><clues/></x></count></line></clues></puzzle>",
+       "Puzzle file: the column clues are missing"},
       {PuzzleFormat::kXml, "<puzzle>\n<solution><image>\n|X.|\n|XO|\n</image></solution></puzzle>",
        "Puzzle file, line 4: the image holds \"O\", which is neither the puzzle's colour nor its background"},
       {PuzzleFormat::kXml, "<puzzle>\n<solution><image>\n|X.|\n|X|\n</image></solution></puzzle>",
