@@ -76,6 +76,24 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
                                       std::vector<std::string>& notes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
+      if (rowThreads <= 1) {
+        // On one thread the decoder reads the file a piece at a time: no more of it is held.
+        if (const int fd = OpenJpegInPlace(InputPath(input)); fd >= 0) {
+          struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+          } closer{fd};
+          std::optional<PendingFile> file;
+          if (MatrixFromJpegFile(fd, options.threshold, rows, [&](std::string_view text) {
+                if (!file) file.emplace(OpenOutput(output));
+                file->Write(text);
+              })) {
+            CheckNotStopped();
+            if (!file) file.emplace(OpenOutput(output));
+            return std::move(*file);
+          }
+        }
+      }
       const InputBytes read = ReadPictureFile(InputPath(input));
       const std::span<const std::uint8_t> bytes = read.View();
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.

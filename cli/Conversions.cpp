@@ -166,16 +166,18 @@ class MatrixLines {
 
 }  // namespace
 
-bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObserver& rows, unsigned threads,
-                    const std::function<void(std::string_view)>& write) {
+namespace {
+
+// The lines of the rows that `decode(start, row)` hands out, made as MatrixFromJpeg makes them.
+template <typename Decode>
+bool MatrixFromRows(int threshold, RowObserver& rows, bool inOrder,
+                    const std::function<void(std::string_view)>& write, const Decode& decode) {
   std::optional<MatrixLines> lines;
   int width = 0;
-  return StreamJpeg(
-      bytes, threads,
+  return decode(
       [&](int w, int h) {
         width = w;
-        // One thread hands out the rows in order.
-        lines.emplace(w, h, threads <= 1, write);
+        lines.emplace(w, h, inOrder, write);
         rows.Expect(h);
       },
       [&](int y, const std::uint8_t* bgr) {
@@ -185,6 +187,23 @@ bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObser
         lines->Made(y);
         rows.RowDone();
       });
+}
+
+}  // namespace
+
+bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObserver& rows, unsigned threads,
+                    const std::function<void(std::string_view)>& write) {
+  // One thread hands out the rows in order.
+  return MatrixFromRows(threshold, rows, threads <= 1, write, [&](const auto& start, const JpegRowSink& row) {
+    return StreamJpeg(bytes, threads, start, row);
+  });
+}
+
+bool MatrixFromJpegFile(int fd, int threshold, RowObserver& rows,
+                        const std::function<void(std::string_view)>& write) {
+  return MatrixFromRows(threshold, rows, true, write, [&](const auto& start, const JpegRowSink& row) {
+    return StreamJpegFile(fd, start, row);
+  });
 }
 
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows) {

@@ -39,6 +39,9 @@ void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows,
 // bits (greyscale), which take the picture's way.
 bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObserver& rows, unsigned threads,
                     const std::function<void(std::string_view)>& write);
+// The same on one thread from an open regular file, read a piece at a time (see StreamJpegFile).
+bool MatrixFromJpegFile(int fd, int threshold, RowObserver& rows,
+                        const std::function<void(std::string_view)>& write);
 
 // "Раскодить" into an empty working picture: a fresh white 24-bit picture of the computed size, each row
 // decoded from the first line of the text, which is then deleted. A cell that is not a digit throws

@@ -25,6 +25,7 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   bool tooManyScans = false;  // our refusal, raised through libjpeg's error exit
+  bool readFailed = false;    // a file read a piece at a time could not be read
 };
 
 // A progressive file may repeat scans without end, each costing a pass over every block of the picture:
@@ -77,6 +78,10 @@ class Codec {
   template <typename Step>
   void Run(const Step& step) {
     if (!Guarded(err, step)) {
+      if (err.readFailed) {
+        Destroy();
+        throw Error(texts::kStreamReadError);
+      }
       if (err.tooManyScans) {
         Destroy();
         throw Error(TooManyScansText(kMaxScans));

@@ -1,6 +1,9 @@
 #include "platform/JpegFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -96,11 +99,65 @@ namespace {
 using jpeg::Decompressor;
 using jpeg::RowTarget;
 
-// The header read and checked, the output chosen: the common start of every decoding.
-void StartDecoding(Decompressor& d, std::span<const std::uint8_t> data, bool fewColours) {
+// An open file read a piece at a time from its start, ending as libjpeg's memory source ends: past the
+// last byte a fake end-of-image marker, after a warning (which we ignore).
+struct FileSource {
+  jpeg_source_mgr pub{};
+  int fd = -1;
+  std::uint64_t offset = 0;
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(std::size_t{64} << 10);
+
+  static FileSource& Of(j_decompress_ptr cinfo) { return *reinterpret_cast<FileSource*>(cinfo->src); }
+  static boolean Fill(j_decompress_ptr cinfo) {
+    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    FileSource& s = Of(cinfo);
+    ssize_t n = 0;
+    do {
+      n = ::pread(s.fd, s.buffer.data(), s.buffer.size(), static_cast<off_t>(s.offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      reinterpret_cast<jpeg::ErrorManager*>(cinfo->err)->readFailed = true;
+      ERREXIT(cinfo, JERR_FILE_READ);
+    }
+    if (n == 0) {
+      WARNMS(cinfo, JWRN_JPEG_EOF);
+      s.pub.next_input_byte = kEndOfImage;
+      s.pub.bytes_in_buffer = 2;
+      return TRUE;
+    }
+    s.offset += static_cast<std::uint64_t>(n);
+    s.pub.next_input_byte = s.buffer.data();
+    s.pub.bytes_in_buffer = static_cast<std::size_t>(n);
+    return TRUE;
+  }
+  static void Skip(j_decompress_ptr cinfo, long count) {
+    FileSource& s = Of(cinfo);
+    if (count <= 0) return;
+    while (static_cast<std::size_t>(count) > s.pub.bytes_in_buffer) {
+      count -= static_cast<long>(s.pub.bytes_in_buffer);
+      Fill(cinfo);
+    }
+    s.pub.next_input_byte += count;
+    s.pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+  }
+  static void Nothing(j_decompress_ptr) {}
+
+  explicit FileSource(int file) : fd(file) {
+    pub.init_source = Nothing;
+    pub.fill_input_buffer = Fill;
+    pub.skip_input_data = Skip;
+    pub.resync_to_restart = jpeg_resync_to_restart;
+    pub.term_source = Nothing;
+  }
+};
+
+// The header read and checked, the output chosen: the common start of every decoding. `source` sets
+// libjpeg's source.
+template <typename Source>
+void StartDecodingFrom(Decompressor& d, const Source& source, bool fewColours) {
   jpeg_decompress_struct& cinfo = d.cinfo;
   d.Run([&] {
-    jpeg::StartSource(cinfo, data);
+    source(cinfo);
     jpeg_read_header(&cinfo, TRUE);
   });
   // The header alone can claim 65500 x 65500: refuse before libjpeg or we allocate or decode anything.
@@ -110,6 +167,11 @@ void StartDecoding(Decompressor& d, std::span<const std::uint8_t> data, bool few
     throw Error(PictureTooLargeText(width, height));
   }
   jpeg::ChooseOutput(cinfo, fewColours);
+}
+
+void StartDecoding(Decompressor& d, std::span<const std::uint8_t> data, bool fewColours) {
+  StartDecodingFrom(
+      d, [&](jpeg_decompress_struct& cinfo) { jpeg::StartSource(cinfo, data); }, fewColours);
 }
 
 // Every row of a started decompression into `target` and the file read to its end. A large picture is
@@ -174,6 +236,24 @@ bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
   d.Run([&] { jpeg_start_decompress(&cinfo); });
   start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   DecodeRows(d, data, false, threads, RowTarget{nullptr, std::size_t{cinfo.output_width} * 3, &row});
+  return true;
+}
+
+bool StreamJpegFile(int fd, const std::function<void(int width, int height)>& start, const JpegRowSink& row) {
+  FileSource source(fd);
+  Decompressor d;
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  StartDecodingFrom(
+      d, [&](jpeg_decompress_struct& c) { c.src = &source.pub; }, false);
+  if (cinfo.quantize_colors) return false;
+  d.Run([&] { jpeg_start_decompress(&cinfo); });
+  start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+  const RowTarget target{nullptr, std::size_t{cinfo.output_width} * 3, &row};
+  std::vector<std::uint8_t> scratch = jpeg::SinkScratch(target);
+  d.Run([&] {
+    jpeg::ReadRows(cinfo, target, scratch.data(), cinfo.output_height);
+    jpeg_finish_decompress(&cinfo);
+  });
   return true;
 }
 

@@ -32,21 +32,31 @@ bool IsJpegContent(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
+// A regular file of a picture's size, open, with its size; -1 for anything else.
+int OpenRegularPicture(const std::string& path, std::uint64_t& size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  if (size < 2 || size > kMaxPictureFileBytes) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // A bitmap in a regular file, handed to `use` as its headers and a reader of its rows, so the file is
 // never held whole. nullopt, with nothing decided, for everything else, which the whole bytes decide.
 template <typename Use>
 auto WithBitmapInPlace(const std::string& path, const Use& use)
     -> std::optional<decltype(use(std::span<const std::uint8_t>{}, std::uint64_t{}, RowReader{}))> {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  std::uint64_t size = 0;
+  const int fd = OpenRegularPicture(path, size);
   if (fd < 0) return std::nullopt;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size < 2 || size > kMaxPictureFileBytes) return std::nullopt;
   const RowReader readAt = [fd](std::uint64_t offset, std::span<std::uint8_t> into) {
     for (std::size_t done = 0; done < into.size();) {
       const ssize_t n =
@@ -118,6 +128,17 @@ Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads)
   if (const OtherPicture other = OtherPictureFormat(bytes); other != OtherPicture::kNone)
     return ReadOtherPicture(bytes, other);
   return DecodeJpeg(bytes, false, threads);
+}
+
+int OpenJpegInPlace(const std::string& path) {
+  std::uint64_t size = 0;
+  const int fd = OpenRegularPicture(path, size);
+  std::uint8_t first[2] = {};
+  if (fd >= 0 && (::pread(fd, first, 2, 0) != 2 || !IsJpegContent(first))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool RewriteBitmapFile(const std::string& path, const std::function<void(int height)>& begin,

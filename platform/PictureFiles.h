@@ -41,6 +41,10 @@ Bitmap OpenPictureContent(std::span<const std::uint8_t> bytes, unsigned threads 
 bool RewriteBitmapFile(const std::string& path, const std::function<void(int height)>& begin,
                        const BandChange& change, const ByteSink& write);
 
+// A regular file that starts as a JPEG does, open for reading a piece at a time: its descriptor, which
+// the caller closes, or -1, with nothing decided, for anything else.
+int OpenJpegInPlace(const std::string& path);
+
 enum class PictureFileFormat { Bmp, Jpeg };
 
 // Writes the format asked for, whatever the name's extension. The file is replaced only once the new

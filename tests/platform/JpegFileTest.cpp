@@ -1,5 +1,7 @@
 // Our JPEG decoder and encoder against libjpeg's own djpeg and cjpeg, run on the same files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -358,12 +360,22 @@ Outcome DecodeOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads) 
   return o;
 }
 
-// The same through StreamJpeg; a file it leaves to DecodeJpeg reads as one thread's decoding.
+// The same through StreamJpeg, or through StreamJpegFile from a file of the bytes (threads 0); a file
+// they leave to DecodeJpeg reads as one thread's decoding.
 Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads) {
   Outcome o;
+  const std::string path = TempDir() + "/stream.jpg";
+  WriteBytes(path, bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   try {
-    const bool streamed = StreamJpeg(
-        bytes, threads,
+    const auto stream = [&](const auto& start, const JpegRowSink& row) {
+      return threads == 0 ? StreamJpegFile(fd, start, row) : StreamJpeg(bytes, threads, start, row);
+    };
+    const bool streamed = stream(
         [&](int width, int height) {
           o.width = width;
           o.height = height;
@@ -428,7 +440,7 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
     const Outcome one = DecodeOutcome(bytes, 1);
     EXPECT_TRUE(one.error.empty() ? one.width == 1100 && one.height == 1000 : true) << one.error;
     for (const unsigned threads : {2u, 5u, 64u}) EXPECT_TRUE(DecodeOutcome(bytes, threads) == one) << threads;
-    for (const unsigned threads : {1u, 5u})
+    for (const unsigned threads : {0u, 1u, 5u})
       EXPECT_TRUE(StreamOutcome(bytes, threads) == one) << "streamed " << threads;
   }
 }
