@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "platform/BmpFile.h"
 #include "platform/Errors.h"
@@ -31,6 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A picture that read must write a file that reads again; any error here is a finding.
   const velmaro::Bitmap second = velmaro::ReadBmp(written);
   if (!SamePicture(first, second)) std::abort();
+
+  // Rewritten a band at a time without a change, the file is the one the whole picture writes.
+  std::vector<std::uint8_t> banded;
+  const velmaro::RowReader read = [&](std::uint64_t offset, std::span<std::uint8_t> into) {
+    if (offset > size || size - offset < into.size()) return false;
+    std::memcpy(into.data(), data + offset, into.size());
+    return true;
+  };
+  if (velmaro::RewriteBmpRows(
+          std::span<const std::uint8_t>(data, size), size, read, [](int) {}, [](velmaro::Bitmap&, int) {},
+          [&](std::span<const std::uint8_t> bytes) {
+            banded.insert(banded.end(), bytes.begin(), bytes.end());
+          }) &&
+      banded != written)
+    std::abort();
 
   // Plain form as well, for run-length pictures that gave their own bytes back.
   if (first.SourceFile()) {
