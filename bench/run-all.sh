@@ -11,7 +11,7 @@ cmake --build "$build"
 "$root/bench/photos.sh"
 export QT_QPA_PLATFORM=offscreen
 for b in "$build"/bench/bench_*; do
-  [[ -x $b ]] || continue
+  [[ -f $b && -x $b ]] || continue  # not the build's *_autogen folders
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2 || echo "(failed: $b)"
 done
