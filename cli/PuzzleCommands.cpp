@@ -15,7 +15,6 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/InputFiles.h"
-#include "platform/Modules.h"
 #include "puzzle/Check.h"
 #include "puzzle/Fixes.h"
 #include "puzzle/MatrixGrid.h"
@@ -90,11 +89,7 @@ int RunSheet(const Options& options, const std::string& input, const std::string
                                     : options.sheetFormat == SheetFileFormat::kPng ? sheet::SheetFormat::kPng
                                                                                    : sheet::SheetFormat::kPdf;
   // Qt is loaded here, for this command only.
-  auto* render =
-      Module::Get(sheet::kModuleFile).FunctionNamed<sheet::RenderSheetFunction>(sheet::kRenderEntry);
-  sheet::SheetFiles files;
-  render(content, settings, format, options.dpi, files);
-  if (!files.error.empty()) throw Error(files.error);
+  const sheet::SheetFiles files = sheet::RenderWithModule(content, settings, format, options.dpi);
   if (!files.notice.empty()) PrintError(output, files.notice);  // a notice, in the same shape
   // Both files are complete before either replaces what was there.
   std::vector<PendingFile> pending;

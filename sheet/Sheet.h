@@ -1,11 +1,13 @@
 #pragma once
-// A printable puzzle sheet: what to draw and on which page. No Qt here, so that the command line can
-// describe a sheet and hand it to the renderer module, which it loads only when it draws one.
+// A printable puzzle sheet: what to draw and on which page. No Qt here, so that the command line and the
+// puzzle window can describe a sheet and hand it to the renderer module, loaded only when one is drawn.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Errors.h"
+#include "platform/Modules.h"
 #include "puzzle/Check.h"
 #include "puzzle/Grid.h"
 #include "puzzle/PuzzleFile.h"
@@ -74,5 +76,16 @@ inline constexpr const char* kModuleFile = "libvelmaro-sheet.so";
 inline constexpr const char* kRenderEntry = "velmaro_render_sheet";
 using RenderSheetFunction = void(const SheetContent&, const SheetSettings&, SheetFormat, int dpi,
                                  SheetFiles&);
+
+// The files of a sheet, drawn by the module (loaded on the first call). Throws Error when the module
+// cannot be loaded or the sheet cannot be drawn.
+inline SheetFiles RenderWithModule(const SheetContent& content, const SheetSettings& settings,
+                                   SheetFormat format, int dpi) {
+  auto* render = Module::Get(kModuleFile).FunctionNamed<RenderSheetFunction>(kRenderEntry);
+  SheetFiles files;
+  render(content, settings, format, dpi, files);
+  if (!files.error.empty()) throw Error(files.error);
+  return files;
+}
 
 }  // namespace velmaro::sheet

@@ -1,5 +1,6 @@
-// The entry point of libvelmaro-sheet.so, which velmaro-cli loads only to draw a sheet, so that its
-// other commands start without Qt. Nothing may escape it as an exception.
+// The entry point of libvelmaro-sheet.so, which velmaro-cli and the puzzle window load only to draw a
+// sheet's files, so that the one starts without Qt and the other without Qt Svg. Nothing may escape it
+// as an exception.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
@@ -9,7 +10,7 @@
 
 namespace {
 
-// Fonts need a GUI application; the command line has none, and no display either.
+// Fonts need a GUI application; the command line has none, and no display either. The window has its own.
 void EnsureApplication() {
   if (QCoreApplication::instance()) return;
   static int argc = 3;

@@ -23,7 +23,7 @@ share=$prefix/share
 sizes=(16 32 48 64 128 256)
 expected=(
   bin/velmaro bin/velmaro-cli
-  lib/velmaro/libvelmaro-images.so lib/velmaro/libvelmaro-sheet.so
+  lib/velmaro/libvelmaro-images.so lib/velmaro/libvelmaro-sheet.so lib/velmaro/libvelmaro-print.so
   share/applications/velmaro.desktop
   share/metainfo/org.velmaro.Velmaro.metainfo.xml
   share/icons/hicolor/scalable/apps/velmaro.svg
@@ -51,6 +51,11 @@ printf '10\r\n01\r\n' >"$scratch/m.txt"
 out=$("$prefix/bin/velmaro-cli" sheet "$scratch/m.txt" -o "$scratch/m.pdf" 2>&1) ||
   fail "the installed velmaro-cli cannot draw a sheet: $out"
 [[ $(head -c 5 "$scratch/m.pdf" 2>/dev/null) == %PDF- ]] || fail "the installed velmaro-cli wrote no PDF sheet"
+
+# The modules the programs load on first use (the window's printing among them) find their libraries.
+for module in "$prefix"/lib/velmaro/*.so; do
+  missing=$(ldd "$module" 2>&1 | grep 'not found') && fail "$(basename "$module") lacks a library: $missing"
+done
 
 desktop=$share/applications/velmaro.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"

@@ -1,22 +1,25 @@
 #include "ui/puzzle_window/Publishing.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Modules.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "puzzle/MatrixGrid.h"
 #include "puzzle/PuzzleFile.h"
-#include "sheet/SheetRenderer.h"
+#include "sheet/SheetPage.h"
+#include "ui/puzzle_window/PrintPreview.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 
 namespace velmaro::ui {
@@ -113,20 +116,17 @@ void Publishing::Print() {
   const sheet::SheetContent content = Content();
   const sheet::SheetLayout layout =
       sheet::LayOut(content.clues, content.info, {sheet::FindPage("a4"), sheet::kDefaultCellMm, false});
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setFullPage(true);
-  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                    layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                    QMarginsF(0, 0, 0, 0)));
-  printer.setDocName(QStringLiteral("Головоломка"));
-  QPrintPreviewDialog preview(&printer, &window_);
-  preview.setObjectName("PrintPreview");
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-          [this](QPrinter* target) { RunGuarded([&] { PaintSheet(*target); }); });
-  Dialogs().ExecModal(preview);
+  auto* make = Module::Get(print::kModuleFile).FunctionNamed<print::PreviewFunction>(print::kPreviewEntry);
+  const print::PreviewRequest request{
+      &window_, layout.landscape, QStringLiteral("Головоломка"),
+      [this](QPagedPaintDevice& target) { RunGuarded([&] { PaintSheet(target); }); }};
+  std::string error;
+  const std::unique_ptr<QDialog> preview(make(request, error));
+  if (!preview) throw Error(error);
+  Dialogs().ExecModal(*preview);
 }
 
-void Publishing::PaintSheet(QPrinter& printer) const {
+void Publishing::PaintSheet(QPagedPaintDevice& printer) const {
   const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
   const bool wide = paper.width() > paper.height();
   const sheet::PageSize page{"printer", "the printer's paper", std::min(paper.width(), paper.height()),
@@ -135,7 +135,7 @@ void Publishing::PaintSheet(QPrinter& printer) const {
   const sheet::SheetLayout layout =
       sheet::LayOut(content.clues, content.info, {&page, sheet::kDefaultCellMm, false});
   QPainter painter(&printer);
-  const double dpi = printer.resolution();
+  const double dpi = printer.logicalDpiY();
   if (layout.landscape != wide) {
     // The sheet is turned a quarter on a paper the user chose the other way round.
     if (wide) {
@@ -162,7 +162,7 @@ void Publishing::Export() {
   }
   sheet::SheetSettings settings;
   settings.namesOptions = false;
-  const sheet::SheetFiles files = sheet::RenderSheet(Content(), settings, kind.sheetFormat, kPngDpi);
+  const sheet::SheetFiles files = sheet::RenderWithModule(Content(), settings, kind.sheetFormat, kPngDpi);
   WriteWholeFile(path, files.files.at(0));
   if (!files.notice.empty()) window_.statusLabel->setText(QString::fromStdString(files.notice));
 }

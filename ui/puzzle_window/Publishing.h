@@ -2,6 +2,7 @@
 // "Открыть…", "Печать…" and "Экспорт…" of the puzzle window: a puzzle file or matrix into the window,
 // the printable sheet through Qt's print dialog with its preview, and the sheet or the puzzle's file
 // formats through a save dialog. Pages are drawn by the sheet renderer, as the command line draws them.
+// The print dialog and the sheet's files come from modules, loaded on first use (PrintPreview.h, Sheet.h).
 #include <QObject>
 #include <string>
 
@@ -9,7 +10,7 @@
 #include "sheet/Sheet.h"
 
 class QAction;
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace velmaro::ui {
 
@@ -28,7 +29,7 @@ class Publishing : public QObject {
   // The sheet of the window's grid as it is now: its clues and its givens.
   sheet::SheetContent Content() const;
   // Draws the sheet on a printer's pages (the preview's and the real ones).
-  void PaintSheet(QPrinter& printer) const;
+  void PaintSheet(QPagedPaintDevice& printer) const;
 
   QAction *open = nullptr, *print = nullptr, *exportAs = nullptr;
 

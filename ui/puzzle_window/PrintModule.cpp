@@ -1,0 +1,46 @@
+// The entry point of libvelmaro-print.so: the print dialog with its preview, for the puzzle window.
+// Nothing may escape it as an exception.
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <exception>
+#include <memory>
+
+#include "platform/Errors.h"
+#include "ui/puzzle_window/PrintPreview.h"
+
+namespace {
+
+// The printer is made before the dialog that shows it and goes after it.
+struct OwnPrinter {
+  QPrinter sheetPrinter{QPrinter::HighResolution};
+};
+
+class SheetPreview : private OwnPrinter, public QPrintPreviewDialog {
+ public:
+  explicit SheetPreview(const velmaro::ui::print::PreviewRequest& request)
+      : QPrintPreviewDialog(&sheetPrinter, request.parent) {
+    setObjectName("PrintPreview");
+    sheetPrinter.setFullPage(true);
+    sheetPrinter.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                           request.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                           QMarginsF(0, 0, 0, 0)));
+    sheetPrinter.setDocName(request.documentName);
+    connect(this, &QPrintPreviewDialog::paintRequested, this,
+            [paint = request.paint](QPrinter* target) { paint(*target); });
+  }
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) QDialog* velmaro_print_preview(
+    const velmaro::ui::print::PreviewRequest& request, std::string& error) noexcept {
+  try {
+    return new SheetPreview(request);
+  } catch (const std::bad_alloc&) {
+    error = velmaro::texts::kOutOfMemory;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return nullptr;
+}
