@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/widgets/Lazy.h"
+
 class QDialog;
 class QFileDialog;
 class QMessageBox;
@@ -54,23 +56,6 @@ FileChoice ChoiceOf(const QFileDialog& dialog);
 
 // A file dialog made when it is first wanted (four of them made at start would double the window's
 // start-up time and memory), then the same dialog for good, so it keeps its last filter and name.
-class LazyFileDialog {
- public:
-  using Maker = std::function<QFileDialog*()>;
-  void SetMaker(Maker make) { make_ = std::move(make); }
-  // Making it on first use changes nothing a caller could tell apart, so a const holder may make it.
-  QFileDialog* get() const {
-    if (dialog_ == nullptr) dialog_ = make_();
-    return dialog_;
-  }
-  QFileDialog* operator->() const { return get(); }
-  QFileDialog& operator*() const { return *get(); }
-  operator QFileDialog*() const { return get(); }
-  bool Made() const { return dialog_ != nullptr; }
-
- private:
-  Maker make_;
-  mutable QFileDialog* dialog_ = nullptr;  // owned by its parent window
-};
+using LazyFileDialog = Lazy<QFileDialog>;
 
 }  // namespace velmaro::ui

@@ -15,19 +15,21 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);
 
-  // Lines never wrap; its font is the design's 1-pixel one, drawn as cells until zoomed in.
-  Memo1 = new velmaro::ui::MatrixView(this);
-  Memo1->setObjectName("Memo1");
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setReadOnly(false);
-  QPalette palette = Memo1->palette();
-  palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
-  Memo1->setPalette(palette);
-
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(Memo1);
+  Memo1.SetMaker([this, layout] {
+    // Lines never wrap; its font is the design's 1-pixel one, drawn as cells until zoomed in.
+    auto* memo = new velmaro::ui::MatrixView(this);
+    memo->setObjectName("Memo1");
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setReadOnly(false);
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
+    memo->setPalette(palette);
+    layout->addWidget(memo);
+    return memo;
+  });
   // 336 x 173 is the client area of the 344 x 207 outer size under the design's frame.
   resize(336, 173);
 }
@@ -36,6 +38,11 @@ void TForm4::SetMatrixText(std::string_view bytes) {
   QString text = QString::fromStdString(velmaro::Cp1251ToUtf8(std::string(bytes)));
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   Memo1->setPlainText(text);
+}
+
+void TForm4::setVisible(bool visible) {
+  if (visible) Memo1.get();
+  QDialog::setVisible(visible);
 }
 
 void TForm4::showEvent(QShowEvent* event) {

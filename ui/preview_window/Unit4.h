@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <string_view>
 
+#include "platform/widgets/Lazy.h"
 #include "ui/preview_window/MatrixView.h"
 
 class TForm4 : public QDialog {
@@ -10,11 +11,14 @@ class TForm4 : public QDialog {
  public:
   explicit TForm4(QWidget* parent = nullptr);
 
-  velmaro::ui::MatrixView* Memo1 = nullptr;
+  // Made when first wanted: a text box is a large part of the start-up, and many runs never preview.
+  velmaro::ui::Lazy<velmaro::ui::MatrixView> Memo1;
 
   // Shows matrix bytes as Windows-1251 text, CR LF breaks as lines.
   void SetMatrixText(std::string_view bytes);
 
  protected:
+  // The text box is there before the window first shows.
+  void setVisible(bool visible) override;
   void showEvent(QShowEvent* event) override;
 };
