@@ -41,15 +41,16 @@ void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 class InputRows : public RowObserver {
  public:
-  explicit InputRows(Progress& progress) : progress_(progress) {}
+  explicit InputRows(Progress& progress) : progress_(progress), tally_(progress) {}
   void Expect(std::int64_t rows) override { progress_.Expect(rows); }
   void RowDone() override {
     if (StopRequested()) throw Stopped{};
-    progress_.RowDone();
+    tally_.RowDone();
   }
 
  private:
   Progress& progress_;
+  RowTally tally_;
 };
 
 // A matrix file read for decoding: a first byte that is no digit and no line break is the first cell, which
@@ -287,9 +288,12 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
           held = MemoryNeeded(options.subcommand, options.inputs[i]);
           budget->Acquire(held);
         }
-        InputRows rows(progress);
-        std::optional<PendingFile> save = ConvertOne(options, options.inputs[i], outputs.paths[i],
-                                                     outputs.format, rowThreads, rows, outcome.notes);
+        std::optional<PendingFile> save;
+        {
+          InputRows rows(progress);  // its last rows are counted when it ends, before the input is done
+          save = ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows,
+                            outcome.notes);
+        }
         outcome.state = State::kDone;
         if (save) {
           if (budget) budget->Release(std::exchange(held, 0));
