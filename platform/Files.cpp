@@ -214,7 +214,17 @@ struct PendingFile::State {
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) throw StreamWriteError(path, errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowCannotCreate(path, errno);
+    {
+      // The replaced file is let go of here, once the rename has unlocked the folder: dropped by the
+      // rename itself, its pages would be freed while every other save into that folder waits.
+      struct Held {
+        int fd;
+        ~Held() {
+          if (fd >= 0) ::close(fd);
+        }
+      } replaced{existed ? ::open(target.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW) : -1};
+      if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowCannotCreate(path, errno);
+    }
     temporary.clear();
     {
       const SignalSafeSection section;
