@@ -195,10 +195,20 @@ std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
   const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat info {};
-  std::uint8_t head[64 << 10];
-  ssize_t got = 0;
+  std::optional<PictureDimensions> size;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    if (subcommand != Subcommand::kDecode) got = ::read(fd, head, sizeof head);
+    if (subcommand != Subcommand::kDecode) {
+      // Most headers state the size within their first few KiB; only the others are read further,
+      // since this read is made for every input of a batch.
+      std::uint8_t head[64 << 10];
+      std::size_t got = 0;
+      for (const std::size_t want : {std::size_t{4} << 10, sizeof head}) {
+        const ssize_t n = ::pread(fd, head + got, want - got, static_cast<off_t>(got));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        if ((size = PeekPictureDimensions({head, got})) || got < want) break;
+      }
+    }
   } else {
     info.st_size = 0;
   }
@@ -207,13 +217,9 @@ std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
   // A matrix decodes to 3 bytes a character and is written whole once more.
   if (subcommand == Subcommand::kDecode) return 7 * fileBytes;
   std::uint64_t pixels = 0;
-  if (got > 0) {
-    if (const auto size = PeekPictureDimensions({head, static_cast<std::size_t>(got)})) {
-      if (size->width > 0 && size->height > 0)
-        pixels = static_cast<std::uint64_t>(
-            std::min<std::int64_t>(size->width * size->height, Bitmap::kMaxPixels));
-    }
-  }
+  if (size && size->width > 0 && size->height > 0)
+    pixels =
+        static_cast<std::uint64_t>(std::min<std::int64_t>(size->width * size->height, Bitmap::kMaxPixels));
   return fileBytes + (subcommand == Subcommand::kMatrix ? 4 : 6) * pixels;
 }
 
