@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -77,41 +78,32 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
                                       std::vector<std::string>& notes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      if (rowThreads <= 1) {
-        // On one thread the decoder reads the file a piece at a time: no more of it is held.
-        if (const int fd = OpenJpegInPlace(InputPath(input)); fd >= 0) {
-          struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-          } closer{fd};
-          std::optional<PendingFile> file;
-          if (MatrixFromJpegFile(fd, options.threshold, rows, [&](std::string_view text) {
-                if (!file) file.emplace(OpenOutput(output));
-                file->Write(text);
-              })) {
-            CheckNotStopped();
-            if (!file) file.emplace(OpenOutput(output));
-            return std::move(*file);
-          }
-        }
+      // A JPEG's lines are made as its rows come out of the decoder, with no picture in between. The
+      // output is opened once the picture's size is known, so a file that fails before touches none.
+      std::optional<PendingFile> lines;
+      const std::function<PendingFile&()> open = [&]() -> PendingFile& {
+        if (!lines) lines.emplace(OpenOutput(output));
+        return *lines;
+      };
+      const auto made = [&] {
+        CheckNotStopped();
+        return std::move(*lines);
+      };
+      // From a regular file each decoding thread reads a piece at a time: no more of it is held.
+      bool tried = false;
+      if (const int fd = OpenJpegInPlace(InputPath(input)); fd >= 0) {
+        struct Closer {
+          int fd;
+          ~Closer() { ::close(fd); }
+        } closer{fd};
+        if (MatrixFromJpegFile(fd, options.threshold, rows, rowThreads, open)) return made();
+        tried = true;
       }
       const InputBytes read = ReadPictureFile(InputPath(input));
       const std::span<const std::uint8_t> bytes = read.View();
-      // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
-      if (!IsBitmapContent(bytes) && OtherPictureFormat(bytes) == OtherPicture::kNone) {
-        // The file is opened with the first lines, so a picture that fails before them touches none.
-        std::optional<PendingFile> file;
-        const bool made =
-            MatrixFromJpeg(bytes, options.threshold, rows, rowThreads, [&](std::string_view text) {
-              if (!file) file.emplace(OpenOutput(output));
-              file->Write(text);
-            });
-        if (made) {
-          CheckNotStopped();
-          if (!file) file.emplace(OpenOutput(output));
-          return std::move(*file);
-        }
-      }
+      if (!tried && !IsBitmapContent(bytes) && OtherPictureFormat(bytes) == OtherPicture::kNone &&
+          MatrixFromJpeg(bytes, options.threshold, rows, rowThreads, open))
+        return made();
       const Bitmap picture = HoldingPixels(OpenPictureContent(bytes, rowThreads));
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/Errors.h"
@@ -333,6 +334,40 @@ void PendingFile::Write(std::string_view bytes) {
     return;
   }
   if (!WriteAllToDescriptor(s.fd, bytes)) throw StreamWriteError(s.path, errno);
+}
+
+bool PendingFile::Positioned() const { return state_->mode != Mode::kDirect; }
+
+void PendingFile::SetSize(std::uint64_t size) {
+  State& s = *state_;
+  if (s.mode == Mode::kDirect) throw std::logic_error("positioned writing to a target written straight");
+  if (s.mode == Mode::kInPlace) {
+    s.held.resize(size);
+    return;
+  }
+  int result = 0;
+  do {
+    result = ::ftruncate(s.fd, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) throw StreamWriteError(s.path, errno);
+}
+
+void PendingFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  State& s = *state_;
+  if (s.mode == Mode::kInPlace) {
+    if (offset > s.held.size() || bytes.size() > s.held.size() - offset)
+      throw std::logic_error("positioned write past the size set");
+    std::copy(bytes.begin(), bytes.end(), s.held.begin() + static_cast<std::ptrdiff_t>(offset));
+    return;
+  }
+  if (s.mode == Mode::kDirect) throw std::logic_error("positioned writing to a target written straight");
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(s.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw StreamWriteError(s.path, n < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
 }
 
 void PendingFile::Commit() {
