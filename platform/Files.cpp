@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +108,23 @@ bool MayReplace(const std::string& target, const struct stat& file) {
   if (::stat(FolderOf(target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return true;
   const uid_t me = ::geteuid();
   return me == 0 || file.st_uid == me || folder.st_uid == me;
+}
+
+// Whether a replaced file may be held open across the rename on the file system of `fd`. Local file
+// systems free it after the rename either way; a network one (NFS) would move a file that is still open
+// out of the way first, leaving the target's name missing between two requests.
+bool HoldingKeepsRenameAtomic(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case TMPFS_MAGIC:
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
 }
 
 enum class Mode {
@@ -212,6 +231,7 @@ struct PendingFile::State {
 
   void FinishReplace(int flushError) {
     if (flushError != 0) throw StreamWriteError(path, flushError);
+    const bool hold = existed && HoldingKeepsRenameAtomic(fd);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) throw StreamWriteError(path, errno);
@@ -223,7 +243,7 @@ struct PendingFile::State {
         ~Held() {
           if (fd >= 0) ::close(fd);
         }
-      } replaced{existed ? ::open(target.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW) : -1};
+      } replaced{hold ? ::open(target.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW) : -1};
       if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowCannotCreate(path, errno);
     }
     temporary.clear();
