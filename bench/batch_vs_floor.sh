@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # `velmaro-cli matrix` of 1000 different 640 x 480 JPEG pictures (cut from the benchmark photo) into a
 # folder in memory, beside the floor of the job: the same files decoded by libjpeg alone in one process
-# on the same cores (bench/jpeg_floor.cpp). On one core and on all, in alternating rounds; pictures per
-# second, and the ratio ours / floor per round (goal: at least 0.9 on all cores).
+# on the same cores (bench/jpeg_floor.cpp). Both are timed alike, as whole processes from outside (start,
+# loading, exit), in alternating rounds (ours, floor, floor, ours, ...) under one `taskset`, on one core
+# and on all; the ratio ours / floor in pictures per second is taken round by round and its median quoted
+# with its spread (goal: at least 0.9 on all cores). Every timed round of ours replaces the outputs of
+# the round before, as a batch run again does. Also the median user and system time of each.
 #
 #   bench/batch_vs_floor.sh [BUILD_DIR] [ROUNDS]   BUILD_DIR holds cli/velmaro-cli and bench/jpeg_floor
 #                                                  (default build-bench, 5 rounds)
@@ -20,28 +23,53 @@ photo=$root/bench/out/photo-4000x3000.jpg
 small=$root/bench/out/batch-640x480
 if [[ ! -f $small/b0999.jpg ]]; then
   mkdir -p "$small"
-  /usr/bin/python3 - "$photo" "$small" <<'EOF'
+  /usr/bin/python3 - "$photo" "$small" <<'PY'
 import sys
 from PIL import Image
 photo = Image.open(sys.argv[1])
 for i in range(1000):
     x, y = (i * 131) % (4000 - 640), (i * 97) % (3000 - 480)
     photo.crop((x, y, x + 640, y + 480)).save(f"{sys.argv[2]}/b{i:04d}.jpg", quality=90)
-EOF
+PY
 fi
 out=$(mktemp -d /dev/shm/velmaro-batch.XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$out"' EXIT
 all=$(/usr/bin/python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0)))))')
 for cpus in "${all%%,*}" "$all"; do
-  ratios=()
-  for ((r = 0; r < rounds; ++r)); do
-    start=$(date +%s.%N)
-    taskset -c "$cpus" "$cli" matrix "$small"/b*.jpg -o "$out" -q
-    ours=$(/usr/bin/python3 -c "print(1000 / ($(date +%s.%N) - $start))")
-    floorRate=$(taskset -c "$cpus" "$floor" "$small"/b*.jpg)
-    ratios+=("$(/usr/bin/python3 -c "print($ours / $floorRate)")")
-    printf '  round %d: ours %.0f pictures/s, floor %s pictures/s\n' "$r" "$ours" "$floorRate"
-  done
-  printf 'taskset -c %s: ours / floor, median of %d rounds: %s\n' "$cpus" "$rounds" \
-    "$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{a[NR]=$1} END {printf "%.2f [%.2f-%.2f]", a[int((NR+1)/2)], a[1], a[NR]}')"
+  taskset -c "$cpus" /usr/bin/python3 - "$cli" "$floor" "$small" "$out" "$rounds" "$cpus" <<'PY'
+import glob, os, statistics, subprocess, sys, time
+cli, floor, small, out, rounds, cpus = sys.argv[1:]
+files = sorted(glob.glob(f"{small}/b*.jpg"))
+ours = [cli, "matrix", *files, "-o", out, "-q"]
+peer = [floor, *files]
+null = open(os.devnull, "wb")
+
+def run(command):
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=null)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {command[0]}")
+    return wall, usage.ru_utime, usage.ru_stime
+
+run(ours), run(peer)  # warms the page cache and makes the outputs that the rounds replace
+a, b, ratios = [], [], []
+for r in range(int(rounds)):
+    if r % 2:
+        tb = run(peer); ta = run(ours)
+    else:
+        ta = run(ours); tb = run(peer)
+    a.append(ta); b.append(tb); ratios.append(tb[0] / ta[0])
+    print(f"  round {r}: ours {len(files) / ta[0]:.0f} pictures/s, floor {len(files) / tb[0]:.0f} pictures/s")
+
+def times(runs):
+    wall, user, system = (statistics.median(t[i] for t in runs) for i in range(3))
+    return f"{wall * 1e3:.1f} ms ({user:.2f} s user, {system:.2f} s sys)"
+
+ratios.sort()
+print(f"taskset -c {cpus}: ours {times(a)}, floor {times(b)}")
+print(f"  ours / floor, median of {rounds} rounds: {statistics.median(ratios):.2f} "
+      f"[{ratios[0]:.2f}-{ratios[-1]:.2f}]")
+PY
 done

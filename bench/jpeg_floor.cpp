@@ -1,10 +1,8 @@
 // The floor of a batch of JPEG files: each decoded by libjpeg (through DecodeJpeg, one thread a file) and
 // nothing else, the files shared out among as many threads as the process may use, in one process.
-// Prints the pictures per second.
+// Timed from outside as a whole process, as the batch it is the floor of is (bench/batch_vs_floor.sh).
 //   jpeg_floor FILE...
 #include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +13,6 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> files(argv + 1, argv + argc);
-  const auto start = std::chrono::steady_clock::now();
   std::atomic<std::size_t> next{0};
   std::atomic<long long> pixels{0};
   auto work = [&] {
@@ -28,7 +25,5 @@ int main(int argc, char** argv) {
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < velmaro::UsableCores(); ++t) pool.emplace_back(work);
   for (std::thread& thread : pool) thread.join();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.0f\n", static_cast<double>(files.size()) / seconds);
   return pixels > 0 ? 0 : 1;
 }

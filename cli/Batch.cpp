@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -41,15 +42,16 @@ void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 class InputRows : public RowObserver {
  public:
-  explicit InputRows(Progress& progress) : progress_(progress) {}
+  explicit InputRows(Progress& progress) : progress_(progress), tally_(progress) {}
   void Expect(std::int64_t rows) override { progress_.Expect(rows); }
   void RowDone() override {
     if (StopRequested()) throw Stopped{};
-    progress_.RowDone();
+    tally_.RowDone();
   }
 
  private:
   Progress& progress_;
+  RowTally tally_;
 };
 
 // A matrix file read for decoding: a first byte that is no digit and no line break is the first cell, which
@@ -76,41 +78,32 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
                                       std::vector<std::string>& notes) {
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
-      if (rowThreads <= 1) {
-        // On one thread the decoder reads the file a piece at a time: no more of it is held.
-        if (const int fd = OpenJpegInPlace(InputPath(input)); fd >= 0) {
-          struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-          } closer{fd};
-          std::optional<PendingFile> file;
-          if (MatrixFromJpegFile(fd, options.threshold, rows, [&](std::string_view text) {
-                if (!file) file.emplace(OpenOutput(output));
-                file->Write(text);
-              })) {
-            CheckNotStopped();
-            if (!file) file.emplace(OpenOutput(output));
-            return std::move(*file);
-          }
-        }
+      // A JPEG's lines are made as its rows come out of the decoder, with no picture in between. The
+      // output is opened once the picture's size is known, so a file that fails before touches none.
+      std::optional<PendingFile> lines;
+      const std::function<PendingFile&()> open = [&]() -> PendingFile& {
+        if (!lines) lines.emplace(OpenOutput(output));
+        return *lines;
+      };
+      const auto made = [&] {
+        CheckNotStopped();
+        return std::move(*lines);
+      };
+      // From a regular file each decoding thread reads a piece at a time: no more of it is held.
+      bool tried = false;
+      if (const int fd = OpenJpegInPlace(InputPath(input)); fd >= 0) {
+        struct Closer {
+          int fd;
+          ~Closer() { ::close(fd); }
+        } closer{fd};
+        if (MatrixFromJpegFile(fd, options.threshold, rows, rowThreads, open)) return made();
+        tried = true;
       }
       const InputBytes read = ReadPictureFile(InputPath(input));
       const std::span<const std::uint8_t> bytes = read.View();
-      // A JPEG's lines are made as its rows come out of the decoder, with no picture in between.
-      if (!IsBitmapContent(bytes) && OtherPictureFormat(bytes) == OtherPicture::kNone) {
-        // The file is opened with the first lines, so a picture that fails before them touches none.
-        std::optional<PendingFile> file;
-        const bool made =
-            MatrixFromJpeg(bytes, options.threshold, rows, rowThreads, [&](std::string_view text) {
-              if (!file) file.emplace(OpenOutput(output));
-              file->Write(text);
-            });
-        if (made) {
-          CheckNotStopped();
-          if (!file) file.emplace(OpenOutput(output));
-          return std::move(*file);
-        }
-      }
+      if (!tried && !IsBitmapContent(bytes) && OtherPictureFormat(bytes) == OtherPicture::kNone &&
+          MatrixFromJpeg(bytes, options.threshold, rows, rowThreads, open))
+        return made();
       const Bitmap picture = HoldingPixels(OpenPictureContent(bytes, rowThreads));
       if (IsDirectTarget(output)) {
         // Nothing to replace atomically: the text goes out as it is made instead of being held whole.
@@ -194,10 +187,20 @@ std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
   const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat info {};
-  std::uint8_t head[64 << 10];
-  ssize_t got = 0;
+  std::optional<PictureDimensions> size;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    if (subcommand != Subcommand::kDecode) got = ::read(fd, head, sizeof head);
+    if (subcommand != Subcommand::kDecode) {
+      // Most headers state the size within their first few KiB; only the others are read further,
+      // since this read is made for every input of a batch.
+      std::uint8_t head[64 << 10];
+      std::size_t got = 0;
+      for (const std::size_t want : {std::size_t{4} << 10, sizeof head}) {
+        const ssize_t n = ::pread(fd, head + got, want - got, static_cast<off_t>(got));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        if ((size = PeekPictureDimensions({head, got})) || got < want) break;
+      }
+    }
   } else {
     info.st_size = 0;
   }
@@ -206,13 +209,9 @@ std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
   // A matrix decodes to 3 bytes a character and is written whole once more.
   if (subcommand == Subcommand::kDecode) return 7 * fileBytes;
   std::uint64_t pixels = 0;
-  if (got > 0) {
-    if (const auto size = PeekPictureDimensions({head, static_cast<std::size_t>(got)})) {
-      if (size->width > 0 && size->height > 0)
-        pixels = static_cast<std::uint64_t>(
-            std::min<std::int64_t>(size->width * size->height, Bitmap::kMaxPixels));
-    }
-  }
+  if (size && size->width > 0 && size->height > 0)
+    pixels =
+        static_cast<std::uint64_t>(std::min<std::int64_t>(size->width * size->height, Bitmap::kMaxPixels));
   return fileBytes + (subcommand == Subcommand::kMatrix ? 4 : 6) * pixels;
 }
 
@@ -287,9 +286,12 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
           held = MemoryNeeded(options.subcommand, options.inputs[i]);
           budget->Acquire(held);
         }
-        InputRows rows(progress);
-        std::optional<PendingFile> save = ConvertOne(options, options.inputs[i], outputs.paths[i],
-                                                     outputs.format, rowThreads, rows, outcome.notes);
+        std::optional<PendingFile> save;
+        {
+          InputRows rows(progress);  // its last rows are counted when it ends, before the input is done
+          save = ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows,
+                            outcome.notes);
+        }
         outcome.state = State::kDone;
         if (save) {
           if (budget) budget->Release(std::exchange(held, 0));

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "imaging/MatrixRows.h"
@@ -77,20 +78,27 @@ void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows,
 namespace {
 
 // The lines of a matrix, each at its place in a reserved (not yet touched) range, so that the rows may
-// be made in any order; the part before the first row not made yet goes out a band at a time and its
-// memory back to the system.
+// be made in any order. Into a file that takes positioned writes, each block of the text goes to its
+// place as soon as all its lines are made; elsewhere the part before the first row not made yet goes out
+// a band at a time. Either way a written part's memory goes back to the system.
 class MatrixLines {
  public:
   // `inOrder`: the rows come one after the other, so one band of lines is reused for them all.
-  MatrixLines(int width, int height, bool inOrder, const std::function<void(std::string_view)>& write)
+  MatrixLines(int width, int height, bool inOrder, PendingFile& file)
       : lineBytes_(static_cast<std::size_t>(width) + MatrixText::kBreak.size()),
         height_(height),
         ringRows_(inOrder ? static_cast<int>(std::clamp<std::size_t>(kBandBytes / lineBytes_, 1,
                                                                      static_cast<std::size_t>(height)))
                           : 0),
         bytes_(lineBytes_ * static_cast<std::size_t>(inOrder ? ringRows_ : height)),
-        write_(write) {
+        positioned_(!inOrder && file.Positioned()),
+        blockBytes_(WholePages(std::max(kBandBytes, lineBytes_))),
+        file_(file) {
     if (!inOrder) made_.assign(static_cast<std::size_t>(height), 0);
+    if (positioned_) {
+      blockMade_.assign((bytes_ + blockBytes_ - 1) / blockBytes_, 0);
+      file_.SetSize(bytes_);
+    }
     if (bytes_ == 0) return;
     // Unmapping and giving back pages interrupts every thread of the process: worth it for large texts
     // only, whose memory matters; small ones take the heap's recycled blocks.
@@ -118,6 +126,10 @@ class MatrixLines {
   }
   // Row y's line is complete. A row made again (after a band of the decoding failed) has the same line.
   void Made(int y) {
+    if (positioned_) {
+      MadeInPlace(y);
+      return;
+    }
     const std::lock_guard lock(mutex_);
     if (ringRows_ > 0) {
       ready_ = y + 1;
@@ -128,56 +140,92 @@ class MatrixLines {
     while (ready_ < height_ && made_[static_cast<std::size_t>(ready_)]) ++ready_;
     if ((ready_ - written_) * lineBytes_ >= kBandBytes || ready_ == height_) WriteReady();
   }
+  // Whether every line went out.
+  bool Complete() {
+    const std::lock_guard lock(mutex_);
+    if (positioned_) return blocksWritten_ == blockMade_.size();
+    return written_ == height_;
+  }
 
  private:
   static constexpr std::size_t kBandBytes = std::size_t{1} << 20;
   static constexpr std::size_t kMappedBytes = std::size_t{8} << 20;
+  static std::size_t PageBytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+  static std::size_t WholePages(std::size_t bytes) {
+    return (bytes + PageBytes() - 1) / PageBytes() * PageBytes();
+  }
+
   void WriteReady() {
     if (ready_ == written_) return;
     const std::size_t from = lineBytes_ * static_cast<std::size_t>(written_ - base_);
     const std::size_t to = lineBytes_ * static_cast<std::size_t>(ready_ - base_);
-    write_(std::string_view(text_ + from, to - from));
+    file_.Write(std::string_view(text_ + from, to - from));
     written_ = ready_;
     if (ringRows_ > 0) base_ = written_;
-    if (!mapped_) return;
     // Whole pages already written are given back.
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t end = to / page * page;
+    const std::size_t end = to / PageBytes() * PageBytes();
     if (end > released_) {
-      ::madvise(text_ + released_, end - released_, MADV_DONTNEED);
+      Release(released_, end);
       released_ = end;
     }
+  }
+  // A line spans at most two blocks: each one it completes is written, outside the lock, so that the
+  // threads write their blocks at once.
+  void MadeInPlace(int y) {
+    const std::size_t from = lineBytes_ * static_cast<std::size_t>(y), to = from + lineBytes_;
+    std::size_t complete[2];
+    int count = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      if (std::exchange(made_[static_cast<std::size_t>(y)], 1) != 0) return;
+      for (std::size_t b = from / blockBytes_; b * blockBytes_ < to; ++b) {
+        const std::size_t start = b * blockBytes_, end = std::min(start + blockBytes_, bytes_);
+        blockMade_[b] += std::min(to, end) - std::max(from, start);
+        if (blockMade_[b] == end - start) complete[count++] = b;
+      }
+    }
+    for (int k = 0; k < count; ++k) {
+      const std::size_t start = complete[k] * blockBytes_, end = std::min(start + blockBytes_, bytes_);
+      file_.WriteAt(start, std::string_view(text_ + start, end - start));
+      Release(start, end / PageBytes() * PageBytes());
+      const std::lock_guard lock(mutex_);
+      ++blocksWritten_;
+    }
+  }
+  void Release(std::size_t from, std::size_t to) {
+    if (mapped_ && to > from) ::madvise(text_ + from, to - from, MADV_DONTNEED);
   }
 
   const std::size_t lineBytes_;
   const int height_;
   const int ringRows_;  // rows of the reused band; 0 when every row has its own place
   const std::size_t bytes_;
+  const bool positioned_;         // blocks go to their places in the file
+  const std::size_t blockBytes_;  // whole pages, at least one line
   char* text_ = nullptr;
   bool mapped_ = false;
   std::mutex mutex_;
   std::vector<std::uint8_t> made_;
+  std::vector<std::size_t> blockMade_;  // bytes of each block made
+  std::size_t blocksWritten_ = 0;
   int ready_ = 0;    // rows 0..ready_ - 1 are made
   int written_ = 0;  // and rows 0..written_ - 1 went out
   int base_ = 0;     // the row at the start of text_
   std::size_t released_ = 0;
-  const std::function<void(std::string_view)>& write_;
+  PendingFile& file_;
 };
 
-}  // namespace
-
-namespace {
-
-// The lines of the rows that `decode(start, row)` hands out, made as MatrixFromJpeg makes them.
+// The lines of the rows that `decode(start, row)` hands out, made as MatrixFromJpeg makes them. The
+// output is opened once the picture's size is known.
 template <typename Decode>
 bool MatrixFromRows(int threshold, RowObserver& rows, bool inOrder,
-                    const std::function<void(std::string_view)>& write, const Decode& decode) {
+                    const std::function<PendingFile&()>& output, const Decode& decode) {
   std::optional<MatrixLines> lines;
   int width = 0;
-  return decode(
+  const bool made = decode(
       [&](int w, int h) {
         width = w;
-        lines.emplace(w, h, inOrder, write);
+        lines.emplace(w, h, inOrder, output());
         rows.Expect(h);
       },
       [&](int y, const std::uint8_t* bgr) {
@@ -187,23 +235,25 @@ bool MatrixFromRows(int threshold, RowObserver& rows, bool inOrder,
         lines->Made(y);
         rows.RowDone();
       });
+  if (made && !lines->Complete()) throw std::logic_error("matrix lines missing");
+  return made;
 }
 
 }  // namespace
 
 bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObserver& rows, unsigned threads,
-                    const std::function<void(std::string_view)>& write) {
+                    const std::function<PendingFile&()>& output) {
   // One thread hands out the rows in order.
-  return MatrixFromRows(threshold, rows, threads <= 1, write, [&](const auto& start, const JpegRowSink& row) {
-    return StreamJpeg(bytes, threads, start, row);
-  });
+  return MatrixFromRows(
+      threshold, rows, threads <= 1, output,
+      [&](const auto& start, const JpegRowSink& row) { return StreamJpeg(bytes, threads, start, row); });
 }
 
-bool MatrixFromJpegFile(int fd, int threshold, RowObserver& rows,
-                        const std::function<void(std::string_view)>& write) {
-  return MatrixFromRows(threshold, rows, true, write, [&](const auto& start, const JpegRowSink& row) {
-    return StreamJpegFile(fd, start, row);
-  });
+bool MatrixFromJpegFile(int fd, int threshold, RowObserver& rows, unsigned threads,
+                        const std::function<PendingFile&()>& output) {
+  return MatrixFromRows(
+      threshold, rows, threads <= 1, output,
+      [&](const auto& start, const JpegRowSink& row) { return StreamJpegFile(fd, threads, start, row); });
 }
 
 Bitmap DecodeMatrix(MatrixText text, RowObserver& rows) {

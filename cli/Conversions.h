@@ -32,16 +32,18 @@ void StreamMatrix(const Bitmap& picture, int threshold, RowObserver& rows,
                   const std::function<void(std::string_view)>& write);
 
 // "Открыть" and "Создать" in one pass for JPEG bytes that decode to 24 bits: each row's line is made as
-// the decoding threads hand the row out, and no picture is kept; the text, MakeMatrix's for the opened
-// picture, is handed to `write` in order, a band of whole lines at a time as soon as every row before
-// it is made, so only the lines not written yet are held. RowDone is called from those threads, possibly
-// at once, and so is `write` (one call at a time). False, with nothing done, for bytes that decode to 8
-// bits (greyscale), which take the picture's way.
+// the decoding threads hand the row out, and no picture is kept. The text, MakeMatrix's for the opened
+// picture, goes to the file `output` gives (opened once the picture's size is known): where it takes
+// positioned writes, each block of lines to its place as soon as they are made; elsewhere in order, a
+// band of whole lines at a time as soon as every row before it is made. Only the lines not written yet
+// are held. RowDone is called from those threads, possibly at once. False, with nothing done and no
+// output opened, for bytes that decode to 8 bits (greyscale), which take the picture's way.
 bool MatrixFromJpeg(std::span<const std::uint8_t> bytes, int threshold, RowObserver& rows, unsigned threads,
-                    const std::function<void(std::string_view)>& write);
-// The same on one thread from an open regular file, read a piece at a time (see StreamJpegFile).
-bool MatrixFromJpegFile(int fd, int threshold, RowObserver& rows,
-                        const std::function<void(std::string_view)>& write);
+                    const std::function<PendingFile&()>& output);
+// The same from an open regular file, which each decoding thread reads a piece at a time (see
+// StreamJpegFile).
+bool MatrixFromJpegFile(int fd, int threshold, RowObserver& rows, unsigned threads,
+                        const std::function<PendingFile&()>& output);
 
 // "Раскодить" into an empty working picture: a fresh white 24-bit picture of the computed size, each row
 // decoded from the first line of the text, which is then deleted. A cell that is not a digit throws

@@ -50,7 +50,7 @@ void Progress::Update() {
   if (now - start_ < kDelay || now - lastDrawn_ < kRedraw) return;
   lastDrawn_ = now;
 
-  const std::int64_t done = rowsDone_.load(std::memory_order_relaxed);
+  const std::int64_t done = RowsCounted();
   const std::int64_t expected = rowsExpected_.load(std::memory_order_relaxed);
   const std::size_t sized = inputsSized_.load(std::memory_order_relaxed);
   // Inputs not opened yet are counted at the mean height of those opened.

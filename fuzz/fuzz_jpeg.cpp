@@ -1,5 +1,8 @@
 // Decodes arbitrary bytes as JPEG in both colour modes; whatever decodes must be a sound picture, and a
 // small one must encode and decode again to the same size.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +75,19 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
         if (std::memcmp(one.ScanLine(y), bgr, rowBytes) != 0) std::abort();
       });
   if (!streamed) std::abort();
+  // And so are the rows of threads that each read the file a piece at a time.
+  const int fd = ::memfd_create("fuzz_jpeg", MFD_CLOEXEC);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  const bool fromFile = velmaro::StreamJpegFile(
+      fd, 5,
+      [&](int width, int height) {
+        if (width != one.Width() || height != one.Height()) std::abort();
+      },
+      [&](int y, const std::uint8_t* bgr) {
+        if (std::memcmp(one.ScanLine(y), bgr, rowBytes) != 0) std::abort();
+      });
+  ::close(fd);
+  if (!fromFile) std::abort();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/Errors.h"
@@ -105,6 +108,23 @@ bool MayReplace(const std::string& target, const struct stat& file) {
   if (::stat(FolderOf(target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return true;
   const uid_t me = ::geteuid();
   return me == 0 || file.st_uid == me || folder.st_uid == me;
+}
+
+// Whether a replaced file may be held open across the rename on the file system of `fd`. Local file
+// systems free it after the rename either way; a network one (NFS) would move a file that is still open
+// out of the way first, leaving the target's name missing between two requests.
+bool HoldingKeepsRenameAtomic(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case TMPFS_MAGIC:
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
 }
 
 enum class Mode {
@@ -211,10 +231,21 @@ struct PendingFile::State {
 
   void FinishReplace(int flushError) {
     if (flushError != 0) throw StreamWriteError(path, flushError);
+    const bool hold = existed && HoldingKeepsRenameAtomic(fd);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) throw StreamWriteError(path, errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowCannotCreate(path, errno);
+    {
+      // The replaced file is let go of here, once the rename has unlocked the folder: dropped by the
+      // rename itself, its pages would be freed while every other save into that folder waits.
+      struct Held {
+        int fd;
+        ~Held() {
+          if (fd >= 0) ::close(fd);
+        }
+      } replaced{hold ? ::open(target.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW) : -1};
+      if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowCannotCreate(path, errno);
+    }
     temporary.clear();
     {
       const SignalSafeSection section;
@@ -323,6 +354,40 @@ void PendingFile::Write(std::string_view bytes) {
     return;
   }
   if (!WriteAllToDescriptor(s.fd, bytes)) throw StreamWriteError(s.path, errno);
+}
+
+bool PendingFile::Positioned() const { return state_->mode != Mode::kDirect; }
+
+void PendingFile::SetSize(std::uint64_t size) {
+  State& s = *state_;
+  if (s.mode == Mode::kDirect) throw std::logic_error("positioned writing to a target written straight");
+  if (s.mode == Mode::kInPlace) {
+    s.held.resize(size);
+    return;
+  }
+  int result = 0;
+  do {
+    result = ::ftruncate(s.fd, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) throw StreamWriteError(s.path, errno);
+}
+
+void PendingFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  State& s = *state_;
+  if (s.mode == Mode::kInPlace) {
+    if (offset > s.held.size() || bytes.size() > s.held.size() - offset)
+      throw std::logic_error("positioned write past the size set");
+    std::copy(bytes.begin(), bytes.end(), s.held.begin() + static_cast<std::ptrdiff_t>(offset));
+    return;
+  }
+  if (s.mode == Mode::kDirect) throw std::logic_error("positioned writing to a target written straight");
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(s.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw StreamWriteError(s.path, n < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
 }
 
 void PendingFile::Commit() {

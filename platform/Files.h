@@ -44,6 +44,12 @@ class PendingFile {
   void Write(std::span<const std::uint8_t> bytes) {
     Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
+  // Writing content whose size is known before it is made, in any order: SetSize first, then WriteAt for
+  // ranges inside it, from several threads at once for ranges that do not overlap; Error("Stream write
+  // error") as Write. Only where Positioned(): not for standard output and other targets written straight.
+  bool Positioned() const;
+  void SetSize(std::uint64_t size);
+  void WriteAt(std::uint64_t offset, std::string_view bytes);
   // Makes the written bytes the target's content: Error("Stream write error") or "Cannot create file" when
   // that fails, and the old content stays (except where the file is written in place and the disk fails
   // after room for the new content was reserved).

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -126,12 +127,12 @@ void DecodeChunks(jpeg_decompress_struct& cinfo, const RowTarget& target, std::u
 // to `run`.
 bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTarget& target,
                    std::uint8_t* scratch, const BandPlan& plan, SharedRun& run, JDIMENSION start,
-                   bool startFirst, std::span<const std::uint8_t> data) {
+                   bool startFirst, const Input& input, std::optional<FileSource>& file) {
   try {
     return Guarded(err, [&] {
       if (startFirst) {
         jpeg_create_decompress(&cinfo);
-        StartSource(cinfo, data);
+        StartSource(cinfo, input, file);
         jpeg_read_header(&cinfo, TRUE);
         ChooseOutput(cinfo, false);  // a split picture is never dithered
         jpeg_start_decompress(&cinfo);
@@ -146,10 +147,9 @@ bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTa
 
 }  // namespace
 
-Bands DecodeInBands(Decompressor& d, std::span<const std::uint8_t> data, unsigned threads,
-                    const RowTarget& target) {
+Bands DecodeInBands(Decompressor& d, const Input& input, unsigned threads, const RowTarget& target) {
   jpeg_decompress_struct& cinfo = d.cinfo;
-  const BandPlan plan = PlanBands(cinfo, data.size(), threads);
+  const BandPlan plan = PlanBands(cinfo, input.size, threads);
   if (plan.starts.empty()) return Bands::kNotSplit;
 
   // Each helper decodes the file from its start with a decompressor of its own; the caller's starts at
@@ -168,19 +168,22 @@ Bands DecodeInBands(Decompressor& d, std::span<const std::uint8_t> data, unsigne
         ErrorManager err{};
         helper.err = Install(err);
         std::vector<std::uint8_t> own;
+        std::optional<FileSource> file;
         try {
           own = SinkScratch(target);
         } catch (...) {
           run.Abandon(std::current_exception());
           return;
         }
-        done[k] = GuardedChunks(err, helper, target, own.data(), plan, run, plan.starts[k], true, data);
+        done[k] =
+            GuardedChunks(err, helper, target, own.data(), plan, run, plan.starts[k], true, input, file);
         jpeg_destroy_decompress(&helper);
       });
   } catch (const std::exception&) {
     started = false;  // no thread to be had: decoded in one piece
   }
-  done[0] = GuardedChunks(d.err, cinfo, target, scratch.data(), plan, run, 0, false, data);
+  std::optional<FileSource> unused;  // the caller's decompressor has its source
+  done[0] = GuardedChunks(d.err, cinfo, target, scratch.data(), plan, run, 0, false, input, unused);
   d.Destroy();
   for (std::thread& helper : helpers) helper.join();
   run.RethrowAny();

@@ -9,6 +9,7 @@
 // clang-format on
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -110,7 +111,34 @@ struct RowTarget {
 // One thread's scratch for a sink: one batch of rows.
 std::vector<std::uint8_t> SinkScratch(const RowTarget& target);
 
-void StartSource(jpeg_decompress_struct& cinfo, std::span<const std::uint8_t> data);
+// Where a decoding takes the file from: its bytes in memory, or an open regular file that each decoder
+// reads a piece at a time from its start, so that no more of it than one piece per decoder is held.
+struct Input {
+  std::span<const std::uint8_t> bytes;
+  int fd = -1;             // the file, when not -1
+  std::uint64_t size = 0;  // its bytes (those in memory, or the file's size)
+
+  static Input Bytes(std::span<const std::uint8_t> bytes) { return {bytes, -1, bytes.size()}; }
+};
+
+// One decoder's source over an open file: pieces of 64 KiB read with pread, so that decoders on several
+// threads share the descriptor. The file's end is met as libjpeg's memory source meets the end of its
+// bytes: a fake end-of-image marker after a warning. A read that fails raises JERR_FILE_READ with
+// ErrorManager::readFailed set.
+struct FileSource {
+  jpeg_source_mgr pub{};
+  int fd = -1;
+  std::uint64_t offset = 0;
+  std::vector<std::uint8_t> buffer;
+
+  explicit FileSource(int file);
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+};
+
+// Sets the source of `cinfo` to the start of `input`; a file's source is made in `file`, which must
+// outlive the decoding.
+void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<FileSource>& file);
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours);
 // Reads rows from the current one up to `end` (exclusive) into their places.
 void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, std::uint8_t* scratch, JDIMENSION end);

@@ -1,5 +1,6 @@
 #include "platform/JpegFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,8 +58,62 @@ std::vector<std::uint8_t> SinkScratch(const RowTarget& target) {
   return target.sink ? std::vector<std::uint8_t>(target.stride * kRowBatch) : std::vector<std::uint8_t>();
 }
 
-void StartSource(jpeg_decompress_struct& cinfo, std::span<const std::uint8_t> data) {
-  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+namespace {
+
+FileSource& SourceOf(j_decompress_ptr cinfo) { return *reinterpret_cast<FileSource*>(cinfo->src); }
+
+boolean FillFromFile(j_decompress_ptr cinfo) {
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+  FileSource& s = SourceOf(cinfo);
+  ssize_t n = 0;
+  do {
+    n = ::pread(s.fd, s.buffer.data(), s.buffer.size(), static_cast<off_t>(s.offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->readFailed = true;
+    ERREXIT(cinfo, JERR_FILE_READ);
+  }
+  if (n == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    s.pub.next_input_byte = kEndOfImage;
+    s.pub.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  s.offset += static_cast<std::uint64_t>(n);
+  s.pub.next_input_byte = s.buffer.data();
+  s.pub.bytes_in_buffer = static_cast<std::size_t>(n);
+  return TRUE;
+}
+
+void SkipInFile(j_decompress_ptr cinfo, long count) {
+  FileSource& s = SourceOf(cinfo);
+  if (count <= 0) return;
+  while (static_cast<std::size_t>(count) > s.pub.bytes_in_buffer) {
+    count -= static_cast<long>(s.pub.bytes_in_buffer);
+    FillFromFile(cinfo);
+  }
+  s.pub.next_input_byte += count;
+  s.pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void Nothing(j_decompress_ptr) {}
+
+}  // namespace
+
+FileSource::FileSource(int file) : fd(file), buffer(std::size_t{64} << 10) {
+  pub.init_source = Nothing;
+  pub.fill_input_buffer = FillFromFile;
+  pub.skip_input_data = SkipInFile;
+  pub.resync_to_restart = jpeg_resync_to_restart;
+  pub.term_source = Nothing;
+}
+
+void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<FileSource>& file) {
+  if (input.fd < 0) {
+    jpeg_mem_src(&cinfo, input.bytes.data(), static_cast<unsigned long>(input.bytes.size()));
+    return;
+  }
+  cinfo.src = &file.emplace(input.fd).pub;
 }
 
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours) {
@@ -99,65 +154,13 @@ namespace {
 using jpeg::Decompressor;
 using jpeg::RowTarget;
 
-// An open file read a piece at a time from its start, ending as libjpeg's memory source ends: past the
-// last byte a fake end-of-image marker, after a warning (which we ignore).
-struct FileSource {
-  jpeg_source_mgr pub{};
-  int fd = -1;
-  std::uint64_t offset = 0;
-  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(std::size_t{64} << 10);
-
-  static FileSource& Of(j_decompress_ptr cinfo) { return *reinterpret_cast<FileSource*>(cinfo->src); }
-  static boolean Fill(j_decompress_ptr cinfo) {
-    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
-    FileSource& s = Of(cinfo);
-    ssize_t n = 0;
-    do {
-      n = ::pread(s.fd, s.buffer.data(), s.buffer.size(), static_cast<off_t>(s.offset));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      reinterpret_cast<jpeg::ErrorManager*>(cinfo->err)->readFailed = true;
-      ERREXIT(cinfo, JERR_FILE_READ);
-    }
-    if (n == 0) {
-      WARNMS(cinfo, JWRN_JPEG_EOF);
-      s.pub.next_input_byte = kEndOfImage;
-      s.pub.bytes_in_buffer = 2;
-      return TRUE;
-    }
-    s.offset += static_cast<std::uint64_t>(n);
-    s.pub.next_input_byte = s.buffer.data();
-    s.pub.bytes_in_buffer = static_cast<std::size_t>(n);
-    return TRUE;
-  }
-  static void Skip(j_decompress_ptr cinfo, long count) {
-    FileSource& s = Of(cinfo);
-    if (count <= 0) return;
-    while (static_cast<std::size_t>(count) > s.pub.bytes_in_buffer) {
-      count -= static_cast<long>(s.pub.bytes_in_buffer);
-      Fill(cinfo);
-    }
-    s.pub.next_input_byte += count;
-    s.pub.bytes_in_buffer -= static_cast<std::size_t>(count);
-  }
-  static void Nothing(j_decompress_ptr) {}
-
-  explicit FileSource(int file) : fd(file) {
-    pub.init_source = Nothing;
-    pub.fill_input_buffer = Fill;
-    pub.skip_input_data = Skip;
-    pub.resync_to_restart = jpeg_resync_to_restart;
-    pub.term_source = Nothing;
-  }
-};
-
-// The header read and checked, the output chosen: the common start of every decoding. `source` sets
-// libjpeg's source.
-template <typename Source>
-void StartDecodingFrom(Decompressor& d, const Source& source, bool fewColours) {
+// The header read and checked, the output chosen: the common start of every decoding. A file's source is
+// made in `file`.
+void StartDecoding(Decompressor& d, const jpeg::Input& input, std::optional<jpeg::FileSource>& file,
+                   bool fewColours) {
   jpeg_decompress_struct& cinfo = d.cinfo;
   d.Run([&] {
-    source(cinfo);
+    jpeg::StartSource(cinfo, input, file);
     jpeg_read_header(&cinfo, TRUE);
   });
   // The header alone can claim 65500 x 65500: refuse before libjpeg or we allocate or decode anything.
@@ -169,22 +172,18 @@ void StartDecodingFrom(Decompressor& d, const Source& source, bool fewColours) {
   jpeg::ChooseOutput(cinfo, fewColours);
 }
 
-void StartDecoding(Decompressor& d, std::span<const std::uint8_t> data, bool fewColours) {
-  StartDecodingFrom(
-      d, [&](jpeg_decompress_struct& cinfo) { jpeg::StartSource(cinfo, data); }, fewColours);
-}
-
 // Every row of a started decompression into `target` and the file read to its end. A large picture is
 // decoded in bands on several threads (JpegBands.cpp).
-void DecodeRows(Decompressor& d, std::span<const std::uint8_t> data, bool fewColours, unsigned threads,
+void DecodeRows(Decompressor& d, const jpeg::Input& input, bool fewColours, unsigned threads,
                 const RowTarget& target) {
-  const jpeg::Bands bands = jpeg::DecodeInBands(d, data, threads, target);
+  const jpeg::Bands bands = jpeg::DecodeInBands(d, input, threads, target);
   if (bands == jpeg::Bands::kDone) return;
+  std::optional<jpeg::FileSource> file;
   std::optional<Decompressor> again;
   Decompressor* one = &d;
   if (bands == jpeg::Bands::kFailed) {
     one = &again.emplace();
-    StartDecoding(*one, data, fewColours);
+    StartDecoding(*one, input, file, fewColours);
     one->Run([&] { jpeg_start_decompress(&one->cinfo); });
   }
   std::vector<std::uint8_t> scratch = jpeg::SinkScratch(target);
@@ -194,12 +193,27 @@ void DecodeRows(Decompressor& d, std::span<const std::uint8_t> data, bool fewCol
   });
 }
 
+bool Stream(const jpeg::Input& input, unsigned threads,
+            const std::function<void(int width, int height)>& start, const JpegRowSink& row) {
+  std::optional<jpeg::FileSource> file;
+  Decompressor d;
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  StartDecoding(d, input, file, false);
+  if (cinfo.quantize_colors) return false;
+  d.Run([&] { jpeg_start_decompress(&cinfo); });
+  start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+  DecodeRows(d, input, false, threads, RowTarget{nullptr, std::size_t{cinfo.output_width} * 3, &row});
+  return true;
+}
+
 }  // namespace
 
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned threads) {
+  const jpeg::Input input = jpeg::Input::Bytes(data);
+  std::optional<jpeg::FileSource> none;
   Decompressor d;
   jpeg_decompress_struct& cinfo = d.cinfo;
-  StartDecoding(d, data, fewColours);
+  StartDecoding(d, input, none, fewColours);
   d.Run([&] { jpeg_start_decompress(&cinfo); });
 
   Bitmap bitmap;
@@ -223,38 +237,20 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
     d.Destroy();
     throw error;
   }
-  DecodeRows(d, data, fewColours, threads, RowTarget{bitmap.MutableScanLine(0), bitmap.Stride(), nullptr});
+  DecodeRows(d, input, fewColours, threads, RowTarget{bitmap.MutableScanLine(0), bitmap.Stride(), nullptr});
   return bitmap;
 }
 
 bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
                 const std::function<void(int width, int height)>& start, const JpegRowSink& row) {
-  Decompressor d;
-  jpeg_decompress_struct& cinfo = d.cinfo;
-  StartDecoding(d, data, false);
-  if (cinfo.quantize_colors) return false;
-  d.Run([&] { jpeg_start_decompress(&cinfo); });
-  start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
-  DecodeRows(d, data, false, threads, RowTarget{nullptr, std::size_t{cinfo.output_width} * 3, &row});
-  return true;
+  return Stream(jpeg::Input::Bytes(data), threads, start, row);
 }
 
-bool StreamJpegFile(int fd, const std::function<void(int width, int height)>& start, const JpegRowSink& row) {
-  FileSource source(fd);
-  Decompressor d;
-  jpeg_decompress_struct& cinfo = d.cinfo;
-  StartDecodingFrom(
-      d, [&](jpeg_decompress_struct& c) { c.src = &source.pub; }, false);
-  if (cinfo.quantize_colors) return false;
-  d.Run([&] { jpeg_start_decompress(&cinfo); });
-  start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
-  const RowTarget target{nullptr, std::size_t{cinfo.output_width} * 3, &row};
-  std::vector<std::uint8_t> scratch = jpeg::SinkScratch(target);
-  d.Run([&] {
-    jpeg::ReadRows(cinfo, target, scratch.data(), cinfo.output_height);
-    jpeg_finish_decompress(&cinfo);
-  });
-  return true;
+bool StreamJpegFile(int fd, unsigned threads, const std::function<void(int width, int height)>& start,
+                    const JpegRowSink& row) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw Error(texts::kStreamReadError);
+  return Stream(jpeg::Input{{}, fd, static_cast<std::uint64_t>(info.st_size)}, threads, start, row);
 }
 
 namespace {

@@ -26,10 +26,12 @@ using JpegRowSink = std::function<void(int y, const std::uint8_t* bgr)>;
 // file DecodeJpeg gives 8 bits (greyscale).
 bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
                 const std::function<void(int width, int height)>& start, const JpegRowSink& row);
-// The same on this thread from an open regular file read a piece at a time from its start, so that no
-// more of it than one piece is held: the rows come in order, and the file's end is met as the bytes'
-// end would be. A file that cannot be read fails with "Stream read error".
-bool StreamJpegFile(int fd, const std::function<void(int width, int height)>& start, const JpegRowSink& row);
+// The same from an open regular file that each decoding thread reads a piece at a time from its start,
+// so that no more of it than a piece per thread is held (on one thread the rows come in order); the
+// file's end is met as the bytes' end would be. A file that cannot be read fails with "Stream read
+// error".
+bool StreamJpegFile(int fd, unsigned threads, const std::function<void(int width, int height)>& start,
+                    const JpegRowSink& row);
 // Quality 100, baseline tables, sequential, from a 24-bit copy of the picture: the bytes cjpeg -quality
 // 100 -baseline -dct float gives for the same pixels. A picture without pixels gives "JPEG error #32".
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap);

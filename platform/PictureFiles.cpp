@@ -34,6 +34,10 @@ bool IsJpegContent(std::span<const std::uint8_t> bytes) {
 
 // A regular file of a picture's size, open, with its size; -1 for anything else.
 int OpenRegularPicture(const std::string& path, std::uint64_t& size) {
+  // Anything else is not even opened: opening a FIFO to look at it would take the place of the reader
+  // its writer waits for.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st {};

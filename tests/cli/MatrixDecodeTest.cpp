@@ -65,6 +65,37 @@ TEST_F(CliMatrix, RecognisesPicturesByContentNotByName) {
   EXPECT_EQ(RunCli({"matrix", "noext"}, dir).out, "00000000\r\n");
 }
 
+// A JPEG large enough to be decoded in bands on several threads, whose lines are written at their places
+// in a file and in order elsewhere: every kind of target gets one thread's text, whole or cut short.
+TEST_F(CliMatrix, ThreadsGiveOneThreadsTextToEveryTarget) {
+  Bitmap photo(1200, 1000);
+  for (int y = 0; y < photo.Height(); ++y)
+    for (int x = 0; x < photo.Width(); ++x)
+      photo.SetPixel(x, y, MakeColor((x * 7 + y * 3) % 256, (x * y / 64) % 256, (x / 3 + y * 5) % 256));
+  WriteJpegFile(dir + "/big.jpg", photo);
+  std::vector<std::uint8_t> cut = ReadBytes(dir + "/big.jpg");
+  cut.resize(cut.size() * 7 / 10);
+  WriteBytes(dir + "/cut.jpg", cut);
+  for (const char* input : {"big.jpg", "cut.jpg"}) {
+    SCOPED_TRACE(input);
+    const CliResult one = RunCli({"matrix", input, "-j", "1"}, dir);
+    ASSERT_EQ(one.status, 0) << one.err.toStdString();
+    ASSERT_EQ(one.out.size(), 1000 * 1202);
+    WriteText(dir + "/old.txt", "old");
+    WriteText(dir + "/linked.txt", "linked");
+    ::unlink((dir + "/twin.txt").c_str());
+    ASSERT_EQ(::link((dir + "/linked.txt").c_str(), (dir + "/twin.txt").c_str()), 0);  // written in place
+    for (const char* target : {"new.txt", "old.txt", "linked.txt"}) {
+      ::unlink((dir + "/new.txt").c_str());
+      const CliResult r = RunCli({"matrix", input, "-j", "5", "-o", target}, dir);
+      EXPECT_EQ(r.status, 0) << target << r.err.toStdString();
+      EXPECT_EQ(ReadText(dir + "/" + target), one.out.toStdString()) << target;
+    }
+    EXPECT_EQ(ReadText(dir + "/twin.txt"), one.out.toStdString());
+    EXPECT_EQ(RunCli({"matrix", input, "-j", "5"}, dir).out, one.out);
+  }
+}
+
 TEST_F(CliMatrix, SeveralInputsGoIntoAFolderUnderTheirBaseNames) {
   WriteBmpFile(dir + "/scan.v2.bmp", Picture({{kWhite}}));
   const CliResult r = RunCli({"matrix", "pic.bmp", "scan.v2.bmp", "-o", "out/nested"}, dir);

@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -268,6 +271,56 @@ TEST(PendingFile, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
   EXPECT_EQ(Read(sticky + "/shared.txt"), "new");
   EXPECT_EQ(Stat(sticky + "/shared.txt").st_uid, 0u);
   EXPECT_EQ(Names(sticky), std::set<std::string>{"shared.txt"});
+}
+
+// Content whose size is known goes to its places in any order, from several threads, into a new file, over
+// an old one and in place of a file with two names; a write the file system refuses keeps the old file.
+TEST(PendingFile, PositionedWritesFillTheFileInAnyOrder) {
+  const std::string dir = TempDir();
+  Put(dir + "/old.txt", "old");
+  Put(dir + "/linked.txt", "linked");
+  ASSERT_EQ(::link((dir + "/linked.txt").c_str(), (dir + "/twin.txt").c_str()), 0);
+  std::string expected;
+  for (int i = 0; i < 64; ++i) expected += std::string(1000, static_cast<char>('a' + i % 26));
+  for (const char* name : {"new.txt", "old.txt", "linked.txt"}) {
+    SCOPED_TRACE(name);
+    PendingFile file(dir + "/" + name);
+    ASSERT_TRUE(file.Positioned());
+    file.SetSize(expected.size());
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+      writers.emplace_back([&, t] {
+        for (int i = 63 - t; i >= 0; i -= 4)
+          file.WriteAt(i * 1000u, std::string_view(expected).substr(i * 1000u, 1000));
+      });
+    for (std::thread& writer : writers) writer.join();
+    file.Commit();
+    EXPECT_EQ(Read(dir + "/" + name), expected);
+  }
+  EXPECT_EQ(Read(dir + "/twin.txt"), expected);
+  EXPECT_FALSE(PendingFile::StandardOutput().Positioned());
+
+  // A file size limit refuses the size, or a write past it, as a full disk would.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 2000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string tooBig = ErrorOf([&] {
+    PendingFile file(dir + "/old.txt");
+    file.SetSize(expected.size());
+  });
+  const std::string pastTheLimit = ErrorOf([&] {
+    PendingFile file(dir + "/old.txt");
+    file.WriteAt(1500, expected);
+  });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(tooBig, texts::kStreamWriteError);
+  EXPECT_EQ(pastTheLimit, texts::kStreamWriteError);
+  EXPECT_EQ(Read(dir + "/old.txt"), expected);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"new.txt", "old.txt", "linked.txt", "twin.txt"}));
 }
 
 TEST(PendingFile, AFullDiskFailsAnInPlaceWriteBeforeTheOldFileIsTouched) {

@@ -360,9 +360,9 @@ Outcome DecodeOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads) 
   return o;
 }
 
-// The same through StreamJpeg, or through StreamJpegFile from a file of the bytes (threads 0); a file
-// they leave to DecodeJpeg reads as one thread's decoding.
-Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads) {
+// The same through StreamJpeg, or through StreamJpegFile from a file of the bytes; a file they leave to
+// DecodeJpeg reads as one thread's decoding.
+Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, bool fromFile) {
   Outcome o;
   const std::string path = TempDir() + "/stream.jpg";
   WriteBytes(path, bytes);
@@ -373,7 +373,7 @@ Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads) 
   } closer{fd};
   try {
     const auto stream = [&](const auto& start, const JpegRowSink& row) {
-      return threads == 0 ? StreamJpegFile(fd, start, row) : StreamJpeg(bytes, threads, start, row);
+      return fromFile ? StreamJpegFile(fd, threads, start, row) : StreamJpeg(bytes, threads, start, row);
     };
     const bool streamed = stream(
         [&](int width, int height) {
@@ -440,8 +440,10 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
     const Outcome one = DecodeOutcome(bytes, 1);
     EXPECT_TRUE(one.error.empty() ? one.width == 1100 && one.height == 1000 : true) << one.error;
     for (const unsigned threads : {2u, 5u, 64u}) EXPECT_TRUE(DecodeOutcome(bytes, threads) == one) << threads;
-    for (const unsigned threads : {0u, 1u, 5u})
-      EXPECT_TRUE(StreamOutcome(bytes, threads) == one) << "streamed " << threads;
+    for (const unsigned threads : {1u, 5u})
+      for (const bool fromFile : {false, true})
+        EXPECT_TRUE(StreamOutcome(bytes, threads, fromFile) == one)
+            << "streamed " << threads << " " << fromFile;
   }
 }
 
