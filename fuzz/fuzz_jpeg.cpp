@@ -64,28 +64,19 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
       static_cast<std::size_t>(one.Width()) * (one.Format() == velmaro::PixelFormat::pf24bit ? 3 : 1);
   for (int y = 0; y < one.Height(); ++y)
     if (std::memcmp(one.ScanLine(y), bands.ScanLine(y), rowBytes) != 0) std::abort();
-  // Streamed rows are the same rows.
+  // Streamed rows are the same rows, from the bytes and from threads that each read a file of them a
+  // piece at a time.
   if (one.Format() != velmaro::PixelFormat::pf24bit) return;
-  const bool streamed = velmaro::StreamJpeg(
-      bytes, 5,
-      [&](int width, int height) {
-        if (width != one.Width() || height != one.Height()) std::abort();
-      },
-      [&](int y, const std::uint8_t* bgr) {
-        if (std::memcmp(one.ScanLine(y), bgr, rowBytes) != 0) std::abort();
-      });
-  if (!streamed) std::abort();
-  // And so are the rows of threads that each read the file a piece at a time.
+  const auto size = [&](int width, int height) {
+    if (width != one.Width() || height != one.Height()) std::abort();
+  };
+  const velmaro::JpegRowSink row = [&](int y, const std::uint8_t* bgr) {
+    if (std::memcmp(one.ScanLine(y), bgr, rowBytes) != 0) std::abort();
+  };
+  if (!velmaro::StreamJpeg(bytes, 5, size, row)) std::abort();
   const int fd = ::memfd_create("fuzz_jpeg", MFD_CLOEXEC);
   if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-  const bool fromFile = velmaro::StreamJpegFile(
-      fd, 5,
-      [&](int width, int height) {
-        if (width != one.Width() || height != one.Height()) std::abort();
-      },
-      [&](int y, const std::uint8_t* bgr) {
-        if (std::memcmp(one.ScanLine(y), bgr, rowBytes) != 0) std::abort();
-      });
+  const bool fromFile = velmaro::StreamJpegFile(fd, 5, size, row);
   ::close(fd);
   if (!fromFile) std::abort();
 }
