@@ -1,52 +1,68 @@
 #include "platform/widgets/Glyph.h"
 
-#include <QPainter>
 #include <QPixmap>
 
 namespace velmaro::ui {
+
+namespace {
+
+// Rows are read and written in place: the buttons' glyphs are made at every start.
+const QRgb* Row(const QImage& image, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); }
+QRgb* Row(QImage& image, int y) { return reinterpret_cast<QRgb*>(image.scanLine(y)); }
+
+bool Opaque(QRgb pixel) { return qAlpha(pixel) >= 128; }
+
+}  // namespace
 
 QImage DisabledTwin(const QImage& glyph) {
   const QImage source = glyph.convertToFormat(QImage::Format_ARGB32);
   QImage twin(source.size(), QImage::Format_ARGB32);
   twin.fill(Qt::transparent);
-  auto opaque = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < source.width() && y < source.height() && qAlpha(source.pixel(x, y)) >= 128;
-  };
-  for (int y = 0; y < source.height(); ++y)
+  for (int y = 0; y < source.height(); ++y) {
+    const QRgb* row = Row(source, y);
+    const QRgb* above = y > 0 ? Row(source, y - 1) : nullptr;
+    QRgb* out = Row(twin, y);
     for (int x = 0; x < source.width(); ++x) {
-      if (opaque(x, y))
-        twin.setPixel(x, y, qRgb(128, 128, 128));
-      else if (opaque(x - 1, y - 1))
-        twin.setPixel(x, y, qRgb(255, 255, 255));
+      if (Opaque(row[x]))
+        out[x] = qRgb(128, 128, 128);
+      else if (above != nullptr && x > 0 && Opaque(above[x - 1]))
+        out[x] = qRgb(255, 255, 255);
     }
+  }
   return twin;
 }
 
 QImage GlyphStrip(const QImage& glyph) {
-  QImage strip(glyph.width() * 2, glyph.height(), QImage::Format_RGB32);
+  const QImage normal = glyph.convertToFormat(QImage::Format_ARGB32);
+  const QImage twin = DisabledTwin(glyph);
+  const int side = normal.width();
+  QImage strip(side * 2, normal.height(), QImage::Format_RGB32);
   strip.fill(kGlyphTransparent);
-  QImage normal = glyph.convertToFormat(QImage::Format_ARGB32);
   // Half-covered edge pixels would blend with olive and survive the colour key: keep them whole or not at
   // all.
-  for (int y = 0; y < normal.height(); ++y)
-    for (int x = 0; x < normal.width(); ++x) {
-      const QRgb p = normal.pixel(x, y);
-      normal.setPixel(x, y, qAlpha(p) >= 128 ? qRgba(qRed(p), qGreen(p), qBlue(p), 255) : qRgba(0, 0, 0, 0));
+  for (int y = 0; y < normal.height(); ++y) {
+    const QRgb* left = Row(normal, y);
+    const QRgb* right = Row(twin, y);
+    QRgb* out = Row(strip, y);
+    for (int x = 0; x < side; ++x) {
+      if (Opaque(left[x])) out[x] = left[x] | 0xFF000000u;
+      if (Opaque(right[x])) out[side + x] = right[x] | 0xFF000000u;
     }
-  QPainter painter(&strip);
-  painter.drawImage(0, 0, normal);
-  painter.drawImage(glyph.width(), 0, DisabledTwin(glyph));
+  }
   return strip;
 }
 
 QIcon IconFromGlyphStrip(const QImage& strip) {
-  const int side = strip.width() / 2;
+  const QImage source = strip.convertToFormat(QImage::Format_ARGB32);
+  const int side = source.width() / 2;
+  const QRgb key = kGlyphTransparent.rgb() & 0xFFFFFF;
   auto half = [&](int left) {
-    QImage image = strip.copy(left, 0, side, strip.height()).convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = kGlyphTransparent.rgb();
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if ((image.pixel(x, y) & 0xFFFFFF) == (key & 0xFFFFFF)) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+    QImage image(side, source.height(), QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) {
+      const QRgb* in = Row(source, y) + left;
+      QRgb* out = Row(image, y);
+      for (int x = 0; x < side; ++x) out[x] = (in[x] & 0xFFFFFF) == key ? qRgba(0, 0, 0, 0) : in[x];
+    }
     return QPixmap::fromImage(image);
   };
   QIcon icon;

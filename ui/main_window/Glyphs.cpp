@@ -169,6 +169,10 @@ QImage YinYang() {
   return image;
 }
 
-QIcon ApplicationIcon() { return QIcon(QPixmap::fromImage(YinYang())); }
+QIcon ApplicationIcon() {
+  // Drawn once: the application and the main window both take it at start.
+  static const QImage picture = YinYang();
+  return QIcon(QPixmap::fromImage(picture));
+}
 
 }  // namespace velmaro::ui::glyphs
