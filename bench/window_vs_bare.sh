@@ -40,8 +40,13 @@ try:
     def start(program):
         begin = time.perf_counter()
         child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        while "MapNotify" not in watcher.stdout.readline():
-            pass
+        while True:
+            line = watcher.stdout.readline()
+            if not line:  # the watcher is gone: no map will be seen
+                child.kill()
+                sys.exit("xev stopped watching the root window")
+            if "MapNotify" in line:
+                break
         mapped = time.perf_counter() - begin
         time.sleep(0.5)
         status = dict(line.split(":", 1) for line in open(f"/proc/{child.pid}/status"))
