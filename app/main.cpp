@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   velmaro::HandleTerminationSignals(velmaro::FirstSignal::kEnds);
   // A scheduling group of its own, before Qt starts threads: "Низкий" then yields to other sessions too.
   velmaro::StartOwnSession();
+  velmaro::ui::LoadFontConfiguration();
   velmaro::ui::Application app(argc, argv);
   // Qt has taken its own options out of argv; what is left are files.
   std::vector<std::string> files;

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QTranslator>
+#include <fontconfig/fontconfig.h>
 
 #include "platform/widgets/ErrorGuard.h"
 
@@ -17,6 +18,24 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   bool handled = false;
   RunGuarded([&] { handled = QApplication::notify(receiver, event); });
   return handled;
+}
+
+void LoadFontConfiguration() {
+  // fontconfig's own start also parses every file of its folder of optional settings, only to list their
+  // descriptions: half of its parsing, a sixth of the window's start. The same configuration is loaded
+  // here without that; if anything is amiss, fontconfig starts the usual way when Qt first asks.
+  FcConfig* config = FcConfigCreate();
+  if (config == nullptr) return;
+  bool loaded = FcConfigParseAndLoad(config, nullptr, FcTrue) == FcTrue;
+  if (loaded) {
+    // Without a cache folder of its own, fontconfig's start picks fallbacks itself.
+    FcStrList* caches = FcConfigGetCacheDirs(config);
+    loaded = caches != nullptr && FcStrListNext(caches) != nullptr;
+    if (caches != nullptr) FcStrListDone(caches);
+  }
+  // The current configuration holds a reference of its own.
+  if (loaded && FcConfigBuildFonts(config) == FcTrue) FcConfigSetCurrent(config);
+  FcConfigDestroy(config);
 }
 
 void InstallApplicationFont() {

@@ -12,6 +12,10 @@ class Application : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Loads the user's font configuration as fontconfig would, less the parsing that only serves font tools;
+// call before Qt first asks for a font. On any trouble fontconfig is left to start by itself.
+void LoadFontConfiguration();
+
 // "MS Sans Serif" (and the preview's "Microsoft Sans Serif") rendered by a Cyrillic-capable sans, pixel
 // size 11, as the application font.
 void InstallApplicationFont();

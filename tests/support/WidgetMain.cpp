@@ -1,4 +1,5 @@
-// main() of the widget tests: one QApplication, with the font, style and translation that start-up installs.
+// main() of the widget tests: one QApplication, with the font configuration, font, style and translation that
+// start-up installs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // The build lists the tests with no display at hand; listing needs no application.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  velmaro::ui::LoadFontConfiguration();
   QApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
   return RUN_ALL_TESTS();
