@@ -228,9 +228,9 @@ bool MatrixFromRows(int threshold, RowObserver& rows, bool inOrder,
         lines.emplace(w, h, inOrder, output());
         rows.Expect(h);
       },
-      [&](int y, const std::uint8_t* bgr) {
+      [&](int y, const std::uint8_t* bgrx) {
         char* line = lines->Line(y);
-        imaging::MatrixLineBGR(bgr, width, threshold, line);
+        imaging::MatrixLineBGRX(bgrx, width, threshold, line);
         std::memcpy(line + width, MatrixText::kBreak.data(), MatrixText::kBreak.size());
         lines->Made(y);
         rows.RowDone();

@@ -70,8 +70,10 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
   const auto size = [&](int width, int height) {
     if (width != one.Width() || height != one.Height()) std::abort();
   };
-  const velmaro::JpegRowSink row = [&](int y, const std::uint8_t* bgr) {
-    if (std::memcmp(one.ScanLine(y), bgr, rowBytes) != 0) std::abort();
+  const velmaro::JpegRowSink row = [&](int y, const std::uint8_t* bgrx) {
+    const std::uint8_t* bgr = one.ScanLine(y);
+    for (int x = 0; x < one.Width(); ++x, bgr += 3, bgrx += 4)
+      if (std::memcmp(bgr, bgrx, 3) != 0) std::abort();
   };
   if (!velmaro::StreamJpeg(bytes, 5, size, row)) std::abort();
   const int fd = ::memfd_create("fuzz_jpeg", MFD_CLOEXEC);

@@ -103,6 +103,35 @@ __attribute__((target("avx2"))) int MatrixLineAvx2(const std::uint8_t* bgr, int 
   return x;
 }
 
+// The same for four-byte pixels (blue, green, red, unused): one multiply-add of a pixel's bytes by
+// 11, 59, 30, 0 gives 11b + 59g and 30r side by side, and one horizontal add their sum.
+__attribute__((target("avx2"))) int MatrixLineBgrxAvx2(const std::uint8_t* bgrx, int width, const DarkTest& isDark,
+                                                       char* out) {
+  const __m256i boundary = _mm256_set1_epi16(static_cast<short>(isDark.Boundary()));
+  const __m256i weights = _mm256_set1_epi32(11 | 59 << 8 | 30 << 16);
+  const __m256i digit0 = _mm256_set1_epi8('0');
+  // Adding within 128-bit lanes and packing leave groups of four pixels in the order 0 2 4 6 1 3 5 7.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  HalfwaySettler settle(isDark);
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const auto* p = reinterpret_cast<const __m256i*>(bgrx + 4 * static_cast<std::size_t>(x));
+    __m256i part[4];
+    for (int i = 0; i < 4; ++i) part[i] = _mm256_maddubs_epi16(_mm256_loadu_si256(p + i), weights);
+    const __m256i sum01 = _mm256_hadd_epi16(part[0], part[1]), sum23 = _mm256_hadd_epi16(part[2], part[3]);
+    const __m256i dark = _mm256_permutevar8x32_epi32(
+        _mm256_packs_epi16(_mm256_cmpgt_epi16(boundary, sum01), _mm256_cmpgt_epi16(boundary, sum23)), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_sub_epi8(digit0, dark));
+    const __m256i tie = _mm256_permutevar8x32_epi32(
+        _mm256_packs_epi16(_mm256_cmpeq_epi16(boundary, sum01), _mm256_cmpeq_epi16(boundary, sum23)), order);
+    for (auto ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(tie)); ties != 0; ties &= ties - 1) {
+      const int i = x + __builtin_ctz(ties);
+      out[i] = settle(bgrx + 4 * static_cast<std::size_t>(i));
+    }
+  }
+  return x;
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -158,6 +187,16 @@ void MatrixLineBGR(const std::uint8_t* bgr, int width, int threshold, char* out)
 #endif
   for (bgr += 3 * static_cast<std::size_t>(x); x < width; ++x, bgr += 3)
     out[x] = isDark(bgr[2], bgr[1], bgr[0]) ? '1' : '0';
+}
+
+void MatrixLineBGRX(const std::uint8_t* bgrx, int width, int threshold, char* out) {
+  const DarkTest isDark(threshold);
+  int x = 0;
+#if defined(__x86_64__)
+  if (HasAvx2()) x = MatrixLineBgrxAvx2(bgrx, width, isDark, out);
+#endif
+  for (bgrx += 4 * static_cast<std::size_t>(x); x < width; ++x, bgrx += 4)
+    out[x] = isDark(bgrx[2], bgrx[1], bgrx[0]) ? '1' : '0';
 }
 
 void ClearForMatrix(MatrixText& text, const Bitmap& picture) {

@@ -13,6 +13,8 @@ namespace velmaro::imaging {
 void MatrixRow(const Bitmap& picture, int y, int threshold, std::string& line);
 // The same for a row of `width` 24-bit pixels (blue, green, red), written to out[0..width).
 void MatrixLineBGR(const std::uint8_t* bgr, int width, int threshold, char* out);
+// The same for four-byte pixels (blue, green, red, a byte of no meaning), as decoded JPEG rows come.
+void MatrixLineBGRX(const std::uint8_t* bgrx, int width, int threshold, char* out);
 // Empties the text and gives it room for the whole matrix of the picture, so appending its lines never
 // moves the text.
 void ClearForMatrix(MatrixText& text, const Bitmap& picture);

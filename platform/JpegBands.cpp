@@ -134,7 +134,7 @@ bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTa
         jpeg_create_decompress(&cinfo);
         StartSource(cinfo, input, file);
         jpeg_read_header(&cinfo, TRUE);
-        ChooseOutput(cinfo, false);  // a split picture is never dithered
+        ChooseOutput(cinfo, false, target.padded);  // a split picture is never dithered
         jpeg_start_decompress(&cinfo);
       }
       DecodeChunks(cinfo, target, scratch, plan, run, start);

@@ -106,6 +106,7 @@ struct RowTarget {
   std::uint8_t* first = nullptr;  // the picture's first row; null with a sink
   std::size_t stride = 0;         // bytes from one row to the next
   const JpegRowSink* sink = nullptr;
+  bool padded = false;  // four bytes a pixel (blue, green, red, unused) instead of three
 };
 
 // One thread's scratch for a sink: one batch of rows.
@@ -139,7 +140,7 @@ struct FileSource {
 // Sets the source of `cinfo` to the start of `input`; a file's source is made in `file`, which must
 // outlive the decoding.
 void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<FileSource>& file);
-void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours);
+void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded = false);
 // Reads rows from the current one up to `end` (exclusive) into their places.
 void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, std::uint8_t* scratch, JDIMENSION end);
 

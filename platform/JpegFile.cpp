@@ -116,7 +116,7 @@ void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optiona
   cinfo.src = &file.emplace(input.fd).pub;
 }
 
-void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours) {
+void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded) {
   cinfo.dct_method = JDCT_FLOAT;
   const bool greyscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   if (greyscale || fewColours) {
@@ -126,8 +126,9 @@ void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours) {
     cinfo.quantize_colors = TRUE;
     cinfo.desired_number_of_colors = 236;
   } else {
-    // Our 24-bit rows are blue, green, red: libjpeg-turbo writes them directly, same samples as RGB.
-    cinfo.out_color_space = JCS_EXT_BGR;
+    // Our 24-bit rows are blue, green, red: libjpeg-turbo writes them directly, same samples as RGB,
+    // with a fourth byte where asked.
+    cinfo.out_color_space = padded ? JCS_EXT_BGRX : JCS_EXT_BGR;
   }
 }
 
@@ -157,7 +158,7 @@ using jpeg::RowTarget;
 // The header read and checked, the output chosen: the common start of every decoding. A file's source is
 // made in `file`.
 void StartDecoding(Decompressor& d, const jpeg::Input& input, std::optional<jpeg::FileSource>& file,
-                   bool fewColours) {
+                   bool fewColours, bool padded = false) {
   jpeg_decompress_struct& cinfo = d.cinfo;
   d.Run([&] {
     jpeg::StartSource(cinfo, input, file);
@@ -169,7 +170,7 @@ void StartDecoding(Decompressor& d, const jpeg::Input& input, std::optional<jpeg
     d.Destroy();
     throw Error(PictureTooLargeText(width, height));
   }
-  jpeg::ChooseOutput(cinfo, fewColours);
+  jpeg::ChooseOutput(cinfo, fewColours, padded);
 }
 
 // Every row of a started decompression into `target` and the file read to its end. A large picture is
@@ -183,7 +184,7 @@ void DecodeRows(Decompressor& d, const jpeg::Input& input, bool fewColours, unsi
   Decompressor* one = &d;
   if (bands == jpeg::Bands::kFailed) {
     one = &again.emplace();
-    StartDecoding(*one, input, file, fewColours);
+    StartDecoding(*one, input, file, fewColours, target.padded);
     one->Run([&] { jpeg_start_decompress(&one->cinfo); });
   }
   std::vector<std::uint8_t> scratch = jpeg::SinkScratch(target);
@@ -198,11 +199,11 @@ bool Stream(const jpeg::Input& input, unsigned threads,
   std::optional<jpeg::FileSource> file;
   Decompressor d;
   jpeg_decompress_struct& cinfo = d.cinfo;
-  StartDecoding(d, input, file, false);
+  StartDecoding(d, input, file, false, true);
   if (cinfo.quantize_colors) return false;
   d.Run([&] { jpeg_start_decompress(&cinfo); });
   start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
-  DecodeRows(d, input, false, threads, RowTarget{nullptr, std::size_t{cinfo.output_width} * 3, &row});
+  DecodeRows(d, input, false, threads, RowTarget{nullptr, std::size_t{cinfo.output_width} * 4, &row, true});
   return true;
 }
 

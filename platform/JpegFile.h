@@ -17,8 +17,9 @@ namespace velmaro {
 // is refused with the too-large text before anything is allocated or decoded. Up to `threads` threads
 // decode bands of rows of a large picture at once; the pixels, and any error, are those of one thread.
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours = false, unsigned threads = 1);
-// Receives decoded rows: row y as Width x 3 bytes of blue, green, red.
-using JpegRowSink = std::function<void(int y, const std::uint8_t* bgr)>;
+// Receives decoded rows: row y as Width x 4 bytes, blue, green, red and one of no meaning (four-byte pixels
+// take fewer steps to read).
+using JpegRowSink = std::function<void(int y, const std::uint8_t* bgrx)>;
 // DecodeJpeg(data, false, threads)'s rows handed to `row` instead of kept in a picture, after `start` was
 // told the size. The rows come from up to `threads` threads, in any order and possibly at once; after a
 // band failed a row may come again, with the same pixels. Throws what DecodeJpeg throws; an exception

@@ -62,6 +62,7 @@ TEST(BlackTest, EveryColourMatchesTheExactModel) {
   // of a vector step and of the scalar tail.
   constexpr int kMaxLead = 40;
   std::uint8_t bgr[3 * (kMaxLead + 256)];
+  std::uint8_t bgrx[4 * (kMaxLead + 256)];
   int models[kMaxLead + 256];
   char line[kMaxLead + 256];
   for (int g = 0; g < 256; ++g) {
@@ -90,11 +91,22 @@ TEST(BlackTest, EveryColourMatchesTheExactModel) {
         std::copy_n(bgr + 3 * kMaxLead, 3, bgr + 3 * i);
         models[i] = models[kMaxLead];
       }
+      // The same row with four-byte pixels, their spare byte different at every pixel.
+      for (int i = first; i < kMaxLead + 256; ++i) {
+        std::copy_n(bgr + 3 * i, 3, bgrx + 4 * i);
+        bgrx[4 * i + 3] = static_cast<std::uint8_t>(i * 37 + r);
+      }
       for (int t = models[kMaxLead] - 1; t <= models[kMaxLead + 255]; ++t) {
-        MatrixLineBGR(bgr + 3 * first, lead + 256, t, line);
-        for (int i = first; i < kMaxLead + 256; ++i)
-          if ((line[i - first] == '1') != (models[i] <= t) && ++lineMismatches <= 5)
-            ADD_FAILURE() << "line: " << r << "," << g << "," << i - kMaxLead << " at " << t;
+        for (const bool four : {false, true}) {
+          if (four)
+            MatrixLineBGRX(bgrx + 4 * first, lead + 256, t, line);
+          else
+            MatrixLineBGR(bgr + 3 * first, lead + 256, t, line);
+          for (int i = first; i < kMaxLead + 256; ++i)
+            if ((line[i - first] == '1') != (models[i] <= t) && ++lineMismatches <= 5)
+              ADD_FAILURE() << (four ? "four-byte " : "") << "line: " << r << "," << g << "," << i - kMaxLead
+                            << " at " << t;
+        }
       }
     }
   }

@@ -381,9 +381,10 @@ Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, 
           o.height = height;
           o.rows.assign(static_cast<std::size_t>(width) * 3 * height, 0);
         },
-        [&](int y, const std::uint8_t* bgr) {
-          const std::size_t rowBytes = static_cast<std::size_t>(o.width) * 3;
-          std::copy(bgr, bgr + rowBytes, o.rows.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
+        [&](int y, const std::uint8_t* bgrx) {
+          // Kept as three-byte rows, to compare with a picture's.
+          auto at = o.rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(o.width) * 3 * y);
+          for (int x = 0; x < o.width; ++x, bgrx += 4) at = std::copy(bgrx, bgrx + 3, at);
         });
     if (!streamed) return DecodeOutcome(bytes, 1);
   } catch (const Error& e) {

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <cmath>
 
 namespace velmaro::ui::glyphs {
 
@@ -151,19 +150,22 @@ QImage YinYang() {
   QImage image(32, 32, QImage::Format_Mono);
   image.setColorTable({qRgba(0, 0, 0, 0), qRgba(0, 0, 0, 255)});
   image.fill(0);
+  // Squared distances, exact at these half-pixel centres: the same pixels as comparing the distances,
+  // without a square root for each.
   const double c = 16.0, r = 16.0, half = r / 2, dot = r / 6;
+  const auto squared = [](double dx, double dy) { return dx * dx + dy * dy; };
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
       const double px = x + 0.5, py = y + 0.5;
-      const double d = std::hypot(px - c, py - c);
-      if (d > r) continue;
-      const double toTop = std::hypot(px - c, py - (c - half));
-      const double toBottom = std::hypot(px - c, py - (c + half));
+      const double d = squared(px - c, py - c);
+      if (d > r * r) continue;
+      const double toTop = squared(px - c, py - (c - half));
+      const double toBottom = squared(px - c, py - (c + half));
       // Dark: the right half with the upper head, less the lower head (the light half's).
-      bool dark = (px >= c || toTop <= half) && toBottom > half;
-      if (toTop <= dot) dark = false;    // the dark half's dot shows through
-      if (toBottom <= dot) dark = true;  // the light half's dot
-      if (d > r - 1.5) dark = true;      // the outline that shows where the light half ends
+      bool dark = (px >= c || toTop <= half * half) && toBottom > half * half;
+      if (toTop <= dot * dot) dark = false;    // the dark half's dot shows through
+      if (toBottom <= dot * dot) dark = true;  // the light half's dot
+      if (d > (r - 1.5) * (r - 1.5)) dark = true;  // the outline that shows where the light half ends
       image.setPixel(x, y, dark ? 1 : 0);
     }
   return image;
