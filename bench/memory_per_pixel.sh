@@ -2,7 +2,8 @@
 # Peak memory per pixel of the commands that could hold a whole picture, on a 144 MP picture (the
 # 4000 x 3000 photo tiled 3 x 4 into 12000 x 12000, as a 24-bit bitmap and as a JPEG at quality 95),
 # one core and all: each process's own maximum resident set over the picture's pixels, the largest of
-# ROUNDS runs. Goals: bw and resize at most 3.2 bytes a pixel, matrix at most 0.2.
+# ROUNDS runs. Goals: bw and resize at most 3.2 bytes a pixel, matrix at most 0.2; `convert` (to-jpeg:
+# the bitmap to a JPEG, to-bmp: the JPEG to a bitmap) at most 3.2, the picture and no copy of its file.
 #
 #   bench/memory_per_pixel.sh [VELMARO_CLI] [ROUNDS]   (default build/cli/velmaro-cli, 3 rounds)
 set -euo pipefail
@@ -45,6 +46,8 @@ jobs = [
     ("bw", [cli, "bw", f"{work}/big.bmp", "-o", f"{work}/bw.bmp", "-q"], 3.2),
     ("resize", [cli, "resize", f"{work}/big.bmp", "--width", "6000", "-o", f"{work}/small.bmp", "-q"], 3.2),
     ("matrix", [cli, "matrix", f"{work}/big.jpg", "-o", f"{work}/matrix.txt", "-q"], 0.2),
+    ("to-jpeg", [cli, "convert", f"{work}/big.bmp", "-o", f"{work}/out.jpg", "-q"], 3.2),
+    ("to-bmp", [cli, "convert", f"{work}/big.jpg", "-o", f"{work}/out.bmp", "-q"], 3.2),
 ]
 missed = 0
 for name, command, goal in jobs:

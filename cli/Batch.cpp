@@ -92,10 +92,7 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       // From a regular file each decoding thread reads a piece at a time: no more of it is held.
       bool tried = false;
       if (const int fd = OpenJpegInPlace(InputPath(input)); fd >= 0) {
-        struct Closer {
-          int fd;
-          ~Closer() { ::close(fd); }
-        } closer{fd};
+        const DescriptorCloser closer(fd);
         if (MatrixFromJpegFile(fd, options.threshold, rows, rowThreads, open)) return made();
         tried = true;
       }

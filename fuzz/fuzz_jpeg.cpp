@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/InputFiles.h"
 #include "platform/JpegFile.h"
 
 namespace {
@@ -44,26 +45,34 @@ std::int64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
 
 // A picture large enough to be decoded in bands must come out as one thread decodes it, errors included.
 void CompareBands(std::span<const std::uint8_t> bytes) {
-  auto decode = [&](unsigned threads) -> std::pair<std::string, velmaro::Bitmap> {
+  // The same bytes as a file, for the decodings that read one a piece at a time.
+  const int fd = ::memfd_create("fuzz_jpeg", MFD_CLOEXEC);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  const velmaro::DescriptorCloser closer(fd);
+  auto decode = [&](unsigned threads, bool fromFile) -> std::pair<std::string, velmaro::Bitmap> {
     try {
-      return {{}, velmaro::DecodeJpeg(bytes, false, threads)};
+      return {{},
+              fromFile ? velmaro::DecodeJpegFile(fd, false, threads)
+                       : velmaro::DecodeJpeg(bytes, false, threads)};
     } catch (const velmaro::Error& e) {
       return {e.what(), {}};
     }
   };
   // Plain names, not structured bindings: the lambdas below capture them.
-  const auto [oneError, oneResult] = decode(1);
-  const auto [bandsError, bands] = decode(5);
+  const auto [oneError, oneResult] = decode(1, false);
   const velmaro::Bitmap& one = oneResult;
-  if (oneError != bandsError || one.Width() != bands.Width() || one.Height() != bands.Height() ||
-      one.Format() != bands.Format() || one.ColorTable() != bands.ColorTable())
-    std::abort();
-  if (!oneError.empty()) return;
   // Grey files come out with 8-bit indexes, others with 24-bit rows.
   const std::size_t rowBytes =
       static_cast<std::size_t>(one.Width()) * (one.Format() == velmaro::PixelFormat::pf24bit ? 3 : 1);
-  for (int y = 0; y < one.Height(); ++y)
-    if (std::memcmp(one.ScanLine(y), bands.ScanLine(y), rowBytes) != 0) std::abort();
+  for (const bool fromFile : {false, true}) {
+    const auto [bandsError, bands] = decode(5, fromFile);
+    if (oneError != bandsError || one.Width() != bands.Width() || one.Height() != bands.Height() ||
+        one.Format() != bands.Format() || one.ColorTable() != bands.ColorTable())
+      std::abort();
+    for (int y = 0; oneError.empty() && y < one.Height(); ++y)
+      if (std::memcmp(one.ScanLine(y), bands.ScanLine(y), rowBytes) != 0) std::abort();
+  }
+  if (!oneError.empty()) return;
   // Streamed rows are the same rows, from the bytes and from threads that each read a file of them a
   // piece at a time.
   if (one.Format() != velmaro::PixelFormat::pf24bit) return;
@@ -75,12 +84,7 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
     for (int x = 0; x < one.Width(); ++x, bgr += 3, bgrx += 4)
       if (std::memcmp(bgr, bgrx, 3) != 0) std::abort();
   };
-  if (!velmaro::StreamJpeg(bytes, 5, size, row)) std::abort();
-  const int fd = ::memfd_create("fuzz_jpeg", MFD_CLOEXEC);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-  const bool fromFile = velmaro::StreamJpegFile(fd, 5, size, row);
-  ::close(fd);
-  if (!fromFile) std::abort();
+  if (!velmaro::StreamJpeg(bytes, 5, size, row) || !velmaro::StreamJpegFile(fd, 5, size, row)) std::abort();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

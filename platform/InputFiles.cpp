@@ -103,4 +103,6 @@ InputBytes ReadInputFile(const std::string& path, const InputRules& rules) {
   return bytes;
 }
 
+DescriptorCloser::~DescriptorCloser() { ::close(fd); }
+
 }  // namespace velmaro

@@ -44,6 +44,15 @@ class InputBytes {
   std::size_t size_ = 0;
 };
 
+// Closes a descriptor as it goes out of scope.
+struct DescriptorCloser {
+  explicit DescriptorCloser(int descriptor) : fd(descriptor) {}
+  DescriptorCloser(const DescriptorCloser&) = delete;
+  DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+  ~DescriptorCloser();
+  const int fd;
+};
+
 // Error "Cannot open file ..." when the file cannot be opened (or is a folder), "Stream read error" when a
 // read fails, `tooLargeText` past the cap.
 InputBytes ReadInputFile(const std::string& path, const InputRules& rules);

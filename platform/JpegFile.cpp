@@ -207,10 +207,13 @@ bool Stream(const jpeg::Input& input, unsigned threads,
   return true;
 }
 
-}  // namespace
+jpeg::Input FileInput(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw Error(texts::kStreamReadError);
+  return jpeg::Input{{}, fd, static_cast<std::uint64_t>(info.st_size)};
+}
 
-Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned threads) {
-  const jpeg::Input input = jpeg::Input::Bytes(data);
+Bitmap Decode(const jpeg::Input& input, bool fewColours, unsigned threads) {
   std::optional<jpeg::FileSource> none;
   Decompressor d;
   jpeg_decompress_struct& cinfo = d.cinfo;
@@ -242,6 +245,16 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned 
   return bitmap;
 }
 
+}  // namespace
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours, unsigned threads) {
+  return Decode(jpeg::Input::Bytes(data), fewColours, threads);
+}
+
+Bitmap DecodeJpegFile(int fd, bool fewColours, unsigned threads) {
+  return Decode(FileInput(fd), fewColours, threads);
+}
+
 bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
                 const std::function<void(int width, int height)>& start, const JpegRowSink& row) {
   return Stream(jpeg::Input::Bytes(data), threads, start, row);
@@ -249,9 +262,7 @@ bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
 
 bool StreamJpegFile(int fd, unsigned threads, const std::function<void(int width, int height)>& start,
                     const JpegRowSink& row) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw Error(texts::kStreamReadError);
-  return Stream(jpeg::Input{{}, fd, static_cast<std::uint64_t>(info.st_size)}, threads, start, row);
+  return Stream(FileInput(fd), threads, start, row);
 }
 
 namespace {

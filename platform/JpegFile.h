@@ -17,6 +17,10 @@ namespace velmaro {
 // is refused with the too-large text before anything is allocated or decoded. Up to `threads` threads
 // decode bands of rows of a large picture at once; the pixels, and any error, are those of one thread.
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours = false, unsigned threads = 1);
+// The same from an open regular file that each decoding thread reads a piece at a time from its start,
+// so that the file is never held whole; its end is met as the bytes' end would be. A file that cannot be
+// read fails with "Stream read error".
+Bitmap DecodeJpegFile(int fd, bool fewColours = false, unsigned threads = 1);
 // Receives decoded rows: row y as Width x 4 bytes, blue, green, red and one of no meaning (four-byte pixels
 // take fewer steps to read).
 using JpegRowSink = std::function<void(int y, const std::uint8_t* bgrx)>;
@@ -27,10 +31,7 @@ using JpegRowSink = std::function<void(int y, const std::uint8_t* bgrx)>;
 // file DecodeJpeg gives 8 bits (greyscale).
 bool StreamJpeg(std::span<const std::uint8_t> data, unsigned threads,
                 const std::function<void(int width, int height)>& start, const JpegRowSink& row);
-// The same from an open regular file that each decoding thread reads a piece at a time from its start,
-// so that no more of it than a piece per thread is held (on one thread the rows come in order); the
-// file's end is met as the bytes' end would be. A file that cannot be read fails with "Stream read
-// error".
+// The same from an open regular file, as DecodeJpegFile reads it (on one thread the rows come in order).
 bool StreamJpegFile(int fd, unsigned threads, const std::function<void(int width, int height)>& start,
                     const JpegRowSink& row);
 // Quality 100, baseline tables, sequential, from a 24-bit copy of the picture: the bytes cjpeg -quality

@@ -57,10 +57,7 @@ auto WithBitmapInPlace(const std::string& path, const Use& use)
   std::uint64_t size = 0;
   const int fd = OpenRegularPicture(path, size);
   if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const DescriptorCloser closer(fd);
   const RowReader readAt = [fd](std::uint64_t offset, std::span<std::uint8_t> into) {
     for (std::size_t done = 0; done < into.size();) {
       const ssize_t n =
@@ -113,10 +110,26 @@ std::string FileExtension(const std::string& path) {
   return path.substr(dot);
 }
 
+namespace {
+
+// A JPEG in a regular file, decoded as each decoding thread reads it, so the file is never held whole.
+// nullopt, with nothing decided, for everything else.
+std::optional<Bitmap> DecodeJpegInPlace(const std::string& path, bool fewColours, unsigned threads) {
+  const int fd = OpenJpegInPlace(path);
+  if (fd < 0) return std::nullopt;
+  const DescriptorCloser closer(fd);
+  return DecodeJpegFile(fd, fewColours, threads);
+}
+
+}  // namespace
+
 Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads) {
   const bool bitmap = FileExtension(path) == ".bmp";
-  if (bitmap)
+  if (bitmap) {
     if (std::optional<Bitmap> read = ReadBitmapInPlace(path)) return std::move(*read);
+  } else if (std::optional<Bitmap> decoded = DecodeJpegInPlace(path, fewColours, threads)) {
+    return std::move(*decoded);
+  }
   const InputBytes bytes = ReadPictureFile(path, bitmap ? PictureReader::kBitmap : PictureReader::kJpeg);
   if (bitmap) return ReadBmp(bytes.View());
   return DecodeJpeg(bytes.View(), fewColours, threads);
@@ -124,6 +137,7 @@ Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned thread
 
 Bitmap OpenPictureByContent(const std::string& path, unsigned threads) {
   if (std::optional<Bitmap> bitmap = ReadBitmapInPlace(path)) return std::move(*bitmap);
+  if (std::optional<Bitmap> decoded = DecodeJpegInPlace(path, false, threads)) return std::move(*decoded);
   return OpenPictureContent(ReadPictureFile(path).View(), threads);
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "platform/InputFiles.h"
 #include "platform/JpegFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -167,6 +168,13 @@ struct DecodeCase {
   bool grey;
 };
 
+// DecodeJpegFile of the file at `path`, read through its descriptor.
+Bitmap DecodeFile(const std::string& path, bool fewColours, unsigned threads) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const DescriptorCloser closer(fd);
+  return DecodeJpegFile(fd, fewColours, threads);
+}
+
 class JpegDecodeMatchesDjpeg : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(JpegDecodeMatchesDjpeg, InBothModes) {
@@ -189,6 +197,10 @@ TEST_P(JpegDecodeMatchesDjpeg, InBothModes) {
       }
     }
     ExpectSamePixels(ours, Djpeg(path, quantised));
+    const Bitmap fromFile = DecodeFile(path, fewColours, 1);
+    EXPECT_EQ(fromFile.Format(), ours.Format());
+    EXPECT_EQ(fromFile.ColorTable(), ours.ColorTable());
+    ExpectSamePixels(fromFile, Djpeg(path, quantised));
   }
 }
 
@@ -345,10 +357,13 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome DecodeOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads) {
+// From the bytes, or through DecodeJpegFile from a file of them.
+Outcome DecodeOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, bool fromFile = false) {
   Outcome o;
   try {
-    const Bitmap b = DecodeJpeg(bytes, false, threads);
+    const std::string path = TempDir() + "/decode.jpg";
+    if (fromFile) WriteBytes(path, bytes);
+    const Bitmap b = fromFile ? DecodeFile(path, false, threads) : DecodeJpeg(bytes, false, threads);
     o.width = b.Width();
     o.height = b.Height();
     const std::size_t rowBytes =
@@ -367,10 +382,7 @@ Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, 
   const std::string path = TempDir() + "/stream.jpg";
   WriteBytes(path, bytes);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const DescriptorCloser closer(fd);
   try {
     const auto stream = [&](const auto& start, const JpegRowSink& row) {
       return fromFile ? StreamJpegFile(fd, threads, start, row) : StreamJpeg(bytes, threads, start, row);
@@ -441,6 +453,8 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
     const Outcome one = DecodeOutcome(bytes, 1);
     EXPECT_TRUE(one.error.empty() ? one.width == 1100 && one.height == 1000 : true) << one.error;
     for (const unsigned threads : {2u, 5u, 64u}) EXPECT_TRUE(DecodeOutcome(bytes, threads) == one) << threads;
+    for (const unsigned threads : {1u, 5u})
+      EXPECT_TRUE(DecodeOutcome(bytes, threads, true) == one) << "from a file " << threads;
     for (const unsigned threads : {1u, 5u})
       for (const bool fromFile : {false, true})
         EXPECT_TRUE(StreamOutcome(bytes, threads, fromFile) == one)
