@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# `velmaro-cli bw -j 6` on six 8000 x 6000 bitmaps (48 MP, 144 MB each, made from the benchmark photo in a
-# folder in memory): peak resident memory and time without a budget beyond the default (half of the
-# available memory), under --memory 1000 and 600 MiB, and with -j 1. Goal: the peak stays within the
-# budget whatever -j asks; inputs wait for room.
+# `velmaro-cli resize --width 4000 -j 6` on six 8000 x 6000 bitmaps (48 MP, 144 MB each, made from the
+# benchmark photo in a folder in memory; each holds its source picture while its result is written as it
+# is made): peak resident memory and time without a budget beyond the default (half of the available
+# memory), under --memory 1000 and 600 MiB, and with -j 1. Goal: the peak stays within the budget
+# whatever -j asks; inputs wait for room. (`bw` of a bitmap to a bitmap goes through one band of rows and
+# holds no picture, so it shows no budget at work.)
 #
 #   bench/memory_budget.sh [VELMARO_CLI]
 set -euo pipefail
@@ -15,5 +17,6 @@ trap 'rm -rf "$work"' EXIT
 for i in 1 2 3 4 5; do cp "$work/p0.bmp" "$work/p$i.bmp"; done
 mkdir "$work/out"
 for args in "-j 6" "-j 6 --memory 1000" "-j 6 --memory 600" "-j 1"; do
-  /usr/bin/time -f "bw $args: %e s, peak %M KiB" "$cli" bw "$work"/p?.bmp -o "$work/out" $args -q
+  /usr/bin/time -f "resize $args: %e s, peak %M KiB" "$cli" resize "$work"/p?.bmp --width 4000 -o "$work/out" \
+    $args -q
 done
