@@ -106,7 +106,7 @@ class SharedRun {
 // One thread's share, on a started decompressor still at row 0: from `start` on, decodes every chunk it
 // takes and skips every other, until no chunk ahead is left; the one that decodes the last chunk also
 // reads the file to its end, as a decoding in one piece does.
-void DecodeChunks(jpeg_decompress_struct& cinfo, const RowTarget& target, std::uint8_t* scratch,
+void DecodeChunks(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,
                   const BandPlan& plan, SharedRun& run, JDIMENSION start) {
   for (std::size_t c = start / plan.chunkRows; c < run.Chunks() && run.WorkFrom(c); ++c) {
     const JDIMENSION first = static_cast<JDIMENSION>(c) * plan.chunkRows;
@@ -126,7 +126,7 @@ void DecodeChunks(jpeg_decompress_struct& cinfo, const RowTarget& target, std::u
 // Runs one thread's chunks inside libjpeg's guard; false on a libjpeg error, and a sink's exception goes
 // to `run`.
 bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTarget& target,
-                   std::uint8_t* scratch, const BandPlan& plan, SharedRun& run, JDIMENSION start,
+                   const SinkScratch& scratch, const BandPlan& plan, SharedRun& run, JDIMENSION start,
                    bool startFirst, const Input& input, std::optional<FileSource>& file) {
   try {
     return Guarded(err, [&] {
@@ -159,7 +159,7 @@ Bands DecodeInBands(Decompressor& d, const Input& input, unsigned threads, const
   std::vector<char> done(count, 0);
   std::vector<std::thread> helpers;
   bool started = true;
-  std::vector<std::uint8_t> scratch = SinkScratch(target);
+  const SinkScratch scratch(target);
   try {
     helpers.reserve(count - 1);
     for (std::size_t k = 1; k < count; ++k)
@@ -167,23 +167,22 @@ Bands DecodeInBands(Decompressor& d, const Input& input, unsigned threads, const
         jpeg_decompress_struct helper{};
         ErrorManager err{};
         helper.err = Install(err);
-        std::vector<std::uint8_t> own;
+        std::optional<SinkScratch> own;
         std::optional<FileSource> file;
         try {
-          own = SinkScratch(target);
+          own.emplace(target);
         } catch (...) {
           run.Abandon(std::current_exception());
           return;
         }
-        done[k] =
-            GuardedChunks(err, helper, target, own.data(), plan, run, plan.starts[k], true, input, file);
+        done[k] = GuardedChunks(err, helper, target, *own, plan, run, plan.starts[k], true, input, file);
         jpeg_destroy_decompress(&helper);
       });
   } catch (const std::exception&) {
     started = false;  // no thread to be had: decoded in one piece
   }
   std::optional<FileSource> unused;  // the caller's decompressor has its source
-  done[0] = GuardedChunks(d.err, cinfo, target, scratch.data(), plan, run, 0, false, input, unused);
+  done[0] = GuardedChunks(d.err, cinfo, target, scratch, plan, run, 0, false, input, unused);
   d.Destroy();
   for (std::thread& helper : helpers) helper.join();
   run.RethrowAny();

@@ -109,8 +109,19 @@ struct RowTarget {
   bool padded = false;  // four bytes a pixel (blue, green, red, unused) instead of three
 };
 
-// One thread's scratch for a sink: one batch of rows.
-std::vector<std::uint8_t> SinkScratch(const RowTarget& target);
+// One thread's scratch for a sink: one batch of rows (none for a picture's rows). Each row starts off a
+// multiple of 32 bytes: libjpeg-turbo writes rows that start on one with non-temporal stores, past the
+// caches, and a sink reads each row straight after it is made.
+class SinkScratch {
+ public:
+  explicit SinkScratch(const RowTarget& target);
+  std::uint8_t* Row(int i) const { return rows_ + stride_ * static_cast<std::size_t>(i); }
+
+ private:
+  std::size_t stride_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  std::uint8_t* rows_ = nullptr;
+};
 
 // Where a decoding takes the file from: its bytes in memory, or an open regular file that each decoder
 // reads a piece at a time from its start, so that no more of it than one piece per decoder is held.
@@ -142,6 +153,7 @@ struct FileSource {
 void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<FileSource>& file);
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded = false);
 // Reads rows from the current one up to `end` (exclusive) into their places.
-void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, std::uint8_t* scratch, JDIMENSION end);
+void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,
+              JDIMENSION end);
 
 }  // namespace velmaro::jpeg

@@ -54,8 +54,13 @@ JpegError LibraryError(j_common_ptr cinfo) {
   return JpegError(cinfo->err->msg_code, text);
 }
 
-std::vector<std::uint8_t> SinkScratch(const RowTarget& target) {
-  return target.sink ? std::vector<std::uint8_t>(target.stride * kRowBatch) : std::vector<std::uint8_t>();
+SinkScratch::SinkScratch(const RowTarget& target) {
+  if (!target.sink) return;
+  constexpr std::size_t kAlign = 32, kOff = 16;
+  stride_ = (target.stride + kAlign - 1) / kAlign * kAlign;
+  bytes_.resize(stride_ * kRowBatch + kAlign);
+  const auto address = reinterpret_cast<std::uintptr_t>(bytes_.data());
+  rows_ = bytes_.data() + (kOff + kAlign - address % kAlign) % kAlign;
 }
 
 namespace {
@@ -133,14 +138,15 @@ void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded) {
 }
 
 // A sink's exception passes only through our frames: it is thrown between libjpeg calls.
-void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, std::uint8_t* scratch, JDIMENSION end) {
+void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,
+              JDIMENSION end) {
   JSAMPROW batch[kRowBatch];
   while (cinfo.output_scanline < end) {
     const JDIMENSION y = cinfo.output_scanline;
     const int count = static_cast<int>(std::min<JDIMENSION>(kRowBatch, end - y));
     for (int i = 0; i < count; ++i)
-      batch[i] = target.sink ? scratch + target.stride * static_cast<std::size_t>(i)
-                             : target.first + target.stride * (y + static_cast<JDIMENSION>(i));
+      batch[i] =
+          target.sink ? scratch.Row(i) : target.first + target.stride * (y + static_cast<JDIMENSION>(i));
     const JDIMENSION read = jpeg_read_scanlines(&cinfo, batch, static_cast<JDIMENSION>(count));
     if (read == 0) break;
     if (target.sink)
@@ -187,9 +193,9 @@ void DecodeRows(Decompressor& d, const jpeg::Input& input, bool fewColours, unsi
     StartDecoding(*one, input, file, fewColours, target.padded);
     one->Run([&] { jpeg_start_decompress(&one->cinfo); });
   }
-  std::vector<std::uint8_t> scratch = jpeg::SinkScratch(target);
+  const jpeg::SinkScratch scratch(target);
   one->Run([&] {
-    jpeg::ReadRows(one->cinfo, target, scratch.data(), one->cinfo.output_height);
+    jpeg::ReadRows(one->cinfo, target, scratch, one->cinfo.output_height);
     jpeg_finish_decompress(&one->cinfo);
   });
 }
