@@ -79,6 +79,15 @@ std::optional<Bitmap> ReadBitmapInPlace(const std::string& path) {
       .value_or(std::nullopt);
 }
 
+// A JPEG in a regular file, decoded as each decoding thread reads it, so the file is never held whole.
+// nullopt, with nothing decided, for everything else.
+std::optional<Bitmap> DecodeJpegInPlace(const std::string& path, bool fewColours, unsigned threads) {
+  const int fd = OpenJpegInPlace(path);
+  if (fd < 0) return std::nullopt;
+  const DescriptorCloser closer(fd);
+  return DecodeJpegFile(fd, fewColours, threads);
+}
+
 }  // namespace
 
 InputBytes ReadPictureFile(const std::string& path, PictureReader reader) {
@@ -109,19 +118,6 @@ std::string FileExtension(const std::string& path) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return path.substr(dot);
 }
-
-namespace {
-
-// A JPEG in a regular file, decoded as each decoding thread reads it, so the file is never held whole.
-// nullopt, with nothing decided, for everything else.
-std::optional<Bitmap> DecodeJpegInPlace(const std::string& path, bool fewColours, unsigned threads) {
-  const int fd = OpenJpegInPlace(path);
-  if (fd < 0) return std::nullopt;
-  const DescriptorCloser closer(fd);
-  return DecodeJpegFile(fd, fewColours, threads);
-}
-
-}  // namespace
 
 Bitmap OpenPictureFile(const std::string& path, bool fewColours, unsigned threads) {
   const bool bitmap = FileExtension(path) == ".bmp";
