@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/InputFiles.h"
+#include "platform/JpegCodec.h"
+#include "platform/JpegEntry.h"
 #include "platform/JpegFile.h"
 
 namespace {
@@ -87,6 +91,46 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
   if (!velmaro::StreamJpeg(bytes, 5, size, row) || !velmaro::StreamJpegFile(fd, 5, size, row)) std::abort();
 }
 
+// Wherever an entry into the file is found, the stream made of it gives the rows after it as the file
+// does (`one`, its decoding on one thread).
+void CompareEntries(int fd, std::uint64_t size, const velmaro::Bitmap& one) {
+  namespace jpeg = velmaro::jpeg;
+  const jpeg::Input input{{}, fd, size};
+  std::optional<jpeg::EntryLayout> layout;
+  {
+    jpeg::Decompressor d;
+    std::optional<jpeg::FileSource> file;
+    if (!jpeg::Guarded(d.err, [&] {
+          jpeg::StartSource(d.cinfo, input, file);
+          jpeg_read_header(&d.cinfo, TRUE);
+          jpeg::ChooseOutput(d.cinfo, false);
+          jpeg_start_decompress(&d.cinfo);
+        }))
+      std::abort();  // it decoded once
+    if (!d.cinfo.quantize_colors) layout = jpeg::EntryLayout::Of(d.cinfo, input);
+  }
+  if (!layout) return;
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(one.Width()) * 3);
+  for (JDIMENSION row = 1; row < layout->mcuRows; ++row) {
+    const std::optional<jpeg::Entry> entry = jpeg::FindEntry(*layout, row);
+    if (!entry) continue;
+    jpeg::Decompressor d;
+    std::optional<jpeg::FileSource> file;
+    bool same = true;
+    const bool decoded = jpeg::Guarded(d.err, [&] {
+      jpeg::StartSource(d.cinfo, input, file);
+      jpeg::StartAtEntry(d.cinfo, *file, *layout, *entry, false);
+      while (d.cinfo.output_scanline < d.cinfo.output_height && same) {
+        const auto y = static_cast<int>(d.cinfo.output_scanline + entry->firstRow);
+        JSAMPROW rows[1] = {line.data()};
+        if (jpeg_read_scanlines(&d.cinfo, rows, 1) != 1) break;
+        same = std::memcmp(line.data(), one.ScanLine(y), line.size()) == 0;
+      }
+    });
+    if (!decoded || !same) std::abort();
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Claims above our own cap are refused at once and stay in; big pictures below it only cost time,
   // except just above the size where banded decoding starts.
@@ -113,6 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (picture.ScanLine(y)[x] >= colours) std::abort();
     } else if (picture.Format() != velmaro::PixelFormat::pf24bit || fewColours) {
       std::abort();
+    }
+    if (!fewColours && picture.Format() == velmaro::PixelFormat::pf24bit &&
+        std::int64_t{picture.Width()} * picture.Height() <= (std::int64_t{1} << 16)) {
+      const int fd = ::memfd_create("fuzz_jpeg", MFD_CLOEXEC);
+      if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
+      const velmaro::DescriptorCloser closer(fd);
+      CompareEntries(fd, size, picture);
     }
     if (std::int64_t{picture.Width()} * picture.Height() <= 4096) {
       const velmaro::Bitmap again = velmaro::DecodeJpeg(velmaro::EncodeJpeg(picture));

@@ -152,8 +152,9 @@ struct FileSource {
 // outlive the decoding.
 void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<FileSource>& file);
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded = false);
-// Reads rows from the current one up to `end` (exclusive) into their places.
+// Reads rows from the current one up to the picture's row `end` (exclusive) into their places; the
+// decompressor's row y is the picture's row y + shift (a stream that starts inside the picture).
 void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,
-              JDIMENSION end);
+              JDIMENSION end, JDIMENSION shift = 0);
 
 }  // namespace velmaro::jpeg

@@ -139,10 +139,10 @@ void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded) {
 
 // A sink's exception passes only through our frames: it is thrown between libjpeg calls.
 void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,
-              JDIMENSION end) {
+              JDIMENSION end, JDIMENSION shift) {
   JSAMPROW batch[kRowBatch];
-  while (cinfo.output_scanline < end) {
-    const JDIMENSION y = cinfo.output_scanline;
+  while (cinfo.output_scanline + shift < end) {
+    const JDIMENSION y = cinfo.output_scanline + shift;
     const int count = static_cast<int>(std::min<JDIMENSION>(kRowBatch, end - y));
     for (int i = 0; i < count; ++i)
       batch[i] =

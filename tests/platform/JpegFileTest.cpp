@@ -18,6 +18,8 @@
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/InputFiles.h"
+#include "platform/JpegCodec.h"
+#include "platform/JpegEntry.h"
 #include "platform/JpegFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -417,6 +419,7 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
       {"4:2:2", {"-sample", "2x1"}},
       {"4:4:0", {"-sample", "1x2"}},
       {"4:1:1", {"-sample", "4x1"}},
+      {"optimised tables", {"-optimize"}},
       {"arithmetic", {"-arithmetic"}},
       {"restart every row", {"-restart", "1"}},
       {"rgb", {"-rgb"}},
@@ -459,6 +462,70 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
       for (const bool fromFile : {false, true})
         EXPECT_TRUE(StreamOutcome(bytes, threads, fromFile) == one)
             << "streamed " << threads << " " << fromFile;
+  }
+}
+
+// An entry at every row of blocks gives the rows after it as the whole file gives them: every sampling,
+// table and quality, so that the made-up row meets the file's bits at every place in a byte and sets
+// every kind of DC prediction.
+TEST(JpegEntry, EveryRowOfBlocksDecodesAsTheWholeFile) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/in.ppm", Synthetic(700, 400));
+  const std::vector<std::pair<const char*, QStringList>> variants = {
+      {"4:2:0", {}},
+      {"optimised tables", {"-optimize"}},
+      {"quality 100, optimised", {"-quality", "100", "-optimize"}},
+      {"quality 5", {"-quality", "5"}},
+      {"4:4:4", {"-sample", "1x1"}},
+      {"4:2:2", {"-sample", "2x1"}},
+      {"4:4:0, optimised", {"-sample", "1x2", "-optimize"}},
+      {"4:1:1", {"-sample", "4x1"}},
+      {"rgb", {"-rgb"}},
+  };
+  for (const auto& [name, options] : variants) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/in.jpg";
+    ASSERT_EQ(RunTool("cjpeg", QStringList(options) << "-outfile" << Q(path) << Q(dir + "/in.ppm")), 0);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const DescriptorCloser closer(fd);
+    const Bitmap whole = DecodeJpegFile(fd, false, 1);
+    const jpeg::Input input{{}, fd, ReadBytes(path).size()};
+
+    std::optional<jpeg::EntryLayout> layout;
+    {
+      jpeg::Decompressor d;
+      std::optional<jpeg::FileSource> file;
+      d.Run([&] {
+        jpeg::StartSource(d.cinfo, input, file);
+        jpeg_read_header(&d.cinfo, TRUE);
+        jpeg::ChooseOutput(d.cinfo, false);
+        jpeg_start_decompress(&d.cinfo);
+      });
+      layout = jpeg::EntryLayout::Of(d.cinfo, input);
+    }
+    ASSERT_TRUE(layout.has_value());
+    for (JDIMENSION row = 1; (row + 1) * layout->rowsPerMcuRow < layout->height; ++row) {
+      SCOPED_TRACE(row);
+      const std::optional<jpeg::Entry> entry = jpeg::FindEntry(*layout, row);
+      ASSERT_TRUE(entry.has_value());
+      jpeg::Decompressor d;
+      std::optional<jpeg::FileSource> file;
+      std::vector<std::uint8_t> line(static_cast<std::size_t>(whole.Width()) * 3);
+      int wrong = -1;
+      d.Run([&] {
+        jpeg::StartSource(d.cinfo, input, file);
+        jpeg::StartAtEntry(d.cinfo, *file, *layout, *entry, false);
+        while (d.cinfo.output_scanline < d.cinfo.output_height && wrong < 0) {
+          const auto y = static_cast<int>(d.cinfo.output_scanline + entry->firstRow);
+          JSAMPROW rows[1] = {line.data()};
+          jpeg_read_scanlines(&d.cinfo, rows, 1);
+          if (!std::equal(line.begin(), line.end(), whole.ScanLine(y))) wrong = y;
+        }
+        jpeg_finish_decompress(&d.cinfo);
+      });
+      EXPECT_EQ(d.cinfo.output_height + entry->firstRow, static_cast<std::uint64_t>(whole.Height()));
+      EXPECT_EQ(wrong, -1);
+    }
   }
 }
 
