@@ -56,7 +56,7 @@ BandPlan PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned th
   const double bytesPerPixel = static_cast<double>(bytes) / static_cast<double>(pixels);
   // The travel over one row, a full row's decoding being 1.
   const double travel = entries ? std::clamp(0.18 + 0.3 * bytesPerPixel, 0.18, 0.4)
-                                 : std::clamp(0.35 + 0.5 * bytesPerPixel, 0.35, 0.7);
+                                : std::clamp(0.35 + 0.5 * bytesPerPixel, 0.35, 0.7);
   const bool shared = count >= 3;
   const unsigned bands = shared ? count - 1 : count;
   // Band ends for a time of 1; then scaled so that the last band ends the picture.

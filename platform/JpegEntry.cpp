@@ -31,7 +31,9 @@ void Pair(HuffmanCodes& t) {
       first[from | i] = static_cast<std::uint16_t>((length << 8) | s);
   }
   // How a symbol moves k, 0 for one that ends the block.
-  const auto advance = [](int symbol) { return (symbol & 15) != 0 ? (symbol >> 4) + 1 : symbol == 0xF0 ? 16 : 0; };
+  const auto advance = [](int symbol) {
+    return (symbol & 15) != 0 ? (symbol >> 4) + 1 : symbol == 0xF0 ? 16 : 0;
+  };
   t.pair.fill(0);
   for (std::uint32_t index = 0; index <= kAll; ++index) {
     if (first[index] == 0) continue;
@@ -98,8 +100,7 @@ bool Derive(const JHUFF_TBL* table, bool dc, HuffmanCodes& out) {
       if (end || (symbol & 15) != 0 || symbol == 0xF0) {
         const std::uint32_t first = codes[p] << (kFastBits - lengths[p]);
         for (std::uint32_t i = 0; i < (std::uint32_t{1} << (kFastBits - lengths[p])); ++i)
-          out.fast[first | i] =
-              static_cast<std::uint16_t>(total | (end ? kEndOfBlock : advance << 5));
+          out.fast[first | i] = static_cast<std::uint16_t>(total | (end ? kEndOfBlock : advance << 5));
       }
     }
     if (lengths[p] <= kLookBits) {
@@ -336,7 +337,7 @@ class BitReader {
   const std::uint8_t* end_;
   std::uint64_t acc_ = 0;
   int bits_ = 0;
-  std::uint64_t loaded_ = 0;  // bytes taken into acc_, stuffing out
+  std::uint64_t loaded_ = 0;      // bytes taken into acc_, stuffing out
   std::array<Mark, 16> marks_{};  // where the latest refills started
   std::size_t marked_ = 0;
   bool stopped_ = false, failed_ = false;
@@ -415,7 +416,8 @@ void WriteRow(const EntryLayout& layout, const std::vector<std::vector<int>>& dc
       const int category = Category(diff);
       const HuffmanCodes& dc = layout.dc[cs];
       w.Put(dc.code[category], dc.size[category]);
-      if (category > 0) w.Put(static_cast<std::uint32_t>(diff > 0 ? diff : diff + (1 << category) - 1), category);
+      if (category > 0)
+        w.Put(static_cast<std::uint32_t>(diff > 0 ? diff : diff + (1 << category) - 1), category);
       const HuffmanCodes& ac = layout.ac[cs];
       if (i < extras[cs].size()) {
         const int symbol = extras[cs][i];

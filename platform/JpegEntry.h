@@ -19,7 +19,7 @@ struct HuffmanCodes {
   std::array<std::uint16_t, 1 << 10> look{};  // the next 10 bits: (length << 8) | symbol; 0 if longer
   std::array<std::uint16_t, 1 << 12> fast{};  // AC: the next 12 bits: code and coefficient bits, move
   std::array<std::uint16_t, 1 << 12> pair{};  // AC: the same for up to two codes
-  std::array<std::int32_t, 18> maxCode{};      // by length: the largest code, -1 if none
+  std::array<std::int32_t, 18> maxCode{};     // by length: the largest code, -1 if none
   std::array<std::int32_t, 18> valueOffset{};
   std::array<std::uint8_t, 256> values{};
   std::array<std::uint16_t, 256> code{};  // by symbol, for writing
@@ -31,13 +31,13 @@ struct HuffmanCodes {
 struct EntryLayout {
   int fd = -1;
   std::uint64_t fileSize = 0;
-  std::uint64_t entropyStart = 0;  // where the scan's coded bits begin
-  std::uint64_t heightAt = 0;      // where the frame header holds the picture's height
+  std::uint64_t entropyStart = 0;    // where the scan's coded bits begin
+  std::uint64_t heightAt = 0;        // where the frame header holds the picture's height
   std::vector<std::uint8_t> header;  // the file's bytes before the coded bits
   JDIMENSION width = 0, height = 0;
   JDIMENSION mcusPerRow = 0, mcuRows = 0, rowsPerMcuRow = 0;
-  int components = 0;  // in the scan
-  std::vector<int> membership;  // the component of each block of an MCU
+  int components = 0;                // in the scan
+  std::vector<int> membership;       // the component of each block of an MCU
   std::vector<HuffmanCodes> dc, ac;  // by component of the scan
 
   // Empty unless the file is open, and one sequential Huffman scan of 8-bit samples holding every
