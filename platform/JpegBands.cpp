@@ -169,9 +169,11 @@ bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTa
 
 Bands DecodeInBands(Decompressor& d, const Input& input, unsigned threads, const RowTarget& target) {
   jpeg_decompress_struct& cinfo = d.cinfo;
-  const std::optional<EntryLayout> layout = EntryLayout::Of(cinfo, input);
-  const BandPlan plan = PlanBands(cinfo, input.size, threads, layout.has_value());
+  BandPlan plan = PlanBands(cinfo, input.size, threads, false);
   if (plan.starts.empty()) return Bands::kNotSplit;
+  // Only a picture that is split pays for the tables an entry needs.
+  const std::optional<EntryLayout> layout = EntryLayout::Of(cinfo, input);
+  if (layout) plan = PlanBands(cinfo, input.size, threads, true);
 
   // Each helper decodes the file from its start with a decompressor of its own; the caller's starts at
   // the top.
