@@ -1,5 +1,6 @@
-// Decodes arbitrary bytes as JPEG in both colour modes; whatever decodes must be a sound picture, and a
-// small one must encode and decode again to the same size.
+// Decodes arbitrary bytes as JPEG in both colour modes; whatever decodes must be a sound picture, a small
+// one must encode and decode again to the same size, and every entry found into it must give the rows
+// after it as the whole file does.
 #include <sys/mman.h>
 #include <unistd.h>
 
