@@ -174,6 +174,19 @@ Bands DecodeInBands(Decompressor& d, const Input& input, unsigned threads, const
   // Only a picture that is split pays for the tables an entry needs.
   const std::optional<EntryLayout> layout = EntryLayout::Of(cinfo, input);
   if (layout) plan = PlanBands(cinfo, input.size, threads, true);
+  // A helper enters at the row of MCUs before its start, whose top row the stream's own upsampling spoils;
+  // our scan there is cheaper than libjpeg's travel, and one scan serves every helper.
+  const auto entryRow = [&](JDIMENSION start) {
+    const JDIMENSION unit = layout ? layout->rowsPerMcuRow : 0;
+    return layout && start >= 2 * unit && start % unit == 0 ? start / unit - 1 : 0;
+  };
+  std::optional<EntryScan> scan;
+  if (layout) {
+    std::vector<JDIMENSION> rows;
+    for (const JDIMENSION start : plan.starts)
+      if (entryRow(start) != 0) rows.push_back(entryRow(start));
+    scan.emplace(*layout, std::move(rows));
+  }
 
   // Each helper decodes the file from its start with a decompressor of its own; the caller's starts at
   // the top.
@@ -196,10 +209,7 @@ Bands DecodeInBands(Decompressor& d, const Input& input, unsigned threads, const
         Way way{layout ? &*layout : nullptr, nullptr};
         try {
           own.emplace(target);
-          // Our scan to the row of MCUs before the start (whose top row the stream's own upsampling
-          // spoils) is cheaper than libjpeg's travel there.
-          const JDIMENSION start = plan.starts[k], unit = layout ? layout->rowsPerMcuRow : 0;
-          if (layout && start >= 2 * unit && start % unit == 0) entry = FindEntry(*layout, start / unit - 1);
+          if (scan) entry = scan->Get(entryRow(plan.starts[k]));
           if (entry) way.entry = &*entry;
         } catch (...) {
           run.Abandon(std::current_exception());

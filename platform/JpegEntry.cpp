@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace velmaro::jpeg {
 
@@ -473,27 +475,17 @@ std::optional<EntryLayout> EntryLayout::Of(const jpeg_decompress_struct& cinfo, 
   return layout;
 }
 
-std::optional<Entry> FindEntry(const EntryLayout& layout, JDIMENSION row) {
-  if (row < 1 || row >= layout.mcuRows || std::uint64_t{row + 1} * layout.rowsPerMcuRow >= layout.height)
-    return std::nullopt;
+namespace {
+
+// The entry at `row`, the scan standing at its start with these DC predictions.
+std::optional<Entry> MakeEntry(const EntryLayout& layout, JDIMENSION row, const std::vector<int>& dcs,
+                               const BitReader& in) {
   const auto components = static_cast<std::size_t>(layout.components);
-  BitReader in(layout.fd, layout.entropyStart);
-  std::vector<int> dcs(components, 0);
-  for (JDIMENSION r = 0; r < row; ++r)
-    for (JDIMENSION m = 0; m < layout.mcusPerRow; ++m)
-      for (const int c : layout.membership) {
-        const auto cs = static_cast<std::size_t>(c);
-        int diff = 0;
-        if (!in.SkipBlock(layout.dc[cs], layout.ac[cs], diff)) return std::nullopt;
-        dcs[cs] += diff;
-        if (std::abs(dcs[cs]) > (1 << 16)) return std::nullopt;  // no real file: leave it to libjpeg
-      }
   if (in.Stopped()) return std::nullopt;  // a marker ahead: leave its handling to libjpeg alone
   std::uint64_t offset = 0;
   int bit = 0;
   std::uint8_t byte = 0;
   if (!in.Position(offset, bit, byte)) return std::nullopt;
-
   // The made-up row: its DC differences bring each prediction to the file's, and a few AC coefficients
   // make its length meet the file's bits at the right place in a byte.
   std::vector<std::vector<int>> dcSplit(components), extras(components);
@@ -553,6 +545,104 @@ std::optional<Entry> FindEntry(const EntryLayout& layout, JDIMENSION row) {
   }
   entry.lead.insert(entry.lead.end(), w.bytes.begin(), w.bytes.end());
   return entry;
+}
+
+}  // namespace
+
+struct EntryScan::State {
+  const EntryLayout& layout;
+  std::vector<JDIMENSION> rows;  // asked for, in order
+  BitReader in;
+  std::vector<int> dcs;
+  JDIMENSION at = 0;  // the row of blocks the scan stands at
+  bool broken = false;
+  bool scanning = false;
+  std::vector<std::optional<Entry>> made;  // by index in `rows`, once the scan has passed
+  std::vector<bool> passed;
+  std::mutex mutex;
+  std::condition_variable moved;
+
+  State(const EntryLayout& l, std::vector<JDIMENSION> asked)
+      : layout(l),
+        rows(std::move(asked)),
+        in(l.fd, l.entropyStart),
+        dcs(static_cast<std::size_t>(l.components), 0),
+        made(rows.size()),
+        passed(rows.size(), false) {}
+
+  // The blocks up to the start of row `to`; false at anything libjpeg would have to make up.
+  bool ScanTo(JDIMENSION to) {
+    for (; at < to; ++at)
+      for (JDIMENSION m = 0; m < layout.mcusPerRow; ++m)
+        for (const int c : layout.membership) {
+          const auto cs = static_cast<std::size_t>(c);
+          int diff = 0;
+          if (!in.SkipBlock(layout.dc[cs], layout.ac[cs], diff)) return false;
+          dcs[cs] += diff;
+          if (std::abs(dcs[cs]) > (1 << 16)) return false;  // no real file: leave it to libjpeg
+        }
+    return true;
+  }
+};
+
+EntryScan::EntryScan(const EntryLayout& layout, std::vector<JDIMENSION> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  const JDIMENSION unit = layout.rowsPerMcuRow;
+  std::erase_if(rows, [&](JDIMENSION row) {
+    return row < 1 || row >= layout.mcuRows || std::uint64_t{row + 1} * unit >= layout.height;
+  });
+  state_ = std::make_unique<State>(layout, std::move(rows));
+}
+
+EntryScan::~EntryScan() = default;
+
+std::optional<Entry> EntryScan::Get(JDIMENSION row) {
+  State& s = *state_;
+  const auto found = std::lower_bound(s.rows.begin(), s.rows.end(), row);
+  if (found == s.rows.end() || *found != row) return std::nullopt;
+  const auto index = static_cast<std::size_t>(found - s.rows.begin());
+  std::unique_lock lock(s.mutex);
+  // Another thread's scan may pass this row on its way; otherwise this one goes on with the scan.
+  s.moved.wait(lock, [&] { return s.passed[index] || s.broken || !s.scanning; });
+  if (!s.passed[index] && !s.broken) {
+    s.scanning = true;
+    // However this scan ends (an exception too), the threads waiting for it are let go.
+    struct Ending {
+      State& s;
+      bool ok = false;
+      ~Ending() {
+        s.broken = !ok;
+        s.scanning = false;
+        s.moved.notify_all();
+      }
+    } ending{s};
+    ending.ok = true;
+    for (std::size_t i = 0; i <= index && ending.ok; ++i) {
+      if (s.passed[i]) continue;
+      lock.unlock();
+      bool ok = false;
+      std::optional<Entry> entry;
+      try {
+        ok = s.ScanTo(s.rows[i]);
+        if (ok) entry = MakeEntry(s.layout, s.rows[i], s.dcs, s.in);
+      } catch (...) {
+        lock.lock();
+        ending.ok = false;
+        throw;
+      }
+      lock.lock();
+      s.made[i] = std::move(entry);
+      s.passed[i] = ok;
+      ending.ok = ok;
+      s.moved.notify_all();
+    }
+  }
+  return s.passed[index] ? std::move(s.made[index]) : std::nullopt;
+}
+
+std::optional<Entry> FindEntry(const EntryLayout& layout, JDIMENSION row) {
+  return EntryScan(layout, {row}).Get(row);
 }
 
 void StartAtEntry(jpeg_decompress_struct& cinfo, FileSource& source, const EntryLayout& layout,

@@ -7,6 +7,7 @@
 // as if it were the rest of the picture, sample for sample as it decodes those rows of the file.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,23 @@ struct Entry {
   std::uint64_t resume = 0;
   std::int64_t firstRow = 0;
   JDIMENSION height = 0;  // of the stream's picture
+};
+
+// One scan of the file shared by the threads that want entries into it, at rows known beforehand: each
+// asks for its row, and the scan goes on (on a thread that asks, one at a time) only as far as asked,
+// making the entries of the rows it passes for the threads that wait for them. Safe to share.
+class EntryScan {
+ public:
+  EntryScan(const EntryLayout& layout, std::vector<JDIMENSION> rows);
+  ~EntryScan();
+  EntryScan(const EntryScan&) = delete;
+  EntryScan& operator=(const EntryScan&) = delete;
+  // Each row once: empty for a row not asked for beforehand, and as FindEntry is.
+  std::optional<Entry> Get(JDIMENSION row);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Empty when the bits before `row` cannot be read cleanly (a marker, a code the tables lack, a read

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -527,6 +528,47 @@ TEST(JpegEntry, EveryRowOfBlocksDecodesAsTheWholeFile) {
       EXPECT_EQ(wrong, -1);
     }
   }
+}
+
+// Threads asking one shared scan for their rows, in any order and at once, get what a scan of their own
+// gives; a row not asked for beforehand gets nothing.
+TEST(JpegEntry, OneScanServesEveryThread) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/in.ppm", Synthetic(700, 400));
+  const std::string path = dir + "/in.jpg";
+  ASSERT_EQ(RunTool("cjpeg", {"-outfile", Q(path), Q(dir + "/in.ppm")}), 0);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const DescriptorCloser closer(fd);
+  const jpeg::Input input{{}, fd, ReadBytes(path).size()};
+  std::optional<jpeg::EntryLayout> layout;
+  {
+    jpeg::Decompressor d;
+    std::optional<jpeg::FileSource> file;
+    d.Run([&] {
+      jpeg::StartSource(d.cinfo, input, file);
+      jpeg_read_header(&d.cinfo, TRUE);
+      jpeg::ChooseOutput(d.cinfo, false);
+      jpeg_start_decompress(&d.cinfo);
+    });
+    layout = jpeg::EntryLayout::Of(d.cinfo, input);
+  }
+  ASSERT_TRUE(layout.has_value());
+  std::vector<JDIMENSION> rows;
+  for (JDIMENSION row = 2; row + 2 < layout->mcuRows; row += 2) rows.push_back(row);
+  jpeg::EntryScan scan(*layout, rows);
+  std::vector<std::optional<jpeg::Entry>> got(rows.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = rows.size(); i-- > 0;) threads.emplace_back([&, i] { got[i] = scan.Get(rows[i]); });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    const std::optional<jpeg::Entry> own = jpeg::FindEntry(*layout, rows[i]);
+    ASSERT_TRUE(got[i].has_value() && own.has_value());
+    EXPECT_EQ(got[i]->lead, own->lead);
+    EXPECT_EQ(got[i]->resume, own->resume);
+    EXPECT_EQ(got[i]->firstRow, own->firstRow);
+  }
+  EXPECT_FALSE(jpeg::EntryScan(*layout, {2}).Get(3).has_value());
 }
 
 TEST(JpegDecode, ExceptionFromTheRowSinkStopsTheStream) {
