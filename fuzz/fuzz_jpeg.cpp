@@ -119,8 +119,7 @@ void CompareEntries(int fd, std::uint64_t size, const velmaro::Bitmap& one) {
     std::optional<jpeg::FileSource> file;
     bool same = true;
     const bool decoded = jpeg::Guarded(d.err, [&] {
-      jpeg::StartSource(d.cinfo, input, file);
-      jpeg::StartAtEntry(d.cinfo, *file, *layout, *entry, false);
+      jpeg::StartAtEntry(d.cinfo, file, *layout, *entry, false);
       while (d.cinfo.output_scanline < d.cinfo.output_height && same) {
         const auto y = static_cast<int>(d.cinfo.output_scanline + entry->firstRow);
         JSAMPROW rows[1] = {line.data()};

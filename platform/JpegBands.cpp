@@ -146,12 +146,12 @@ bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTa
       JDIMENSION shift = 0;
       if (startFirst) {
         jpeg_create_decompress(&cinfo);
-        StartSource(cinfo, input, file);
         if (way.entry != nullptr) {
-          StartAtEntry(cinfo, *file, *way.layout, *way.entry, target.padded);
+          StartAtEntry(cinfo, file, *way.layout, *way.entry, target.padded);
           shift = static_cast<JDIMENSION>(way.entry->firstRow);
           if (cinfo.output_scanline + shift != start) ERREXIT(&cinfo, JERR_BAD_STATE);
         } else {
+          StartSource(cinfo, input, file);
           jpeg_read_header(&cinfo, TRUE);
           ChooseOutput(cinfo, false, target.padded);  // a split picture is never dithered
           jpeg_start_decompress(&cinfo);

@@ -133,17 +133,22 @@ struct Input {
   static Input Bytes(std::span<const std::uint8_t> bytes) { return {bytes, -1, bytes.size()}; }
 };
 
-// One decoder's source over an open file: pieces of 64 KiB read with pread, so that decoders on several
-// threads share the descriptor. The file's end is met as libjpeg's memory source meets the end of its
-// bytes: a fake end-of-image marker after a warning. A read that fails raises JERR_FILE_READ with
-// ErrorManager::readFailed set.
+// Up to `count` bytes of `input` from `at` into `into` (fewer at its end), with pread for a file, so that
+// readers on several threads share the descriptor; false when the file cannot be read.
+bool ReadInputAt(const Input& input, std::uint64_t at, std::uint8_t* into, std::size_t count,
+                 std::size_t& got);
+
+// One decoder's source read a piece of 64 KiB at a time (ReadInputAt): over an open file, or over bytes
+// in memory where a stream must be put together (JpegEntry.h). The end is met as libjpeg's memory source
+// meets the end of its bytes: a fake end-of-image marker after a warning. A read that fails raises
+// JERR_FILE_READ with ErrorManager::readFailed set.
 struct FileSource {
   jpeg_source_mgr pub{};
-  int fd = -1;
+  Input input;
   std::uint64_t offset = 0;
   std::vector<std::uint8_t> buffer;
 
-  explicit FileSource(int file);
+  explicit FileSource(const Input& from);
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 };

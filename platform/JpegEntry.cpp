@@ -1,9 +1,6 @@
 #include "platform/JpegEntry.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -115,18 +112,6 @@ bool Derive(const JHUFF_TBL* table, bool dc, HuffmanCodes& out) {
   return true;
 }
 
-bool ReadAt(int fd, std::uint64_t at, std::uint8_t* into, std::size_t count, std::size_t& got) {
-  got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Where the frame header keeps the height, walking the markers before the coded bits; 0 if the walk
 // does not arrive exactly at `entropyStart` through a baseline or extended sequential frame.
 std::uint64_t HeightOffset(const std::vector<std::uint8_t>& header, std::uint64_t entropyStart) {
@@ -153,7 +138,7 @@ std::uint64_t HeightOffset(const std::vector<std::uint8_t>& header, std::uint64_
 // The coded bits of the scan, read ahead in large pieces, with the byte stuffing taken out.
 class BitReader {
  public:
-  BitReader(int fd, std::uint64_t from) : fd_(fd), pieceAt_(from), buffer_(kPiece + 1) {
+  BitReader(const Input& input, std::uint64_t from) : input_(input), pieceAt_(from), buffer_(kPiece + 1) {
     cur_ = end_ = buffer_.data();
   }
 
@@ -233,7 +218,7 @@ class BitReader {
     if (mark == nullptr) return false;
     std::array<std::uint8_t, 64> again{};
     std::size_t got = 0;
-    if (!ReadAt(fd_, mark->offset, again.data(), again.size(), got)) return false;
+    if (!ReadInputAt(input_, mark->offset, again.data(), again.size(), got)) return false;
     std::uint64_t n = mark->loaded;
     for (std::size_t i = 0; i < got; ++i, ++n) {
       if (n == index) {
@@ -323,7 +308,7 @@ class BitReader {
     pieceAt_ = Offset();
     std::copy(cur_, end_, buffer_.data());
     std::size_t got = 0;
-    if (!ReadAt(fd_, pieceAt_ + left, buffer_.data() + left, kPiece + 1 - left, got) || got == 0) {
+    if (!ReadInputAt(input_, pieceAt_ + left, buffer_.data() + left, kPiece + 1 - left, got) || got == 0) {
       failed_ = true;
       got = 0;
     }
@@ -332,7 +317,7 @@ class BitReader {
     return got != 0;
   }
 
-  int fd_;
+  Input input_;
   std::uint64_t pieceAt_;  // the file offset of buffer_[0]
   std::vector<std::uint8_t> buffer_;
   const std::uint8_t* cur_;
@@ -433,18 +418,23 @@ void WriteRow(const EntryLayout& layout, const std::vector<std::vector<int>>& dc
 }  // namespace
 
 std::optional<EntryLayout> EntryLayout::Of(const jpeg_decompress_struct& cinfo, const Input& input) {
-  if (input.fd < 0 || cinfo.progressive_mode || cinfo.arith_code || cinfo.data_precision != 8 ||
+  if (cinfo.progressive_mode || cinfo.arith_code || cinfo.data_precision != 8 ||
       cinfo.restart_interval != 0 || cinfo.comps_in_scan < 2 || cinfo.comps_in_scan != cinfo.num_components ||
       cinfo.Ss != 0 || cinfo.Se != 63 || cinfo.Ah != 0 || cinfo.Al != 0 || cinfo.blocks_in_MCU < 1 ||
       cinfo.output_scanline != 0 || cinfo.min_DCT_scaled_size != DCTSIZE)
     return std::nullopt;
   EntryLayout layout;
-  layout.fd = input.fd;
-  layout.fileSize = input.size;
+  layout.input = input;
   // Nothing of the coded bits is read before the first row: the source stands at their start.
-  const auto& source = *reinterpret_cast<const FileSource*>(cinfo.src);
-  if (source.offset < cinfo.src->bytes_in_buffer) return std::nullopt;
-  layout.entropyStart = source.offset - cinfo.src->bytes_in_buffer;
+  if (input.fd >= 0) {
+    const auto& source = *reinterpret_cast<const FileSource*>(cinfo.src);
+    if (source.offset < cinfo.src->bytes_in_buffer) return std::nullopt;
+    layout.entropyStart = source.offset - cinfo.src->bytes_in_buffer;
+  } else {
+    const JOCTET* at = cinfo.src->next_input_byte;
+    if (at < input.bytes.data() || at > input.bytes.data() + input.bytes.size()) return std::nullopt;
+    layout.entropyStart = static_cast<std::uint64_t>(at - input.bytes.data());
+  }
   if (layout.entropyStart > kMaxHeaderBytes || layout.entropyStart > input.size) return std::nullopt;
   layout.width = cinfo.output_width;
   layout.height = cinfo.output_height;
@@ -467,7 +457,7 @@ std::optional<EntryLayout> EntryLayout::Of(const jpeg_decompress_struct& cinfo, 
   std::vector<std::uint8_t>& header = layout.header;
   header.resize(static_cast<std::size_t>(layout.entropyStart));
   std::size_t got = 0;
-  if (!ReadAt(input.fd, 0, header.data(), header.size(), got) || got != header.size()) return std::nullopt;
+  if (!ReadInputAt(input, 0, header.data(), header.size(), got) || got != header.size()) return std::nullopt;
   layout.heightAt = HeightOffset(header, layout.entropyStart);
   if (layout.heightAt == 0 ||
       static_cast<JDIMENSION>((header[layout.heightAt] << 8) | header[layout.heightAt + 1]) != layout.height)
@@ -565,7 +555,7 @@ struct EntryScan::State {
   State(const EntryLayout& l, std::vector<JDIMENSION> asked)
       : layout(l),
         rows(std::move(asked)),
-        in(l.fd, l.entropyStart),
+        in(l.input, l.entropyStart),
         dcs(static_cast<std::size_t>(l.components), 0),
         made(rows.size()),
         passed(rows.size(), false) {}
@@ -645,8 +635,10 @@ std::optional<Entry> FindEntry(const EntryLayout& layout, JDIMENSION row) {
   return EntryScan(layout, {row}).Get(row);
 }
 
-void StartAtEntry(jpeg_decompress_struct& cinfo, FileSource& source, const EntryLayout& layout,
+void StartAtEntry(jpeg_decompress_struct& cinfo, std::optional<FileSource>& file, const EntryLayout& layout,
                   const Entry& entry, bool padded) {
+  FileSource& source = file.emplace(layout.input);
+  cinfo.src = &source.pub;
   source.pub.next_input_byte = entry.lead.data();
   source.pub.bytes_in_buffer = entry.lead.size();
   source.offset = entry.resume;

@@ -30,8 +30,7 @@ struct HuffmanCodes {
 // What finding an entry needs of a started decompressor, copied so that other threads can use it while
 // the decompressor decodes.
 struct EntryLayout {
-  int fd = -1;
-  std::uint64_t fileSize = 0;
+  Input input;                       // the file, or its bytes in memory
   std::uint64_t entropyStart = 0;    // where the scan's coded bits begin
   std::uint64_t heightAt = 0;        // where the frame header holds the picture's height
   std::vector<std::uint8_t> header;  // the file's bytes before the coded bits
@@ -41,8 +40,8 @@ struct EntryLayout {
   std::vector<int> membership;       // the component of each block of an MCU
   std::vector<HuffmanCodes> dc, ac;  // by component of the scan
 
-  // Empty unless the file is open, and one sequential Huffman scan of 8-bit samples holding every
-  // component, without restart markers. `cinfo` is started and still at row 0.
+  // Empty unless the file is one sequential Huffman scan of 8-bit samples holding every component,
+  // without restart markers. `cinfo` is started on `input` and still at row 0.
   static std::optional<EntryLayout> Of(const jpeg_decompress_struct& cinfo, const Input& input);
 };
 
@@ -79,11 +78,11 @@ class EntryScan {
 // there as libjpeg does.
 std::optional<Entry> FindEntry(const EntryLayout& layout, JDIMENSION row);
 
-// Starts `cinfo` (created, its source made over the file in `source`) on the entry's stream, with the
-// output ChooseOutput gives for `padded`, and skips the two rows of MCUs that are not the picture's: its
-// row y is then the picture's row y + entry.firstRow. A libjpeg error if the stream's picture is not the
-// rest of the file's.
-void StartAtEntry(jpeg_decompress_struct& cinfo, FileSource& source, const EntryLayout& layout,
+// Starts `cinfo` (created) on the entry's stream, its source made in `source`, with the output
+// ChooseOutput gives for `padded`, and skips the two rows of MCUs that are not the picture's: its row y
+// is then the picture's row y + entry.firstRow. A libjpeg error if the stream's picture is not the rest
+// of the file's.
+void StartAtEntry(jpeg_decompress_struct& cinfo, std::optional<FileSource>& source, const EntryLayout& layout,
                   const Entry& entry, bool padded);
 
 }  // namespace velmaro::jpeg

@@ -70,11 +70,8 @@ FileSource& SourceOf(j_decompress_ptr cinfo) { return *reinterpret_cast<FileSour
 boolean FillFromFile(j_decompress_ptr cinfo) {
   static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
   FileSource& s = SourceOf(cinfo);
-  ssize_t n = 0;
-  do {
-    n = ::pread(s.fd, s.buffer.data(), s.buffer.size(), static_cast<off_t>(s.offset));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
+  std::size_t n = 0;
+  if (!ReadInputAt(s.input, s.offset, s.buffer.data(), s.buffer.size(), n)) {
     reinterpret_cast<ErrorManager*>(cinfo->err)->readFailed = true;
     ERREXIT(cinfo, JERR_FILE_READ);
   }
@@ -84,9 +81,9 @@ boolean FillFromFile(j_decompress_ptr cinfo) {
     s.pub.bytes_in_buffer = 2;
     return TRUE;
   }
-  s.offset += static_cast<std::uint64_t>(n);
+  s.offset += n;
   s.pub.next_input_byte = s.buffer.data();
-  s.pub.bytes_in_buffer = static_cast<std::size_t>(n);
+  s.pub.bytes_in_buffer = n;
   return TRUE;
 }
 
@@ -105,7 +102,27 @@ void Nothing(j_decompress_ptr) {}
 
 }  // namespace
 
-FileSource::FileSource(int file) : fd(file), buffer(std::size_t{64} << 10) {
+bool ReadInputAt(const Input& input, std::uint64_t at, std::uint8_t* into, std::size_t count,
+                 std::size_t& got) {
+  got = 0;
+  if (input.fd < 0) {
+    if (at < input.bytes.size()) {
+      got = static_cast<std::size_t>(std::min<std::uint64_t>(count, input.bytes.size() - at));
+      std::copy_n(input.bytes.data() + at, got, into);
+    }
+    return true;
+  }
+  while (got < count) {
+    const ssize_t n = ::pread(input.fd, into + got, count - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+FileSource::FileSource(const Input& from) : input(from), buffer(std::size_t{64} << 10) {
   pub.init_source = Nothing;
   pub.fill_input_buffer = FillFromFile;
   pub.skip_input_data = SkipInFile;
@@ -118,7 +135,7 @@ void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optiona
     jpeg_mem_src(&cinfo, input.bytes.data(), static_cast<unsigned long>(input.bytes.size()));
     return;
   }
-  cinfo.src = &file.emplace(input.fd).pub;
+  cinfo.src = &file.emplace(input).pub;
 }
 
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded) {

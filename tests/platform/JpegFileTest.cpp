@@ -490,42 +490,44 @@ TEST(JpegEntry, EveryRowOfBlocksDecodesAsTheWholeFile) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const DescriptorCloser closer(fd);
     const Bitmap whole = DecodeJpegFile(fd, false, 1);
-    const jpeg::Input input{{}, fd, ReadBytes(path).size()};
-
-    std::optional<jpeg::EntryLayout> layout;
-    {
-      jpeg::Decompressor d;
-      std::optional<jpeg::FileSource> file;
-      d.Run([&] {
-        jpeg::StartSource(d.cinfo, input, file);
-        jpeg_read_header(&d.cinfo, TRUE);
-        jpeg::ChooseOutput(d.cinfo, false);
-        jpeg_start_decompress(&d.cinfo);
-      });
-      layout = jpeg::EntryLayout::Of(d.cinfo, input);
-    }
-    ASSERT_TRUE(layout.has_value());
-    for (JDIMENSION row = 1; (row + 1) * layout->rowsPerMcuRow < layout->height; ++row) {
-      SCOPED_TRACE(row);
-      const std::optional<jpeg::Entry> entry = jpeg::FindEntry(*layout, row);
-      ASSERT_TRUE(entry.has_value());
-      jpeg::Decompressor d;
-      std::optional<jpeg::FileSource> file;
-      std::vector<std::uint8_t> line(static_cast<std::size_t>(whole.Width()) * 3);
-      int wrong = -1;
-      d.Run([&] {
-        jpeg::StartSource(d.cinfo, input, file);
-        jpeg::StartAtEntry(d.cinfo, *file, *layout, *entry, false);
-        while (d.cinfo.output_scanline < d.cinfo.output_height && wrong < 0) {
-          const auto y = static_cast<int>(d.cinfo.output_scanline + entry->firstRow);
-          JSAMPROW rows[1] = {line.data()};
-          jpeg_read_scanlines(&d.cinfo, rows, 1);
-          if (!std::equal(line.begin(), line.end(), whole.ScanLine(y))) wrong = y;
-        }
-        jpeg_finish_decompress(&d.cinfo);
-      });
-      EXPECT_EQ(d.cinfo.output_height + entry->firstRow, static_cast<std::uint64_t>(whole.Height()));
-      EXPECT_EQ(wrong, -1);
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    // From the file, and from its bytes in memory (standard input).
+    for (const jpeg::Input& input : {jpeg::Input{{}, fd, bytes.size()}, jpeg::Input::Bytes(bytes)}) {
+      SCOPED_TRACE(input.fd < 0 ? "in memory" : "a file");
+      std::optional<jpeg::EntryLayout> layout;
+      {
+        jpeg::Decompressor d;
+        std::optional<jpeg::FileSource> file;
+        d.Run([&] {
+          jpeg::StartSource(d.cinfo, input, file);
+          jpeg_read_header(&d.cinfo, TRUE);
+          jpeg::ChooseOutput(d.cinfo, false);
+          jpeg_start_decompress(&d.cinfo);
+        });
+        layout = jpeg::EntryLayout::Of(d.cinfo, input);
+      }
+      ASSERT_TRUE(layout.has_value());
+      for (JDIMENSION row = 1; (row + 1) * layout->rowsPerMcuRow < layout->height; ++row) {
+        SCOPED_TRACE(row);
+        const std::optional<jpeg::Entry> entry = jpeg::FindEntry(*layout, row);
+        ASSERT_TRUE(entry.has_value());
+        jpeg::Decompressor d;
+        std::optional<jpeg::FileSource> file;
+        std::vector<std::uint8_t> line(static_cast<std::size_t>(whole.Width()) * 3);
+        int wrong = -1;
+        d.Run([&] {
+          jpeg::StartAtEntry(d.cinfo, file, *layout, *entry, false);
+          while (d.cinfo.output_scanline < d.cinfo.output_height && wrong < 0) {
+            const auto y = static_cast<int>(d.cinfo.output_scanline + entry->firstRow);
+            JSAMPROW rows[1] = {line.data()};
+            jpeg_read_scanlines(&d.cinfo, rows, 1);
+            if (!std::equal(line.begin(), line.end(), whole.ScanLine(y))) wrong = y;
+          }
+          jpeg_finish_decompress(&d.cinfo);
+        });
+        EXPECT_EQ(d.cinfo.output_height + entry->firstRow, static_cast<std::uint64_t>(whole.Height()));
+        EXPECT_EQ(wrong, -1);
+      }
     }
   }
 }
