@@ -92,11 +92,10 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
   if (!velmaro::StreamJpeg(bytes, 5, size, row) || !velmaro::StreamJpegFile(fd, 5, size, row)) std::abort();
 }
 
-// Wherever an entry into the file is found, the stream made of it gives the rows after it as the file
-// does (`one`, its decoding on one thread).
-void CompareEntries(int fd, std::uint64_t size, const velmaro::Bitmap& one) {
+// Wherever an entry into the file (or its bytes in memory) is found, the stream made of it gives the rows
+// after it as the file does (`one`, its decoding on one thread).
+void CompareEntries(const velmaro::jpeg::Input& input, const velmaro::Bitmap& one) {
   namespace jpeg = velmaro::jpeg;
-  const jpeg::Input input{{}, fd, size};
   std::optional<jpeg::EntryLayout> layout;
   {
     jpeg::Decompressor d;
@@ -163,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int fd = ::memfd_create("fuzz_jpeg", MFD_CLOEXEC);
       if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
       const velmaro::DescriptorCloser closer(fd);
-      CompareEntries(fd, size, picture);
+      CompareEntries(velmaro::jpeg::Input{{}, fd, size}, picture);
+      CompareEntries(velmaro::jpeg::Input::Bytes(std::span<const std::uint8_t>(data, size)), picture);
     }
     if (std::int64_t{picture.Width()} * picture.Height() <= 4096) {
       const velmaro::Bitmap again = velmaro::DecodeJpeg(velmaro::EncodeJpeg(picture));
