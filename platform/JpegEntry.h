@@ -18,7 +18,7 @@ namespace velmaro::jpeg {
 // A Huffman table of the file, both ways.
 struct HuffmanCodes {
   std::array<std::uint16_t, 1 << 10> look{};  // the next 10 bits: (length << 8) | symbol; 0 if longer
-  std::array<std::uint16_t, 1 << 12> fast{};  // AC: the next 12 bits: code and coefficient bits, move
+  std::array<std::uint16_t, 1 << 12> fast{};  // AC, the next 12 bits: code and coefficient bits, move
   std::array<std::uint16_t, 1 << 12> pair{};  // AC: the same for up to two codes
   std::array<std::int32_t, 18> maxCode{};     // by length: the largest code, -1 if none
   std::array<std::int32_t, 18> valueOffset{};
@@ -46,9 +46,9 @@ struct EntryLayout {
 };
 
 // The stream a decoder reads in place of the file to begin at MCU row `row` (at least 1, with rows of the
-// picture after the next one): `lead`, then
-// the file from `resume` to its end. The decoder's row 0 is the picture's row `firstRow`; its first two
-// rows of MCUs are not the picture's (the made-up one, and one whose top row is upsampled from it).
+// picture after the next one): `lead`, then the file from `resume` to its end. The decoder's row 0 is
+// the picture's row `firstRow`; its first two rows of MCUs are not the picture's (the made-up one, and
+// one whose top row is upsampled from it).
 struct Entry {
   std::vector<std::uint8_t> lead;
   std::uint64_t resume = 0;
