@@ -14,7 +14,6 @@ namespace {
 constexpr std::uint64_t kMaxHeaderBytes = std::uint64_t{1} << 20;
 constexpr int kLookBits = 10;
 constexpr int kFastBits = 12;
-constexpr std::uint16_t kEndOfBlock = 1 << 10;
 constexpr std::uint32_t kEndOfBlock2 = 1u << 15;
 
 // Two AC codes at a time where the next 12 bits hold both (the second one's coefficient bits may lie
@@ -91,16 +90,12 @@ bool Derive(const JHUFF_TBL* table, bool dc, HuffmanCodes& out) {
       out.size[symbol] = lengths[p];
       out.code[symbol] = static_cast<std::uint16_t>(codes[p]);
     }
-    const int total = lengths[p] + (symbol & 15);
     if (!dc && lengths[p] <= kFastBits) {
-      // Skipping an AC coefficient: its code and its bits at once, and how far it moves along the block.
-      const bool end = symbol == 0;
-      const int advance = (symbol & 15) != 0 ? (symbol >> 4) + 1 : 16;
-      if (end || (symbol & 15) != 0 || symbol == 0xF0) {
-        const std::uint32_t first = codes[p] << (kFastBits - lengths[p]);
-        for (std::uint32_t i = 0; i < (std::uint32_t{1} << (kFastBits - lengths[p])); ++i)
-          out.fast[first | i] = static_cast<std::uint16_t>(total | (end ? kEndOfBlock : advance << 5));
-      }
+      // An AC code with its coefficient's bits: their length, for a block's last coefficient.
+      const auto total = static_cast<std::uint16_t>(lengths[p] + (symbol & 15));
+      const std::uint32_t first = codes[p] << (kFastBits - lengths[p]);
+      for (std::uint32_t i = 0; i < (std::uint32_t{1} << (kFastBits - lengths[p])); ++i)
+        out.fast[first | i] = total;
     }
     if (lengths[p] <= kLookBits) {
       const int shift = kLookBits - lengths[p];
@@ -180,9 +175,9 @@ class BitReader {
           continue;
         }
         // The first coefficient is the block's last: the second code belongs to the next block.
-        const std::uint16_t one = acCodes.fast[index];
-        acc <<= one & 31;
-        bits -= one & 31;
+        const int one = acCodes.fast[index];
+        acc <<= one;
+        bits -= one;
         break;
       }
       acc_ = acc;

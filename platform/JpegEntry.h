@@ -18,8 +18,8 @@ namespace velmaro::jpeg {
 // A Huffman table of the file, both ways.
 struct HuffmanCodes {
   std::array<std::uint16_t, 1 << 10> look{};  // the next 10 bits: (length << 8) | symbol; 0 if longer
-  std::array<std::uint16_t, 1 << 12> fast{};  // AC, the next 12 bits: code and coefficient bits, move
-  std::array<std::uint16_t, 1 << 12> pair{};  // AC: the same for up to two codes
+  std::array<std::uint16_t, 1 << 12> fast{};  // AC, the next 12 bits: that code's and its coefficient's bits
+  std::array<std::uint16_t, 1 << 12> pair{};  // AC: up to two codes with their bits, moves, end of block
   std::array<std::int32_t, 18> maxCode{};     // by length: the largest code, -1 if none
   std::array<std::int32_t, 18> valueOffset{};
   std::array<std::uint8_t, 256> values{};

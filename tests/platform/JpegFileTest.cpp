@@ -466,6 +466,19 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
   }
 }
 
+// What entries into `input` need, from a decompressor started on it as a decoding starts one.
+std::optional<jpeg::EntryLayout> LayoutOf(const jpeg::Input& input) {
+  jpeg::Decompressor d;
+  std::optional<jpeg::FileSource> file;
+  d.Run([&] {
+    jpeg::StartSource(d.cinfo, input, file);
+    jpeg_read_header(&d.cinfo, TRUE);
+    jpeg::ChooseOutput(d.cinfo, false);
+    jpeg_start_decompress(&d.cinfo);
+  });
+  return jpeg::EntryLayout::Of(d.cinfo, input);
+}
+
 // An entry at every row of blocks gives the rows after it as the whole file gives them: every sampling,
 // table and quality, so that the made-up row meets the file's bits at every place in a byte and sets
 // every kind of DC prediction.
@@ -494,18 +507,7 @@ TEST(JpegEntry, EveryRowOfBlocksDecodesAsTheWholeFile) {
     // From the file, and from its bytes in memory (standard input).
     for (const jpeg::Input& input : {jpeg::Input{{}, fd, bytes.size()}, jpeg::Input::Bytes(bytes)}) {
       SCOPED_TRACE(input.fd < 0 ? "in memory" : "a file");
-      std::optional<jpeg::EntryLayout> layout;
-      {
-        jpeg::Decompressor d;
-        std::optional<jpeg::FileSource> file;
-        d.Run([&] {
-          jpeg::StartSource(d.cinfo, input, file);
-          jpeg_read_header(&d.cinfo, TRUE);
-          jpeg::ChooseOutput(d.cinfo, false);
-          jpeg_start_decompress(&d.cinfo);
-        });
-        layout = jpeg::EntryLayout::Of(d.cinfo, input);
-      }
+      const std::optional<jpeg::EntryLayout> layout = LayoutOf(input);
       ASSERT_TRUE(layout.has_value());
       for (JDIMENSION row = 1; (row + 1) * layout->rowsPerMcuRow < layout->height; ++row) {
         SCOPED_TRACE(row);
@@ -542,18 +544,7 @@ TEST(JpegEntry, OneScanServesEveryThread) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   const DescriptorCloser closer(fd);
   const jpeg::Input input{{}, fd, ReadBytes(path).size()};
-  std::optional<jpeg::EntryLayout> layout;
-  {
-    jpeg::Decompressor d;
-    std::optional<jpeg::FileSource> file;
-    d.Run([&] {
-      jpeg::StartSource(d.cinfo, input, file);
-      jpeg_read_header(&d.cinfo, TRUE);
-      jpeg::ChooseOutput(d.cinfo, false);
-      jpeg_start_decompress(&d.cinfo);
-    });
-    layout = jpeg::EntryLayout::Of(d.cinfo, input);
-  }
+  const std::optional<jpeg::EntryLayout> layout = LayoutOf(input);
   ASSERT_TRUE(layout.has_value());
   std::vector<JDIMENSION> rows;
   for (JDIMENSION row = 2; row + 2 < layout->mcuRows; row += 2) rows.push_back(row);
