@@ -1,5 +1,5 @@
-// Start-up: the main window, then the settings and preview windows, hidden; the program ends when the main
-// window closes. Files named on the command line open once the window shows.
+// Start-up: the main window (the settings and preview windows are made on first use); the program ends when
+// the main window closes. Files named on the command line open once the window shows.
 #include <QTimer>
 #include <cstdio>
 #include <cstring>

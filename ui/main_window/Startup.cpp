@@ -6,19 +6,34 @@
 
 namespace velmaro::ui {
 
+namespace {
+
+// Owned by Form1, hidden until a command shows them.
+TForm3* MakeSettingsWindow() {
+  auto* window = new TForm3(Form1);
+  window->hide();
+  return window;
+}
+
+TForm4* MakePreviewWindow() {
+  auto* window = new TForm4(Form1);
+  window->hide();
+  return window;
+}
+
+}  // namespace
+
 void CreateForms() {
   Form1 = new TForm1;
-  Form3 = new TForm3(Form1);
-  Form3->hide();
-  Form4 = new TForm4(Form1);
-  Form4->hide();
+  Form3.SetMaker(&MakeSettingsWindow);
+  Form4.SetMaker(&MakePreviewWindow);
 }
 
 void DestroyForms() {
   delete Form1;
   Form1 = nullptr;
-  Form3 = nullptr;
-  Form4 = nullptr;
+  Form3.Reset();
+  Form4.Reset();
 }
 
 }  // namespace velmaro::ui

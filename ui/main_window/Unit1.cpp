@@ -13,8 +13,8 @@
 #include "ui/main_window/Glyphs.h"
 
 TForm1* Form1 = nullptr;
-TForm3* Form3 = nullptr;
-TForm4* Form4 = nullptr;
+velmaro::ui::OnDemand<TForm3> Form3;
+velmaro::ui::OnDemand<TForm4> Form4;
 
 namespace Unit1 {
 int PosX = 0;

@@ -14,6 +14,7 @@
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
 #include "platform/widgets/Timer.h"
+#include "ui/main_window/OnDemand.h"
 
 class QAction;
 class QFileDialog;
@@ -168,5 +169,6 @@ class TForm1 : public QMainWindow {
 };
 
 extern TForm1* Form1;
-extern TForm3* Form3;
-extern TForm4* Form4;
+// Made on first use (CreateForms).
+extern velmaro::ui::OnDemand<TForm3> Form3;
+extern velmaro::ui::OnDemand<TForm4> Form4;

@@ -112,13 +112,19 @@ TEST_F(MainWindowTest, StartsEmptyWithTheDesignValues) {
   EXPECT_FALSE(form->Image1->picture().HoldsNothing()) << "testing the slot leaves a 0 x 0 bitmap in it";
 }
 
-TEST_F(MainWindowTest, StartUpMakesThreeWindowsInOrderAndShowsOnlyTheMain) {
-  ASSERT_NE(Form3, nullptr);
-  ASSERT_NE(Form4, nullptr);
-  EXPECT_EQ(Form3->parent(), Form1);
-  EXPECT_EQ(Form4->parent(), Form1);
-  EXPECT_FALSE(Form3->isVisible());
-  EXPECT_FALSE(Form4->isVisible());
+TEST_F(MainWindowTest, StartUpMakesOnlyTheMainWindowTheOthersWhenFirstWanted) {
+  EXPECT_FALSE(Form3.Made());
+  EXPECT_FALSE(Form4.Made());
+  EXPECT_TRUE(form->findChildren<QDialog*>().isEmpty());
+  TForm3* const settings = Form3;
+  TForm4* const preview = Form4;
+  ASSERT_NE(settings, nullptr);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(Form3.get(), settings) << "made once, then kept";
+  EXPECT_EQ(settings->parent(), Form1);
+  EXPECT_EQ(preview->parent(), Form1);
+  EXPECT_FALSE(settings->isVisible());
+  EXPECT_FALSE(preview->isVisible());
   EXPECT_TRUE(form->N15->isChecked()) << "Form1's creation set the idle priority";
   EXPECT_EQ(kernel.threads.at(100).nice, kIdleNice);
 }
