@@ -1,6 +1,6 @@
 // Decodes arbitrary bytes as JPEG in both colour modes; whatever decodes must be a sound picture, a small
 // one must encode and decode again to the same size, and every entry found into it must give the rows
-// after it as the whole file does.
+// after it as the whole file does. Our block decoding must give what libjpeg's own gives, errors too.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "platform/JpegCodec.h"
 #include "platform/JpegEntry.h"
 #include "platform/JpegFile.h"
+#include "platform/JpegHuffman.h"
 
 namespace {
 
@@ -48,6 +49,38 @@ std::int64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// A decoding's error text, or its picture.
+struct Decoded {
+  std::string error;
+  velmaro::Bitmap picture;
+};
+
+bool operator==(const Decoded& a, const Decoded& b) {
+  const velmaro::Bitmap &p = a.picture, &q = b.picture;
+  if (a.error != b.error || p.Width() != q.Width() || p.Height() != q.Height() || p.Format() != q.Format() ||
+      p.ColorTable() != q.ColorTable())
+    return false;
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(p.Width()) * (p.Format() == velmaro::PixelFormat::pf24bit ? 3 : 1);
+  for (int y = 0; a.error.empty() && y < p.Height(); ++y)
+    if (std::memcmp(p.ScanLine(y), q.ScanLine(y), rowBytes) != 0) return false;
+  return true;
+}
+
+Decoded DecodeBytes(std::span<const std::uint8_t> bytes, bool fewColours, unsigned threads) {
+  try {
+    return {{}, velmaro::DecodeJpeg(bytes, fewColours, threads)};
+  } catch (const velmaro::Error& e) {
+    return {e.what(), {}};
+  }
+}
+
+// libjpeg's own block decoding of the bytes, on one thread.
+Decoded DecodeByLibjpeg(std::span<const std::uint8_t> bytes) {
+  const velmaro::jpeg::LibjpegBlocksHere alone;
+  return DecodeBytes(bytes, false, 1);
+}
+
 // A picture large enough to be decoded in bands must come out as one thread decodes it, errors included.
 void CompareBands(std::span<const std::uint8_t> bytes) {
   // The same bytes as a file, for the decodings that read one a piece at a time.
@@ -66,6 +99,7 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
   // Plain names, not structured bindings: the lambdas below capture them.
   const auto [oneError, oneResult] = decode(1, false);
   const velmaro::Bitmap& one = oneResult;
+  if (!(Decoded{oneError, oneResult} == DecodeByLibjpeg(bytes))) std::abort();
   // Grey files come out with 8-bit indexes, others with 24-bit rows.
   const std::size_t rowBytes =
       static_cast<std::size_t>(one.Width()) * (one.Format() == velmaro::PixelFormat::pf24bit ? 3 : 1);
@@ -126,6 +160,7 @@ void CompareEntries(const velmaro::jpeg::Input& input, const velmaro::Bitmap& on
         same = std::memcmp(line.data(), one.ScanLine(y), line.size()) == 0;
       }
     });
+    if (d.err.handedBack) continue;  // bytes only libjpeg's own decoding reads as libjpeg does
     if (!decoded || !same) std::abort();
   }
 }
@@ -140,13 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (claimed > (std::int64_t{1} << 20) && claimed <= velmaro::Bitmap::kMaxPixels) return 0;
 
+  const std::span<const std::uint8_t> bytes(data, size);
   for (const bool fewColours : {false, true}) {
-    velmaro::Bitmap picture;
-    try {
-      picture = velmaro::DecodeJpeg(std::span<const std::uint8_t>(data, size), fewColours);
-    } catch (const velmaro::Error&) {
-      continue;
-    }
+    const Decoded decoded = DecodeBytes(bytes, fewColours, 1);
+    if (!fewColours && !(decoded == DecodeByLibjpeg(bytes))) std::abort();
+    if (!decoded.error.empty()) continue;
+    const velmaro::Bitmap& picture = decoded.picture;
     if (picture.IsEmpty()) std::abort();
     if (picture.Format() == velmaro::PixelFormat::pf8bit) {
       const std::size_t colours = picture.ColorTable().size();

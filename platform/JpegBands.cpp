@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/JpegEntry.h"
+#include "platform/JpegHuffman.h"
 
 namespace velmaro::jpeg {
 
@@ -154,7 +155,7 @@ bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTa
           StartSource(cinfo, input, file);
           jpeg_read_header(&cinfo, TRUE);
           ChooseOutput(cinfo, false, target.padded);  // a split picture is never dithered
-          jpeg_start_decompress(&cinfo);
+          StartDecompress(cinfo);
         }
       }
       DecodeChunks(cinfo, target, scratch, plan, run, start, shift);

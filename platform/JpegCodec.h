@@ -27,7 +27,12 @@ struct ErrorManager {
   std::jmp_buf jump;
   bool tooManyScans = false;  // our refusal, raised through libjpeg's error exit
   bool readFailed = false;    // a file read a piece at a time could not be read
+  bool handedBack = false;    // our block decoding gave the file back to libjpeg's (JpegHuffman.h)
 };
+
+// Thrown by Codec::Run when our block decoding gave the file back: the decoding is done again with
+// libjpeg's own.
+struct HandedBack {};
 
 // A progressive file may repeat scans without end, each costing a pass over every block of the picture:
 // more than this many are refused. Real encoders write about ten.
@@ -86,6 +91,10 @@ class Codec {
       if (err.tooManyScans) {
         Destroy();
         throw Error(TooManyScansText(kMaxScans));
+      }
+      if (err.handedBack) {
+        Destroy();
+        throw HandedBack{};
       }
       const JpegError error = LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
       Destroy();

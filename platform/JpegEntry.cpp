@@ -1,5 +1,7 @@
 #include "platform/JpegEntry.h"
 
+#include "platform/JpegHuffman.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -639,7 +641,7 @@ void StartAtEntry(jpeg_decompress_struct& cinfo, std::optional<FileSource>& file
   source.offset = entry.resume;
   jpeg_read_header(&cinfo, TRUE);
   ChooseOutput(cinfo, false, padded);
-  jpeg_start_decompress(&cinfo);
+  StartDecompress(cinfo);
   if (cinfo.output_height != entry.height || cinfo.output_width != layout.width ||
       cinfo.MCUs_per_row != layout.mcusPerRow || cinfo.quantize_colors)
     ERREXIT(&cinfo, JERR_BAD_STATE);

@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/JpegBands.h"
 #include "platform/JpegCodec.h"
+#include "platform/JpegHuffman.h"
 
 namespace velmaro {
 
@@ -197,24 +198,33 @@ void StartDecoding(Decompressor& d, const jpeg::Input& input, std::optional<jpeg
 }
 
 // Every row of a started decompression into `target` and the file read to its end. A large picture is
-// decoded in bands on several threads (JpegBands.cpp).
+// decoded in bands on several threads (JpegBands.cpp). Where a band failed, or our block decoding gave the
+// file back, the file is decoded again in one piece with libjpeg's own block decoding, for its rows and
+// its error.
 void DecodeRows(Decompressor& d, const jpeg::Input& input, bool fewColours, unsigned threads,
                 const RowTarget& target) {
+  const auto readAll = [&](Decompressor& one) {
+    const jpeg::SinkScratch scratch(target);
+    one.Run([&] {
+      jpeg::ReadRows(one.cinfo, target, scratch, one.cinfo.output_height);
+      jpeg_finish_decompress(&one.cinfo);
+    });
+  };
   const jpeg::Bands bands = jpeg::DecodeInBands(d, input, threads, target);
   if (bands == jpeg::Bands::kDone) return;
-  std::optional<jpeg::FileSource> file;
-  std::optional<Decompressor> again;
-  Decompressor* one = &d;
-  if (bands == jpeg::Bands::kFailed) {
-    one = &again.emplace();
-    StartDecoding(*one, input, file, fewColours, target.padded);
-    one->Run([&] { jpeg_start_decompress(&one->cinfo); });
+  if (bands == jpeg::Bands::kNotSplit) {
+    try {
+      readAll(d);
+      return;
+    } catch (const jpeg::HandedBack&) {
+    }
   }
-  const jpeg::SinkScratch scratch(target);
-  one->Run([&] {
-    jpeg::ReadRows(one->cinfo, target, scratch, one->cinfo.output_height);
-    jpeg_finish_decompress(&one->cinfo);
-  });
+  const jpeg::LibjpegBlocksHere alone;
+  std::optional<jpeg::FileSource> file;
+  Decompressor again;
+  StartDecoding(again, input, file, fewColours, target.padded);
+  again.Run([&] { jpeg::StartDecompress(again.cinfo); });
+  readAll(again);
 }
 
 bool Stream(const jpeg::Input& input, unsigned threads,
@@ -224,7 +234,7 @@ bool Stream(const jpeg::Input& input, unsigned threads,
   jpeg_decompress_struct& cinfo = d.cinfo;
   StartDecoding(d, input, file, false, true);
   if (cinfo.quantize_colors) return false;
-  d.Run([&] { jpeg_start_decompress(&cinfo); });
+  d.Run([&] { jpeg::StartDecompress(cinfo); });
   start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   DecodeRows(d, input, false, threads, RowTarget{nullptr, std::size_t{cinfo.output_width} * 4, &row, true});
   return true;
@@ -241,7 +251,7 @@ Bitmap Decode(const jpeg::Input& input, bool fewColours, unsigned threads) {
   Decompressor d;
   jpeg_decompress_struct& cinfo = d.cinfo;
   StartDecoding(d, input, none, fewColours);
-  d.Run([&] { jpeg_start_decompress(&cinfo); });
+  d.Run([&] { jpeg::StartDecompress(cinfo); });
 
   Bitmap bitmap;
   if (cinfo.quantize_colors) {

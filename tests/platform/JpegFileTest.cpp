@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "platform/JpegCodec.h"
 #include "platform/JpegEntry.h"
 #include "platform/JpegFile.h"
+#include "platform/JpegHuffman.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmaro {
@@ -386,6 +389,9 @@ Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, 
   WriteBytes(path, bytes);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   const DescriptorCloser closer(fd);
+  std::mutex mutex;
+  std::set<int> seen;
+  bool changed = false;
   try {
     const auto stream = [&](const auto& start, const JpegRowSink& row) {
       return fromFile ? StreamJpegFile(fd, threads, start, row) : StreamJpeg(bytes, threads, start, row);
@@ -397,10 +403,15 @@ Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, 
           o.rows.assign(static_cast<std::size_t>(width) * 3 * height, 0);
         },
         [&](int y, const std::uint8_t* bgrx) {
-          // Kept as three-byte rows, to compare with a picture's.
+          // Kept as three-byte rows, to compare with a picture's; a row that comes again must not change.
           auto at = o.rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(o.width) * 3 * y);
+          const std::lock_guard lock(mutex);  // rows come from several threads at once
+          if (!seen.insert(y).second)
+            for (int x = 0; x < o.width; ++x)
+              if (!std::equal(bgrx + 4 * x, bgrx + 4 * x + 3, at + 3 * x)) changed = true;
           for (int x = 0; x < o.width; ++x, bgrx += 4) at = std::copy(bgrx, bgrx + 3, at);
         });
+    if (changed) o.error = "a row came again with other pixels";
     if (!streamed) return DecodeOutcome(bytes, 1);
   } catch (const Error& e) {
     o = Outcome{};
@@ -408,6 +419,15 @@ Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, 
   }
   return o;
 }
+
+// libjpeg's own block decoding in place of ours while it lives.
+class LibjpegBlockDecoding {
+ public:
+  LibjpegBlockDecoding() { jpeg::SetOwnBlockDecoding(false); }
+  ~LibjpegBlockDecoding() { jpeg::SetOwnBlockDecoding(true); }
+  LibjpegBlockDecoding(const LibjpegBlockDecoding&) = delete;
+  LibjpegBlockDecoding& operator=(const LibjpegBlockDecoding&) = delete;
+};
 
 // Large enough to be decoded in bands; every sampling, coding and damage must give what one thread gives,
 // kept in a picture or streamed.
@@ -456,6 +476,10 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
     SCOPED_TRACE(name);
     const Outcome one = DecodeOutcome(bytes, 1);
     EXPECT_TRUE(one.error.empty() ? one.width == 1100 && one.height == 1000 : true) << one.error;
+    {
+      const LibjpegBlockDecoding alone;
+      EXPECT_TRUE(DecodeOutcome(bytes, 1) == one) << "libjpeg alone";
+    }
     for (const unsigned threads : {2u, 5u, 64u}) EXPECT_TRUE(DecodeOutcome(bytes, threads) == one) << threads;
     for (const unsigned threads : {1u, 5u})
       EXPECT_TRUE(DecodeOutcome(bytes, threads, true) == one) << "from a file " << threads;
@@ -463,6 +487,67 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
       for (const bool fromFile : {false, true})
         EXPECT_TRUE(StreamOutcome(bytes, threads, fromFile) == one)
             << "streamed " << threads << " " << fromFile;
+  }
+}
+
+// Where the first scan's coded bits begin.
+std::size_t EntropyStart(const std::vector<std::uint8_t>& bytes) {
+  for (std::size_t i = 2; i + 3 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) return i + 2 + ((std::size_t{bytes[i + 2]} << 8) | bytes[i + 3]);
+  ADD_FAILURE() << "no scan";
+  return bytes.size();
+}
+
+// Our block decoding gives libjpeg's pixels and errors for every kind of file and of damage in the coded
+// bits: each bit flipped in turn, a cut every few bytes, and 0xFF bytes (stuffing, fill bytes and
+// markers) put in, which end the data early, leave libjpeg's zeros in their place, or fail.
+TEST(JpegHuffman, DecodesEveryFileAndEveryDamageAsLibjpegDoes) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/in.ppm", Synthetic(61, 37));
+  const std::vector<std::pair<const char*, QStringList>> variants = {
+      {"4:2:0", {}},
+      {"4:4:4, quality 100, optimised (codes past 10 bits)", {"-sample", "1x1", "-quality", "100", "-optimize"}},
+      {"4:2:2, quality 5", {"-sample", "2x1", "-quality", "5"}},
+      {"4:1:1, optimised", {"-sample", "4x1", "-optimize"}},
+      {"grey", {"-grayscale"}},
+      {"rgb", {"-rgb"}},
+      {"restart every row (left to libjpeg)", {"-restart", "1"}},
+  };
+  for (const auto& [name, options] : variants) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/in.jpg";
+    ASSERT_EQ(RunTool("cjpeg", QStringList(options) << "-outfile" << Q(path) << Q(dir + "/in.ppm")), 0);
+    const std::vector<std::uint8_t> whole = ReadBytes(path);
+    const std::size_t start = EntropyStart(whole);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases{{"whole", whole}};
+    for (std::size_t i = start; i < whole.size(); i += 3) {
+      std::vector<std::uint8_t> flipped = whole;
+      flipped[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
+      cases.emplace_back("bit flipped at " + std::to_string(i), flipped);
+    }
+    for (std::size_t keep = start; keep < whole.size(); keep += 7)
+      cases.emplace_back("cut at " + std::to_string(keep),
+                         std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
+    const std::vector<std::vector<std::uint8_t>> inserts = {
+        {0xFF, 0x00}, {0xFF, 0xFF, 0x00}, {0xFF, 0xD0}, {0xFF, 0xD9}, {0xFF, 0xC4}, {0xFF, 0xFF, 0xE1}, {0xFF}};
+    for (std::size_t i = start; i < whole.size(); i += 29)
+      for (const std::vector<std::uint8_t>& insert : inserts) {
+        std::vector<std::uint8_t> bytes = whole;
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(i), insert.begin(), insert.end());
+        std::string name = "put in at " + std::to_string(i) + ":";
+        for (const std::uint8_t byte : insert) name += " " + std::to_string(byte);
+        cases.emplace_back(name, bytes);
+      }
+    for (const auto& [what, bytes] : cases) {
+      SCOPED_TRACE(what);
+      Outcome libjpeg;
+      {
+        const LibjpegBlockDecoding alone;
+        libjpeg = DecodeOutcome(bytes, 1);
+      }
+      EXPECT_TRUE(DecodeOutcome(bytes, 1) == libjpeg) << libjpeg.error;
+      EXPECT_TRUE(StreamOutcome(bytes, 1, true) == libjpeg) << libjpeg.error;
+    }
   }
 }
 
