@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
   velmaro::HandleTerminationSignals(velmaro::FirstSignal::kEnds);
   // A scheduling group of its own, before Qt starts threads: "Низкий" then yields to other sessions too.
   velmaro::StartOwnSession();
-  velmaro::ui::LoadFontConfiguration();
+  velmaro::ui::FontConfigurationLoad fonts;
   velmaro::ui::Application app(argc, argv);
+  fonts.Wait();
   // Qt has taken its own options out of argv; what is left are files.
   std::vector<std::string> files;
   bool optionsEnded = false;

@@ -24,15 +24,18 @@ cat >"$work/window.py" <<'EOF'
 import os, statistics, subprocess, sys, time
 ours, bare, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 cores = len(os.sched_getaffinity(0))
-display = f":{200 + os.getpid() % 500}"
-server = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                          stderr=subprocess.DEVNULL)
+# The server picks a free display and writes its number once it accepts connections.
+ready_r, ready_w = os.pipe()
+server = subprocess.Popen(["Xvfb", "-displayfd", str(ready_w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                          stderr=subprocess.DEVNULL, pass_fds=(ready_w,))
+os.close(ready_w)
+with os.fdopen(ready_r) as ready:
+    number = ready.readline().strip()
+if not number:
+    sys.exit("Xvfb did not start")
+display = f":{number}"
 env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
 try:
-    for _ in range(200):
-        if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
-            break
-        time.sleep(0.05)
     watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], env=env,
                                stdout=subprocess.PIPE, text=True)
     time.sleep(0.3)

@@ -8,6 +8,8 @@
 #include <QTranslator>
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
+
 #include "platform/widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
@@ -36,6 +38,14 @@ void LoadFontConfiguration() {
   // The current configuration holds a reference of its own.
   if (loaded && FcConfigBuildFonts(config) == FcTrue) FcConfigSetCurrent(config);
   FcConfigDestroy(config);
+}
+
+FontConfigurationLoad::FontConfigurationLoad() {
+  try {
+    thread_ = std::thread(LoadFontConfiguration);
+  } catch (const std::system_error&) {
+    LoadFontConfiguration();
+  }
 }
 
 void InstallApplicationFont() {
