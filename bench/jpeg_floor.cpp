@@ -1,5 +1,6 @@
 // The floor of a batch of JPEG files: each decoded by libjpeg alone (through DecodeJpeg, one thread a
-// file, with libjpeg's own block decoding in place of ours) and nothing else, the files shared out among as many threads as the process may use, in one process.
+// file, with libjpeg's own block decoding in place of ours) and nothing else, the files shared out
+// among as many threads as the process may use, in one process.
 // Timed from outside as a whole process, as the batch it is the floor of is (bench/batch_vs_floor.sh).
 //   jpeg_floor FILE...
 #include <atomic>

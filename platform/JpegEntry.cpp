@@ -1,12 +1,12 @@
 #include "platform/JpegEntry.h"
 
-#include "platform/JpegHuffman.h"
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/JpegHuffman.h"
 
 namespace velmaro::jpeg {
 
@@ -59,50 +59,34 @@ void Pair(HuffmanCodes& t) {
 }
 
 bool Derive(const JHUFF_TBL* table, bool dc, HuffmanCodes& out) {
-  if (table == nullptr) return false;
-  std::array<std::uint8_t, 257> lengths{};
-  std::array<std::uint32_t, 257> codes{};
-  int count = 0;
-  for (int l = 1; l <= 16; ++l)
-    for (int i = 0; i < table->bits[l]; ++i) {
-      if (count >= 256) return false;
-      lengths[count++] = static_cast<std::uint8_t>(l);
-    }
-  std::uint32_t code = 0;
-  for (int p = 0, l = 1; l <= 16; ++l) {
-    while (p < count && lengths[p] == l) codes[p++] = code++;
-    if (code > (std::uint32_t{1} << l)) return false;
-    code <<= 1;
-  }
-  out.maxCode.fill(-1);
-  for (int p = 0, l = 1; l <= 16; ++l) {
-    if (table->bits[l] == 0) continue;
-    out.valueOffset[l] = p - static_cast<std::int32_t>(codes[p]);
-    p += table->bits[l];
-    out.maxCode[l] = static_cast<std::int32_t>(codes[p - 1]);
-  }
+  CanonicalCodes codes;
+  if (table == nullptr || !AssignCodes(*table, codes)) return false;
+  out.maxCode = codes.maxCode;
+  out.valueOffset = codes.valueOffset;
   out.look.fill(0);
   out.fast.fill(0);
   out.size.fill(0);
-  for (int p = 0; p < count; ++p) {
+  const auto& lengths = codes.length;
+  const auto& code = codes.code;
+  for (int p = 0; p < codes.count; ++p) {
     const std::uint8_t symbol = table->huffval[p];
     if (dc && symbol > 15) return false;
     out.values[p] = symbol;
     if (out.size[symbol] == 0) {
       out.size[symbol] = lengths[p];
-      out.code[symbol] = static_cast<std::uint16_t>(codes[p]);
+      out.code[symbol] = static_cast<std::uint16_t>(code[p]);
     }
     if (!dc && lengths[p] <= kFastBits) {
       // An AC code with its coefficient's bits: their length, for a block's last coefficient.
       const auto total = static_cast<std::uint16_t>(lengths[p] + (symbol & 15));
-      const std::uint32_t first = codes[p] << (kFastBits - lengths[p]);
+      const std::uint32_t first = code[p] << (kFastBits - lengths[p]);
       for (std::uint32_t i = 0; i < (std::uint32_t{1} << (kFastBits - lengths[p])); ++i)
         out.fast[first | i] = total;
     }
     if (lengths[p] <= kLookBits) {
       const int shift = kLookBits - lengths[p];
       for (std::uint32_t i = 0; i < (std::uint32_t{1} << shift); ++i)
-        out.look[(codes[p] << shift) | i] = static_cast<std::uint16_t>((lengths[p] << 8) | symbol);
+        out.look[(code[p] << shift) | i] = static_cast<std::uint16_t>((lengths[p] << 8) | symbol);
     }
   }
   if (!dc) Pair(out);

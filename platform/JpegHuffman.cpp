@@ -21,9 +21,10 @@ constexpr std::int32_t kEnd = 1 << 5;
 // Zigzag position to natural order, and 16 more for a run past the block's end: libjpeg writes such a
 // coefficient into the last place.
 constexpr std::array<std::uint8_t, DCTSIZE2 + 16> kNatural = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
-    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
-    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
+    40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
+    29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
+    47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
 std::atomic<bool> ownDecoding{true};
 thread_local bool libjpegHere = false;
@@ -36,52 +37,36 @@ struct Table {
   // The next kLookBits bits, where they hold a code and its coefficient's bits: DC (value << 8) | bits;
   // AC (value << 16) | (run << 8) | kEnd if the block ends | bits. 0 where the two are longer.
   std::array<std::int32_t, 1 << kLookBits> step;
-  std::array<std::uint16_t, 1 << kLookBits> look;  // the next kLookBits bits: (length << 8) | symbol; 0 if longer
-  std::array<std::int32_t, 17> maxCode;            // by length: the largest code, -1 if none
-  std::array<std::int32_t, 17> valueOffset;
+  std::array<std::uint16_t, 1 << kLookBits>
+      look;                              // the next kLookBits bits: (length << 8) | symbol; 0 if longer
+  std::array<std::int32_t, 18> maxCode;  // by length: the largest code, -1 if none
+  std::array<std::int32_t, 18> valueOffset;
   std::array<std::uint8_t, 256> values;
 };
 
 // False for a table libjpeg would not have taken (it refuses those before the first block).
 bool Build(const JHUFF_TBL& h, bool dc, Table& t) {
-  std::array<std::uint8_t, 256> lengths{};
-  std::array<std::uint32_t, 256> codes{};
-  int count = 0;
-  for (int l = 1; l <= 16; ++l)
-    for (int i = 0; i < h.bits[l]; ++i) {
-      if (count == 256) return false;
-      lengths[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(l);
-    }
-  std::uint32_t code = 0;
-  for (int p = 0, l = 1; l <= 16; ++l) {
-    while (p < count && lengths[static_cast<std::size_t>(p)] == l) codes[static_cast<std::size_t>(p++)] = code++;
-    if (code >= (std::uint32_t{1} << l)) return false;
-    code <<= 1;
-  }
-  t.maxCode.fill(-1);
-  t.valueOffset.fill(0);
-  for (int p = 0, l = 1; l <= 16; ++l) {
-    if (h.bits[l] == 0) continue;
-    t.valueOffset[static_cast<std::size_t>(l)] = p - static_cast<std::int32_t>(codes[static_cast<std::size_t>(p)]);
-    p += h.bits[l];
-    t.maxCode[static_cast<std::size_t>(l)] = static_cast<std::int32_t>(codes[static_cast<std::size_t>(p - 1)]);
-  }
+  CanonicalCodes codes;
+  if (!AssignCodes(h, codes)) return false;
+  t.maxCode = codes.maxCode;
+  t.valueOffset = codes.valueOffset;
   t.step.fill(0);
   t.look.fill(0);
   t.values.fill(0);
-  for (int p = 0; p < count; ++p) {
+  for (int p = 0; p < codes.count; ++p) {
     const int symbol = h.huffval[p];
-    const int length = lengths[static_cast<std::size_t>(p)];
+    const int length = codes.length[static_cast<std::size_t>(p)];
     t.values[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(symbol);
     if (dc && symbol > 15) return false;
     if (length > kLookBits) continue;
     const int spare = kLookBits - length;
     const int run = dc ? 0 : symbol >> 4, size = dc ? symbol : symbol & 15;
     for (std::uint32_t i = 0; i < (std::uint32_t{1} << spare); ++i) {
-      const std::uint32_t index = (codes[static_cast<std::size_t>(p)] << spare) | i;
+      const std::uint32_t index = (codes.code[static_cast<std::size_t>(p)] << spare) | i;
       t.look[index] = static_cast<std::uint16_t>((length << 8) | symbol);
       if (length + size > kLookBits) continue;
-      const int value = size == 0 ? 0 : Extend(static_cast<int>(i >> (spare - size)) & ((1 << size) - 1), size);
+      const int value =
+          size == 0 ? 0 : Extend(static_cast<int>(i >> (spare - size)) & ((1 << size) - 1), size);
       const auto bits = static_cast<std::uint32_t>(length + size);
       std::uint32_t step = 0;
       if (dc)
@@ -174,7 +159,8 @@ inline int Symbol(Bits& in, const Table& t) {
     const auto code = static_cast<std::int32_t>(in.acc >> (64 - length));
     if (code <= t.maxCode[static_cast<std::size_t>(length)]) {
       Drop(in, length);
-      return t.values[static_cast<std::size_t>((code + t.valueOffset[static_cast<std::size_t>(length)]) & 0xFF)];
+      return t
+          .values[static_cast<std::size_t>((code + t.valueOffset[static_cast<std::size_t>(length)]) & 0xFF)];
     }
   }
   Drop(in, 17);
@@ -270,9 +256,9 @@ void StartPass(j_decompress_ptr cinfo) {
 }
 
 bool Suits(const jpeg_decompress_struct& cinfo) {
-  if (cinfo.progressive_mode || cinfo.arith_code || cinfo.data_precision != 8 || cinfo.restart_interval != 0 ||
-      cinfo.quantize_colors || cinfo.buffered_image || cinfo.entropy == nullptr ||
-      cinfo.comps_in_scan != cinfo.num_components || cinfo.comps_in_scan < 1 ||
+  if (cinfo.progressive_mode || cinfo.arith_code || cinfo.data_precision != 8 ||
+      cinfo.restart_interval != 0 || cinfo.quantize_colors || cinfo.buffered_image ||
+      cinfo.entropy == nullptr || cinfo.comps_in_scan != cinfo.num_components || cinfo.comps_in_scan < 1 ||
       cinfo.comps_in_scan > MAX_COMPS_IN_SCAN || cinfo.blocks_in_MCU < 1 ||
       cinfo.blocks_in_MCU > D_MAX_BLOCKS_IN_MCU)
     return false;
@@ -280,7 +266,8 @@ bool Suits(const jpeg_decompress_struct& cinfo) {
     const jpeg_component_info* comp = cinfo.cur_comp_info[ci];
     if (!comp->component_needed || comp->DCT_scaled_size != DCTSIZE || comp->dc_tbl_no < 0 ||
         comp->dc_tbl_no >= NUM_HUFF_TBLS || comp->ac_tbl_no < 0 || comp->ac_tbl_no >= NUM_HUFF_TBLS ||
-        cinfo.dc_huff_tbl_ptrs[comp->dc_tbl_no] == nullptr || cinfo.ac_huff_tbl_ptrs[comp->ac_tbl_no] == nullptr)
+        cinfo.dc_huff_tbl_ptrs[comp->dc_tbl_no] == nullptr ||
+        cinfo.ac_huff_tbl_ptrs[comp->ac_tbl_no] == nullptr)
       return false;
   }
   return true;
@@ -289,12 +276,14 @@ bool Suits(const jpeg_decompress_struct& cinfo) {
 void TakeOver(jpeg_decompress_struct& cinfo) {
   if (!ownDecoding.load(std::memory_order_relaxed) || libjpegHere || !Suits(cinfo)) return;
   // From libjpeg's pool for the picture: gone with the decompressor, however it ends.
-  void* memory = (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, sizeof(Decoder));
+  void* memory =
+      (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, sizeof(Decoder));
   auto* d = new (memory) Decoder;
   std::array<bool, 2 * NUM_HUFF_TBLS> built{};
   for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
     const jpeg_component_info* comp = cinfo.cur_comp_info[ci];
-    const auto dc = static_cast<std::size_t>(comp->dc_tbl_no), ac = NUM_HUFF_TBLS + static_cast<std::size_t>(comp->ac_tbl_no);
+    const auto dc = static_cast<std::size_t>(comp->dc_tbl_no),
+               ac = NUM_HUFF_TBLS + static_cast<std::size_t>(comp->ac_tbl_no);
     if (!built[dc] && !Build(*cinfo.dc_huff_tbl_ptrs[comp->dc_tbl_no], true, d->tables[dc])) return;
     if (!built[ac] && !Build(*cinfo.ac_huff_tbl_ptrs[comp->ac_tbl_no], false, d->tables[ac])) return;
     built[dc] = built[ac] = true;
@@ -304,7 +293,8 @@ void TakeOver(jpeg_decompress_struct& cinfo) {
     const int ci = cinfo.MCU_membership[b];
     const jpeg_component_info* comp = cinfo.cur_comp_info[ci];
     d->dc[static_cast<std::size_t>(b)] = &d->tables[static_cast<std::size_t>(comp->dc_tbl_no)];
-    d->ac[static_cast<std::size_t>(b)] = &d->tables[NUM_HUFF_TBLS + static_cast<std::size_t>(comp->ac_tbl_no)];
+    d->ac[static_cast<std::size_t>(b)] =
+        &d->tables[NUM_HUFF_TBLS + static_cast<std::size_t>(comp->ac_tbl_no)];
     d->component[static_cast<std::size_t>(b)] = ci;
   }
   d->pub.start_pass = StartPass;
@@ -314,6 +304,32 @@ void TakeOver(jpeg_decompress_struct& cinfo) {
 }
 
 }  // namespace
+
+bool AssignCodes(const JHUFF_TBL& table, CanonicalCodes& out) {
+  out.count = 0;
+  for (int l = 1; l <= 16; ++l)
+    for (int i = 0; i < table.bits[l]; ++i) {
+      if (out.count == 256) return false;
+      out.length[static_cast<std::size_t>(out.count++)] = static_cast<std::uint8_t>(l);
+    }
+  std::uint32_t code = 0;
+  for (int p = 0, l = 1; l <= 16; ++l) {
+    while (p < out.count && out.length[static_cast<std::size_t>(p)] == l)
+      out.code[static_cast<std::size_t>(p++)] = code++;
+    if (code >= (std::uint32_t{1} << l)) return false;
+    code <<= 1;
+  }
+  out.maxCode.fill(-1);
+  out.valueOffset.fill(0);
+  for (int p = 0, l = 1; l <= 16; ++l) {
+    if (table.bits[l] == 0) continue;
+    const auto at = static_cast<std::size_t>(l);
+    out.valueOffset[at] = p - static_cast<std::int32_t>(out.code[static_cast<std::size_t>(p)]);
+    p += table.bits[l];
+    out.maxCode[at] = static_cast<std::int32_t>(out.code[static_cast<std::size_t>(p - 1)]);
+  }
+  return true;
+}
 
 void StartDecompress(jpeg_decompress_struct& cinfo) {
   jpeg_start_decompress(&cinfo);

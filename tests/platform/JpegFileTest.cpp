@@ -493,7 +493,8 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
 // Where the first scan's coded bits begin.
 std::size_t EntropyStart(const std::vector<std::uint8_t>& bytes) {
   for (std::size_t i = 2; i + 3 < bytes.size(); ++i)
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) return i + 2 + ((std::size_t{bytes[i + 2]} << 8) | bytes[i + 3]);
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+      return i + 2 + ((std::size_t{bytes[i + 2]} << 8) | bytes[i + 3]);
   ADD_FAILURE() << "no scan";
   return bytes.size();
 }
@@ -506,7 +507,8 @@ TEST(JpegHuffman, DecodesEveryFileAndEveryDamageAsLibjpegDoes) {
   WritePpm(dir + "/in.ppm", Synthetic(61, 37));
   const std::vector<std::pair<const char*, QStringList>> variants = {
       {"4:2:0", {}},
-      {"4:4:4, quality 100, optimised (codes past 10 bits)", {"-sample", "1x1", "-quality", "100", "-optimize"}},
+      {"4:4:4, quality 100, optimised (codes past 10 bits)",
+       {"-sample", "1x1", "-quality", "100", "-optimize"}},
       {"4:2:2, quality 5", {"-sample", "2x1", "-quality", "5"}},
       {"4:1:1, optimised", {"-sample", "4x1", "-optimize"}},
       {"grey", {"-grayscale"}},
@@ -526,10 +528,12 @@ TEST(JpegHuffman, DecodesEveryFileAndEveryDamageAsLibjpegDoes) {
       cases.emplace_back("bit flipped at " + std::to_string(i), flipped);
     }
     for (std::size_t keep = start; keep < whole.size(); keep += 7)
-      cases.emplace_back("cut at " + std::to_string(keep),
-                         std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
+      cases.emplace_back(
+          "cut at " + std::to_string(keep),
+          std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
     const std::vector<std::vector<std::uint8_t>> inserts = {
-        {0xFF, 0x00}, {0xFF, 0xFF, 0x00}, {0xFF, 0xD0}, {0xFF, 0xD9}, {0xFF, 0xC4}, {0xFF, 0xFF, 0xE1}, {0xFF}};
+        {0xFF, 0x00}, {0xFF, 0xFF, 0x00}, {0xFF, 0xD0}, {0xFF, 0xD9},
+        {0xFF, 0xC4}, {0xFF, 0xFF, 0xE1}, {0xFF}};
     for (std::size_t i = start; i < whole.size(); i += 29)
       for (const std::vector<std::uint8_t>& insert : inserts) {
         std::vector<std::uint8_t> bytes = whole;
