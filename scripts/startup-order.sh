@@ -24,15 +24,18 @@ trap 'rm -rf "$work"' EXIT
 python3 - "$program" "$work/callgrind.out" "$output" <<'EOF'
 import glob, os, re, subprocess, sys, time
 program, profile, output = sys.argv[1:4]
-display = f":{200 + os.getpid() % 500}"
-server = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                          stderr=subprocess.DEVNULL)
+# The server picks a free display and writes its number once it accepts connections.
+ready_r, ready_w = os.pipe()
+server = subprocess.Popen(["Xvfb", "-displayfd", str(ready_w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                          stderr=subprocess.DEVNULL, pass_fds=(ready_w,))
+os.close(ready_w)
+with os.fdopen(ready_r) as ready:
+    number = ready.readline().strip()
+if not number:
+    sys.exit("Xvfb did not start")
+display = f":{number}"
 env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
 try:
-    for _ in range(200):
-        if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
-            break
-        time.sleep(0.05)
     watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], env=env,
                                stdout=subprocess.PIPE, text=True)
     time.sleep(0.3)
