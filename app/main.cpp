@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
 
   // The yin-yang icon for every window and message box.
   QApplication::setWindowIcon(velmaro::ui::glyphs::ApplicationIcon());
-  velmaro::ui::InstallApplicationFont();
   velmaro::ui::InstallPlatformStyle();
+  velmaro::ui::InstallApplicationFont();
   velmaro::ui::InstallQtTranslation();
 
   velmaro::ui::CreateForms();

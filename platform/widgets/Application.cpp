@@ -55,6 +55,12 @@ void InstallApplicationFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setPixelSize(11);
   QApplication::setFont(font);
+  // The windows' texts are laid out glyph by glyph from the font's own metrics, as the bitmap font they
+  // stand for was, without OpenType shaping (scripts that need it are still shaped): that spares the
+  // shaper's code and time at start. Pictures, sheets and files drawn with the plain application font
+  // stay exactly as they were.
+  font.setStyleStrategy(QFont::PreferNoShaping);
+  QApplication::setFont(font, "QWidget");
 }
 
 void InstallQtTranslation() {

@@ -34,7 +34,8 @@ class FontConfigurationLoad {
 };
 
 // "MS Sans Serif" (and the preview's "Microsoft Sans Serif") rendered by a Cyrillic-capable sans, pixel
-// size 11, as the application font.
+// size 11, as the application font; widgets draw theirs without OpenType shaping where a script does
+// not need it.
 void InstallApplicationFont();
 
 // Moves a shown window so that its frame is centred on the available area of its screen.

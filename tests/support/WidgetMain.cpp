@@ -12,8 +12,8 @@ namespace {
 class WidgetEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    velmaro::ui::InstallApplicationFont();
     velmaro::ui::InstallPlatformStyle();
+    velmaro::ui::InstallApplicationFont();
     velmaro::ui::InstallQtTranslation();
   }
 };
