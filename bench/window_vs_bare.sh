@@ -24,32 +24,16 @@ cat >"$work/window.py" <<'EOF'
 import os, statistics, subprocess, sys, time
 ours, bare, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 cores = len(os.sched_getaffinity(0))
-# The server picks a free display and writes its number once it accepts connections.
-ready_r, ready_w = os.pipe()
-server = subprocess.Popen(["Xvfb", "-displayfd", str(ready_w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                          stderr=subprocess.DEVNULL, pass_fds=(ready_w,))
-os.close(ready_w)
-with os.fdopen(ready_r) as ready:
-    number = ready.readline().strip()
-if not number:
-    sys.exit("Xvfb did not start")
-display = f":{number}"
-env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
-try:
-    watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], env=env,
-                               stdout=subprocess.PIPE, text=True)
-    time.sleep(0.3)
+sys.path.insert(0, os.environ["VELMARO_SCRIPTS"])
+from xserver import WatchedServer
 
+with WatchedServer() as x:
     def start(program):
         begin = time.perf_counter()
-        child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        while True:
-            line = watcher.stdout.readline()
-            if not line:  # the watcher is gone: no map will be seen
-                child.kill()
-                sys.exit("xev stopped watching the root window")
-            if "MapNotify" in line:
-                break
+        child = subprocess.Popen([program], env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not x.wait_for_map():
+            child.kill()
+            sys.exit("xev stopped watching the root window")
         mapped = time.perf_counter() - begin
         time.sleep(0.5)
         status = dict(line.split(":", 1) for line in open(f"/proc/{child.pid}/status"))
@@ -74,11 +58,9 @@ try:
           f"  |  rest {med([a[1] for a, _ in rows]) / 2**20:5.1f} MiB, {rows[-1][0][2]} threads vs"
           f" {med([b[1] for _, b in rows]) / 2**20:5.1f} MiB, {rows[-1][1][2]} threads"
           f"  ratio {med(memory):.2f} [{min(memory):.2f}-{max(memory):.2f}] (goal 1.2)", flush=True)
-finally:
-    server.kill()
 EOF
 all=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0)))))')
 echo "cores  window start to its map, ours vs a bare Qt window; memory at rest"
 for cpus in "${all%%,*}" "$all"; do
-  taskset -c "$cpus" python3 "$work/window.py" "$build/app/velmaro" "$build/bench/bare_window" "$rounds"
+  VELMARO_SCRIPTS=$root/scripts taskset -c "$cpus" python3 "$work/window.py" "$build/app/velmaro" "$build/bench/bare_window" "$rounds"
 done

@@ -21,31 +21,18 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$program" "$work/callgrind.out" "$output" <<'EOF'
+VELMARO_SCRIPTS=$root/scripts python3 - "$program" "$work/callgrind.out" "$output" <<'EOF'
 import glob, os, re, subprocess, sys, time
 program, profile, output = sys.argv[1:4]
-# The server picks a free display and writes its number once it accepts connections.
-ready_r, ready_w = os.pipe()
-server = subprocess.Popen(["Xvfb", "-displayfd", str(ready_w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                          stderr=subprocess.DEVNULL, pass_fds=(ready_w,))
-os.close(ready_w)
-with os.fdopen(ready_r) as ready:
-    number = ready.readline().strip()
-if not number:
-    sys.exit("Xvfb did not start")
-display = f":{number}"
-env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
-try:
-    watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], env=env,
-                               stdout=subprocess.PIPE, text=True)
-    time.sleep(0.3)
+sys.path.insert(0, os.environ["VELMARO_SCRIPTS"])
+from xserver import WatchedServer
+
+with WatchedServer() as x:
     child = subprocess.Popen(["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no",
                               "--compress-strings=no", "--compress-pos=no", f"--callgrind-out-file={profile}",
-                              program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for line in watcher.stdout:
-        if "MapNotify" in line:
-            break
-    else:
+                              program], env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not x.wait_for_map():
+        child.kill()
         sys.exit("the window never mapped")
     # The rest after the map: the first paint and the idle event loop, many times slower under callgrind.
     time.sleep(3)
@@ -53,9 +40,6 @@ try:
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     child.kill()
     child.wait()
-    watcher.kill()
-finally:
-    server.kill()
 
 dumps = sorted(glob.glob(profile + ".*"))
 if not dumps:
