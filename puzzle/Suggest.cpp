@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "platform/Errors.h"
+#include "puzzle/Parallel.h"
 
 namespace velmaro::puzzle {
 
@@ -47,44 +48,6 @@ GridKey KeyOf(const Grid& grid) {
     key.b = Mix(key.b + chunk * 0xff51afd7ed558ccdULL) ^ (i * 0xc4ceb9fe1a85ec53ULL);
   }
   return key;
-}
-
-// Runs work(i) for i in [0, count) on the given number of threads; the first exception by index wins.
-template <typename Work>
-void ParallelFor(std::size_t count, unsigned threads, const std::atomic<bool>* cancel, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::mutex mutex;
-  std::size_t failedAt = count;
-  std::exception_ptr failure;
-  auto run = [&] {
-    for (std::size_t i; !failed.load() && !(cancel && cancel->load()) && (i = next.fetch_add(1)) < count;) {
-      try {
-        work(i);
-      } catch (...) {
-        const std::lock_guard lock(mutex);
-        if (i < failedAt) {
-          failedAt = i;
-          failure = std::current_exception();
-        }
-        failed = true;
-      }
-    }
-  };
-  if (count == 0) return;
-  const std::size_t helpers = std::min<std::size_t>(threads, count) - 1;
-  std::vector<std::thread> pool;
-  pool.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      pool.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;  // the threads already started (and this one) share the work
-    }
-  }
-  run();
-  for (std::thread& thread : pool) thread.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 bool IsPicture(const SuggestRow& row) { return row.filledShare > 0.0 && row.filledShare < 1.0; }
