@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <random>
 
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/formats/PuzzleFile.h"
 #include "sheet/SheetRenderer.h"
 
 namespace velmaro::bench {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/Errors.h"
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/formats/PuzzleFile.h"
 
 namespace velmaro::fuzz {
 

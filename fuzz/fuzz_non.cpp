@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/Errors.h"
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/formats/PuzzleFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmaro;

@@ -8,7 +8,7 @@
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
 #include "platform/InputFiles.h"
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/formats/PuzzleFile.h"
 
 namespace velmaro::puzzle {
 

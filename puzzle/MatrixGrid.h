@@ -4,8 +4,8 @@
 #include "platform/Bitmap.h"
 #include "platform/MatrixText.h"
 #include "puzzle/Grid.h"
-#include "puzzle/PuzzleFile.h"
 #include "puzzle/Suggest.h"
+#include "puzzle/formats/PuzzleFile.h"
 
 namespace velmaro::puzzle {
 

@@ -54,7 +54,6 @@ class Propagator {
   // Results for a line and its states are remembered while this is on (trials revisit the same lines).
   void UseCache(bool on) { useCache_ = on; }
 
-  const Clues& GetClues() const { return clues_; }
   LineSolver& Solver() { return solver_; }
   int LineCount() const { return clues_.height + clues_.width; }
   void ReadLine(const States& cells, int line, std::vector<std::uint8_t>& out) const;

@@ -10,7 +10,7 @@
 #include "platform/Modules.h"
 #include "puzzle/Check.h"
 #include "puzzle/Grid.h"
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/formats/PuzzleFile.h"
 
 namespace velmaro::sheet {
 

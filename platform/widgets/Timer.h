@@ -12,8 +12,6 @@ class Timer : public QObject {
   bool Enabled() const { return timer_->isActive(); }
   void SetEnabled(bool enabled);
   int Interval() const { return timer_->interval(); }
-  // Milliseconds to the next tick; -1 when disabled.
-  int RemainingMs() const { return timer_->remainingTime(); }
 
  signals:
   void Tick();

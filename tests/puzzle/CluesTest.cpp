@@ -4,7 +4,7 @@
 
 #include "platform/Errors.h"
 #include "puzzle/Grid.h"
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/formats/PuzzleFile.h"
 
 namespace velmaro::puzzle {
 namespace {

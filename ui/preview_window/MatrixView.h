@@ -17,7 +17,6 @@ class MatrixView : public QPlainTextEdit {
   static constexpr int kFontSizes[] = {8, 11, 14, 18, 24, 32};
   static constexpr int kLevels = std::size(kCellSizes) + std::size(kFontSizes);
 
-  int ZoomLevel() const { return level_; }
   void SetZoomLevel(int level);
   // The side of a cell in device pixels; 0 while the characters are drawn as text.
   int CellSize() const;

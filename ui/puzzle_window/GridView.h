@@ -29,7 +29,6 @@ class GridView : public QAbstractScrollArea {
   void FitToWindow();
 
   void SetShowSecond(bool on);
-  bool ShowSecond() const { return showSecond_; }
   // Cells drawn as a fix would set them, without changing the model.
   void SetPreview(std::vector<puzzle::Given> cells);
   // After the model's cells or size changed from outside the view.

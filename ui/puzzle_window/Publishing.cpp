@@ -17,7 +17,7 @@
 #include "platform/Modules.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "puzzle/MatrixGrid.h"
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/formats/PuzzleFile.h"
 #include "sheet/SheetPage.h"
 #include "ui/puzzle_window/PrintPreview.h"
 #include "ui/puzzle_window/PuzzleWindow.h"

@@ -36,7 +36,6 @@ class PuzzleModel {
   void BeginStroke(bool fill);
   bool Paint(int row, int column);
   void EndStroke();
-  bool InStroke() const { return stroke_.has_value(); }
   // Cells set to the given values, as one edit (a fix); cells already so are left out. False when none
   // changes.
   bool SetCells(const std::vector<puzzle::Given>& cells);

@@ -49,7 +49,6 @@ class PuzzleWindow : public QDialog {
   // The window's menu "Головоломка" and its tool bar, for the actions on the puzzle as a whole: new ones
   // go before "Применить".
   QMenu* PuzzleMenu() const { return puzzleMenu_; }
-  QToolBar* ToolBar() const { return toolBar_; }
   QAction* ApplyAction() const { return apply_; }
 
   QAction *undo_ = nullptr, *redo_ = nullptr, *zoomIn_ = nullptr, *zoomOut_ = nullptr, *fit_ = nullptr,

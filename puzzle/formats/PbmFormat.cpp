@@ -1,8 +1,8 @@
 // Plain PBM (P1): "P1", width and height, then one character "1" (black) or "0" per pixel, with
 // whitespace and "#" comments anywhere between the numbers. The solution grid, as a goal picture.
 #include "platform/Errors.h"
-#include "puzzle/PuzzleFile.h"
-#include "puzzle/TextReading.h"
+#include "puzzle/formats/PuzzleFile.h"
+#include "puzzle/formats/TextReading.h"
 
 namespace velmaro::puzzle {
 

@@ -7,23 +7,9 @@
 #include <string_view>
 
 #include "puzzle/Grid.h"
+#include "puzzle/formats/Puzzle.h"
 
 namespace velmaro::puzzle {
-
-// What a maker may sign a puzzle with; any of it may be empty.
-struct PuzzleInfo {
-  std::string title;
-  std::string author;
-  std::string copyright;
-  std::string license;
-  bool operator==(const PuzzleInfo&) const = default;
-};
-
-struct Puzzle {
-  Clues clues;
-  std::optional<Grid> goal;  // absent: the file gives clues only
-  PuzzleInfo info;
-};
 
 // kMatrix is none of the puzzle formats: a matrix text, read as the window opens one.
 enum class PuzzleFormat { kMatrix, kNon, kXml, kG, kSgt, kPbm };

@@ -1,8 +1,8 @@
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/formats/PuzzleFile.h"
 
 #include "platform/Errors.h"
 #include "puzzle/Check.h"
-#include "puzzle/TextReading.h"
+#include "puzzle/formats/TextReading.h"
 
 namespace velmaro::puzzle {
 

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "platform/Errors.h"
-#include "puzzle/PuzzleFile.h"
-#include "puzzle/TextReading.h"
+#include "puzzle/formats/PuzzleFile.h"
+#include "puzzle/formats/TextReading.h"
 
 namespace velmaro::puzzle {
 

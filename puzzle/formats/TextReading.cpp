@@ -1,4 +1,4 @@
-#include "puzzle/TextReading.h"
+#include "puzzle/formats/TextReading.h"
 
 #include <cctype>
 

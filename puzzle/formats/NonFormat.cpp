@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "platform/Errors.h"
-#include "puzzle/PuzzleFile.h"
-#include "puzzle/TextReading.h"
+#include "puzzle/formats/PuzzleFile.h"
+#include "puzzle/formats/TextReading.h"
 
 namespace velmaro::puzzle {
 

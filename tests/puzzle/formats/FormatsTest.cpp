@@ -8,7 +8,7 @@
 
 #include "platform/Errors.h"
 #include "puzzle/Check.h"
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/formats/PuzzleFile.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"
 

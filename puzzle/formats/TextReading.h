@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "puzzle/PuzzleFile.h"
+#include "puzzle/Grid.h"
+#include "puzzle/formats/Puzzle.h"
 
 namespace velmaro::puzzle::reading {
 
