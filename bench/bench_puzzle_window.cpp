@@ -24,7 +24,7 @@
 #include "platform/PictureFiles.h"
 #include "platform/widgets/Application.h"
 #include "puzzle/Fixes.h"
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleWindow.h"

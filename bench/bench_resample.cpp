@@ -18,6 +18,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Pump.h"
 #include "platform/widgets/SpinEdit.h"
+#include "ui/main_window/Startup.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/settings_window/Unit3.h"
 
@@ -132,8 +133,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ui::InstallApplicationFont();
-  Form1 = new TForm1;
-  Form3 = new TForm3(Form1);
+  ui::CreateForms();
   Form1->show();
   ui::Pump();
   benchmark::Initialize(&argc, argv);

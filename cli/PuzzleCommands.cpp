@@ -17,7 +17,7 @@
 #include "platform/InputFiles.h"
 #include "puzzle/Check.h"
 #include "puzzle/Fixes.h"
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "sheet/Sheet.h"
 
 namespace velmaro::cli {

@@ -1,5 +1,6 @@
 #include "platform/widgets/Glyph.h"
 
+#include <QPainter>
 #include <QPixmap>
 
 namespace velmaro::ui {
@@ -69,6 +70,28 @@ QIcon IconFromGlyphStrip(const QImage& strip) {
   icon.addPixmap(half(0), QIcon::Normal);
   icon.addPixmap(half(side), QIcon::Disabled);
   return icon;
+}
+
+QImage PaintGlyph(int side, const std::function<void(QPainter&)>& draw) {
+  QImage image(side, side, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  draw(painter);
+  return image;
+}
+
+void DrawTick(QPainter& p, QPointF a, QPointF b, QPointF c, const QColor& colour) {
+  QPen pen(colour, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+  p.setPen(pen);
+  p.drawPolyline(QPolygonF({a, b, c}));
+}
+
+QImage CheckMark() {
+  return PaintGlyph(18, [](QPainter& p) {
+    DrawTick(p, {3, 9}, {7, 13}, {15, 4}, QColor(0, 80, 0));
+    DrawTick(p, {3, 8}, {7, 12}, {15, 3}, QColor(0, 128, 0));
+  });
 }
 
 }  // namespace velmaro::ui

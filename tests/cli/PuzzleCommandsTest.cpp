@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "puzzle/Check.h"
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"

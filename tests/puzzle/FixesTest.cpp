@@ -5,7 +5,7 @@
 #include <set>
 
 #include "puzzle/Fixes.h"
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,26 +4,11 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "platform/widgets/Glyph.h"
+
 namespace velmaro::ui::glyphs {
 
 namespace {
-
-// Glyphs are keyed on a colour later, so they are drawn without antialiasing: every pixel fully on or off.
-template <class Draw>
-QImage Paint(int side, Draw draw) {
-  QImage image(side, side, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  draw(painter);
-  return image;
-}
-
-void Tick(QPainter& p, QPointF a, QPointF b, QPointF c, const QColor& colour) {
-  QPen pen(colour, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-  p.setPen(pen);
-  p.drawPolyline(QPolygonF({a, b, c}));
-}
 
 const QColor kGreen(0, 128, 0);
 const QColor kDarkGreen(0, 80, 0);
@@ -31,23 +16,16 @@ const QColor kRed(200, 0, 0);
 
 }  // namespace
 
-QImage CheckMark() {
-  return Paint(18, [](QPainter& p) {
-    Tick(p, {3, 9}, {7, 13}, {15, 4}, kDarkGreen);
-    Tick(p, {3, 8}, {7, 12}, {15, 3}, kGreen);
-  });
-}
-
 QImage DoubleCheckMark() {
-  return Paint(18, [](QPainter& p) {
-    Tick(p, {1, 9}, {4, 12}, {10, 4}, kGreen);
-    Tick(p, {7, 11}, {10, 14}, {16, 5}, kDarkGreen);
-    Tick(p, {7, 10}, {10, 13}, {16, 4}, kGreen);
+  return PaintGlyph(18, [](QPainter& p) {
+    DrawTick(p, {1, 9}, {4, 12}, {10, 4}, kGreen);
+    DrawTick(p, {7, 11}, {10, 14}, {16, 5}, kDarkGreen);
+    DrawTick(p, {7, 10}, {10, 13}, {16, 4}, kGreen);
   });
 }
 
 QImage RedCross() {
-  return Paint(18, [](QPainter& p) {
+  return PaintGlyph(18, [](QPainter& p) {
     p.setPen(QPen(kRed, 3, Qt::SolidLine, Qt::SquareCap));
     p.drawLine(QPointF(4, 4), QPointF(13, 13));
     p.drawLine(QPointF(13, 4), QPointF(4, 13));
@@ -55,7 +33,7 @@ QImage RedCross() {
 }
 
 QImage OpenPicture() {
-  return Paint(16, [](QPainter& p) {
+  return PaintGlyph(16, [](QPainter& p) {
     p.setPen(QColor(96, 64, 0));
     p.setBrush(QColor(240, 200, 80));
     p.drawRect(1, 4, 12, 9);
@@ -66,7 +44,7 @@ QImage OpenPicture() {
 }
 
 QImage SavePicture() {
-  return Paint(16, [](QPainter& p) {
+  return PaintGlyph(16, [](QPainter& p) {
     p.setPen(QColor(0, 0, 64));
     p.setBrush(QColor(40, 60, 160));
     p.drawRect(1, 1, 13, 13);
@@ -78,7 +56,7 @@ QImage SavePicture() {
 }
 
 QImage ExitPicture() {
-  return Paint(16, [](QPainter& p) {
+  return PaintGlyph(16, [](QPainter& p) {
     p.setPen(QColor(64, 32, 0));
     p.setBrush(QColor(160, 100, 40));
     p.drawRect(2, 1, 8, 13);
@@ -90,7 +68,7 @@ QImage ExitPicture() {
 }
 
 QImage SettingsPicture() {
-  return Paint(16, [](QPainter& p) {
+  return PaintGlyph(16, [](QPainter& p) {
     p.setPen(QColor(64, 64, 64));
     for (int y : {3, 8, 13}) p.drawLine(1, y, 14, y);
     p.setBrush(QColor(0, 0, 160));
@@ -101,7 +79,7 @@ QImage SettingsPicture() {
 }
 
 QImage BlackWhitePicture() {
-  return Paint(16, [](QPainter& p) {
+  return PaintGlyph(16, [](QPainter& p) {
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
     p.drawRect(1, 1, 13, 13);
@@ -111,7 +89,7 @@ QImage BlackWhitePicture() {
 }
 
 QImage PriorityPicture() {
-  return Paint(16, [](QPainter& p) {
+  return PaintGlyph(16, [](QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(kGreen);
     p.drawPolygon(QPolygon({QPoint(4, 1), QPoint(8, 6), QPoint(0, 6)}));
@@ -123,7 +101,7 @@ QImage PriorityPicture() {
 }
 
 QImage ModePicture() {
-  return Paint(16, [](QPainter& p) {
+  return PaintGlyph(16, [](QPainter& p) {
     p.setPen(QColor(64, 64, 64));
     const bool cells[4][4] = {{1, 0, 1, 1}, {0, 1, 0, 0}, {1, 1, 0, 1}, {0, 0, 1, 0}};
     for (int r = 0; r < 4; ++r)
@@ -135,7 +113,7 @@ QImage ModePicture() {
 }
 
 QImage AboutPicture() {
-  return Paint(16, [](QPainter& p) {
+  return PaintGlyph(16, [](QPainter& p) {
     p.setPen(QColor(0, 0, 128));
     p.setBrush(QColor(60, 110, 220));
     p.drawEllipse(1, 1, 13, 13);
@@ -163,8 +141,8 @@ QImage YinYang() {
       const double toBottom = squared(px - c, py - (c + half));
       // Dark: the right half with the upper head, less the lower head (the light half's).
       bool dark = (px >= c || toTop <= half * half) && toBottom > half * half;
-      if (toTop <= dot * dot) dark = false;    // the dark half's dot shows through
-      if (toBottom <= dot * dot) dark = true;  // the light half's dot
+      if (toTop <= dot * dot) dark = false;        // the dark half's dot shows through
+      if (toBottom <= dot * dot) dark = true;      // the light half's dot
       if (d > (r - 1.5) * (r - 1.5)) dark = true;  // the outline that shows where the light half ends
       image.setPixel(x, y, dark ? 1 : 0);
     }

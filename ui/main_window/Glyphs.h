@@ -6,7 +6,7 @@
 namespace velmaro::ui::glyphs {
 
 // 18 x 18 button glyphs on a transparent background.
-QImage CheckMark();        // green check mark, "Создать"
+// The green check mark of "Создать" is CheckMark() (platform/widgets/Glyph.h).
 QImage DoubleCheckMark();  // green double check mark, "Раскодить"
 QImage RedCross();         // "Стоп"
 

@@ -74,7 +74,7 @@ void TForm1::BuildLayout() {
   Image1 = Place(new velmaro::ui::PictureBox(GroupBox2), MainWindowPlace("Image1"));
 
   GroupBox5 = Group(client, MainWindowPlace("GroupBox5"));
-  BitBtn1 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn1"), velmaro::ui::glyphs::CheckMark());
+  BitBtn1 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn1"), velmaro::ui::CheckMark());
   BitBtn1->setDefault(true);
   BitBtn2 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn2"), velmaro::ui::glyphs::DoubleCheckMark());
   BitBtn3 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn3"), velmaro::ui::glyphs::RedCross());

@@ -10,7 +10,15 @@ namespace {
 
 // Owned by Form1, hidden until a command shows them.
 TForm3* MakeSettingsWindow() {
-  auto* window = new TForm3(Form1);
+  SettingsHost host;
+  host.working = Form1->Image1;
+  host.original = Form1->Image2;
+  host.closed = [] {
+    if (!Form1) return;
+    Form1->SetStatusText("");
+    Form1->EnableTimer1();
+  };
+  auto* window = new TForm3(std::move(host), Form1);
   window->hide();
   return window;
 }

@@ -100,12 +100,12 @@ class TForm1 : public QMainWindow {
   void N8Click();    // open a matrix
   void N9Click();    // save the picture
   void N11Click();   // "Сделать чёрно/белым"
-  void N12Click();   // "Настройка": defined with the settings window
+  void N12Click();   // "Настройка"
   void N14Click();   // priority "Нормальный"
   void N15Click();   // priority "Низкий"
   void N17Click();   // "О программе"
   void N110Click();  // mode "Матрица"
-  void N21Click();   // "Головоломка…": defined with the puzzle window
+  void N21Click();   // "Головоломка…"
 
   // A file named on the command line or dropped on the window: a name ending in ".txt", or a text of
   // matrix digits, opens as "Файл › Матрица › Открыть" opens it; anything else as the picture's "Открыть".

@@ -16,7 +16,7 @@
 #include "platform/Files.h"
 #include "platform/Modules.h"
 #include "platform/widgets/ErrorGuard.h"
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "sheet/SheetPage.h"
 #include "ui/puzzle_window/PrintPreview.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 
 namespace velmaro::ui {
 

@@ -19,7 +19,7 @@
 #include "platform/Cores.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/Publishing.h"
 

@@ -4,7 +4,6 @@
 #include <QPainterPath>
 
 #include "platform/widgets/Glyph.h"
-#include "ui/main_window/Glyphs.h"
 
 namespace velmaro::ui::glyphs {
 

@@ -4,9 +4,9 @@
 
 #include "imaging/Resample.h"
 #include "platform/Bitmap.h"
+#include "platform/widgets/PictureBox.h"
 #include "platform/widgets/Pump.h"
 #include "platform/widgets/SpinEdit.h"
-#include "ui/main_window/Unit1.h"
 #include "ui/settings_window/Unit3.h"
 
 namespace {
@@ -26,9 +26,9 @@ void TForm3::BitBtn1Click() {
   if (newWidth == Unit3::OrigWidth && newHeight == Unit3::OrigHeight) return;
   const int blur = BlurLevel();
 
-  ui::PictureBox& working = *Form1->Image1;
-  Form1->Image2->picture().Assign(working.picture());
-  const Bitmap& source = Form1->Image2->picture().Get();
+  ui::PictureBox& working = *host_.working;
+  host_.original->picture().Assign(working.picture());
+  const Bitmap& source = host_.original->picture().Get();
   // The new picture keeps the format and colour table and starts white. Made whole before it replaces the
   // old one, so a size that cannot be allocated leaves the working picture as it was.
   const Bitmap& old = working.picture().Get();

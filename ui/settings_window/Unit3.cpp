@@ -16,7 +16,6 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/SpinEdit.h"
-#include "ui/main_window/Unit1.h"
 #include "ui/settings_window/Glyphs.h"
 
 using velmaro::ui::SpinEdit;
@@ -73,9 +72,10 @@ void Link(bool shown, SpinEdit& self, SpinEdit& other, int field, int selfOrig, 
 
 }  // namespace
 
-TForm3::TForm3(QWidget* parent)
+TForm3::TForm3(velmaro::ui::SettingsHost host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::MSWindowsFixedSizeDialogHint),
+      host_(std::move(host)) {
   setWindowTitle("Настройка");
   setFixedSize(225, 195);
   CreateControls();
@@ -143,9 +143,7 @@ void TForm3::FormShow() {
 }
 
 void TForm3::FormClose() {
-  if (!Form1) return;
-  Form1->SetStatusText("");
-  Form1->EnableTimer1();
+  if (host_.closed) host_.closed();
 }
 
 void TForm3::SpinEdit1Change() {
@@ -208,21 +206,4 @@ void TForm3::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
-}
-
-void TForm1::N12Click() {
-  TForm3& settings = *Form3;
-  if (ImageIsEmpty()) {
-    ShowStatus(velmaro::texts::kNoPictureSomeDisabled);
-    settings.GroupBox1->setEnabled(false);
-  } else {
-    // The window is hidden, so the link leaves both values as the fields bring them into range.
-    const velmaro::Bitmap& picture = Image1->picture().Get();
-    settings.SpinEdit1->SetValue(picture.Width());
-    settings.SpinEdit2->SetValue(picture.Height());
-    settings.GroupBox1->setEnabled(true);
-  }
-  // "Применить" leaves the window disabled, and a disabled window cannot be shown modally.
-  settings.setEnabled(true);
-  velmaro::ui::Dialogs().ExecModal(settings);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The settings window: target size, blur level and darkness threshold.
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -9,8 +10,17 @@ class QPushButton;
 class QSlider;
 
 namespace velmaro::ui {
+class PictureBox;
 class SpinEdit;
-}
+
+// What the settings window works on, given by the window that shows it: the picture "Применить"
+// resizes, the slot that holds its original meanwhile, and what follows the window's closing.
+struct SettingsHost {
+  PictureBox* working = nullptr;
+  PictureBox* original = nullptr;
+  std::function<void()> closed;
+};
+}  // namespace velmaro::ui
 
 namespace Unit3 {
 // Field values when the window was last shown (the size of the working picture), and the size field
@@ -21,7 +31,7 @@ extern int OrigWidth, OrigHeight, ActiveSpin;
 class TForm3 : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  explicit TForm3(velmaro::ui::SettingsHost host, QWidget* parent = nullptr);
 
   // Threshold (TrackBar1 position, 1..255) and blur level (TrackBar2 position, 2..4).
   int Threshold() const;
@@ -64,4 +74,6 @@ class TForm3 : public QDialog {
  private:
   void CreateControls();
   void ApplyClicked();
+
+  velmaro::ui::SettingsHost host_;
 };

@@ -2,7 +2,7 @@
 // that "Применить" writes.
 #include <gtest/gtest.h>
 
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "ui/puzzle_window/PuzzleModel.h"
 
 namespace velmaro::ui {

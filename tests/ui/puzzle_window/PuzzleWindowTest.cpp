@@ -14,7 +14,7 @@
 
 #include "platform/Errors.h"
 #include "platform/WindowTexts.h"
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleWindow.h"

@@ -5,7 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/widgets/Dialogs.h"
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 #include "ui/settings_window/Unit3.h"

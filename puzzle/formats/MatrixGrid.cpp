@@ -1,4 +1,4 @@
-#include "puzzle/MatrixGrid.h"
+#include "puzzle/formats/MatrixGrid.h"
 
 #include <algorithm>
 #include <span>

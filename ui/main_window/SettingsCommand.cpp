@@ -1,0 +1,25 @@
+// "Настройка" of the main window: the settings window opens on the working picture's size.
+#include <QGroupBox>
+
+#include "platform/WindowTexts.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/SpinEdit.h"
+#include "ui/main_window/Unit1.h"
+#include "ui/settings_window/Unit3.h"
+
+void TForm1::N12Click() {
+  TForm3& settings = *Form3;
+  if (ImageIsEmpty()) {
+    ShowStatus(velmaro::texts::kNoPictureSomeDisabled);
+    settings.GroupBox1->setEnabled(false);
+  } else {
+    // The window is hidden, so the link leaves both values as the fields bring them into range.
+    const velmaro::Bitmap& picture = Image1->picture().Get();
+    settings.SpinEdit1->SetValue(picture.Width());
+    settings.SpinEdit2->SetValue(picture.Height());
+    settings.GroupBox1->setEnabled(true);
+  }
+  // "Применить" leaves the window disabled, and a disabled window cannot be shown modally.
+  settings.setEnabled(true);
+  velmaro::ui::Dialogs().ExecModal(settings);
+}
