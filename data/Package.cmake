@@ -1,7 +1,8 @@
 # The Debian package, made by `cpack -G DEB` in a build configured for /usr (scripts/package.sh does both).
 set(CPACK_PACKAGE_NAME velmaro)
 set(CPACK_PACKAGE_VENDOR "Velmaro developers")
-set(CPACK_PACKAGE_CONTACT "Velmaro developers <velmaro@users.noreply.github.com>")
+# The maintainer is the project's role address, kept in one file for both packages.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/maintainer CPACK_PACKAGE_CONTACT LIMIT_COUNT 1)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn pictures into nonogram grids and back")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -3,7 +3,7 @@
 # build-fuzz/, then runs one target for the given number of seconds.
 #
 #   fuzz/run.sh TARGET SECONDS [EXTRA_SEED_FOLDER...] [-- LIBFUZZER_FLAGS...]
-#   fuzz/run.sh fuzz_bmp 1800 /work/shared/testdata/bmp
+#   fuzz/run.sh fuzz_bmp 1800 tests/data/bmp
 #
 # Seeds come from fuzz/corpus/TARGET (and the extra folders, read only); new finds go to the scratch
 # folder build-fuzz/finds/TARGET, crashes, leaks, timeouts and out-of-memory inputs to

@@ -17,8 +17,7 @@ mkdir -p "$(dirname "$out")"
 export VELMARO_BIN=$PWD/$build/app/velmaro
 source tests/e2e/lib.sh
 e2e_begin
-kart=../shared/testdata/jpeg/vgl_6434_0018a.bmp
-[[ -f $kart ]] || kart=/work/shared/testdata/jpeg/vgl_6434_0018a.bmp
+kart=tests/data/jpeg/vgl_6434_0018a.bmp
 "$build/cli/velmaro-cli" resize "$kart" --width 20 -o "$E2E_TMP/kart.bmp"
 e2e_start_app "$E2E_TMP/kart.bmp"
 e2e_key Return  # "Создать" at the default threshold

@@ -24,8 +24,8 @@ sizes=(16 32 48 64 128 256)
 expected=(
   bin/velmaro bin/velmaro-cli
   lib/velmaro/libvelmaro-images.so lib/velmaro/libvelmaro-sheet.so lib/velmaro/libvelmaro-print.so
-  share/applications/velmaro.desktop
-  share/metainfo/org.velmaro.Velmaro.metainfo.xml
+  share/applications/org.velmaro.velmaro.desktop
+  share/metainfo/org.velmaro.velmaro.metainfo.xml
   share/icons/hicolor/scalable/apps/velmaro.svg
   share/man/man1/velmaro.1.gz share/man/man1/velmaro-cli.1.gz
   share/bash-completion/completions/velmaro-cli
@@ -57,7 +57,7 @@ for module in "$prefix"/lib/velmaro/*.so; do
   missing=$(ldd "$module" 2>&1 | grep 'not found') && fail "$(basename "$module") lacks a library: $missing"
 done
 
-desktop=$share/applications/velmaro.desktop
+desktop=$share/applications/org.velmaro.velmaro.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
 [[ -z $out ]] || fail "desktop-file-validate: $out"
 for line in 'Exec=velmaro %F' 'MimeType=image/bmp;image/jpeg;' 'Categories=Graphics;2DGraphics;' 'Icon=velmaro'; do
@@ -67,8 +67,34 @@ for key in Name Comment; do
   grep -q "^$key=" "$desktop" && grep -q "^$key\[ru\]=" "$desktop" || fail "the desktop entry lacks $key or $key[ru]"
 done
 
-out=$(appstreamcli validate --no-net "$share/metainfo/org.velmaro.Velmaro.metainfo.xml" 2>&1) ||
-  fail "appstreamcli validate: $out"
+metainfo=$share/metainfo/org.velmaro.velmaro.metainfo.xml
+out=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+[[ $(grep -v '^$' <<<"$out") == *'Validation was successful.' ]] || fail "appstreamcli validate --pedantic: $out"
+# The fields software centres show; the launchable names the desktop entry installed beside it.
+field() { xmllint --xpath "string($1)" "$metainfo" 2>/dev/null; }
+id=$(field /component/id)
+[[ $(field /component/project_license) == MIT ]] || fail "the metainfo's project_license is not MIT"
+[[ $(field '/component/launchable[@type="desktop-id"]') == "$id.desktop" ]] ||
+  fail "the metainfo's desktop id is not $id.desktop"
+[[ -f $share/applications/$id.desktop ]] || fail "no desktop entry $id.desktop"
+[[ $(field '/component/url[@type="homepage"]') == https://* ]] || fail "the metainfo has no homepage"
+[[ -n $(field /component/developer_name) ]] || fail "the metainfo names no developer"
+[[ $(field 'count(/component/screenshots/screenshot/image)') == 3 ]] || fail "the metainfo lacks the screenshots"
+for png in main-window puzzle-window sheet; do
+  grep -q "docs/$png.png</image>" "$metainfo" || fail "the metainfo lacks the screenshot $png.png"
+done
+
+# The licence: Expat for the project, a stanza for each work linked into the programs.
+copyright=$share/doc/velmaro/copyright
+head -1 "$copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not machine-readable"
+stanza() { awk -v RS= -v want="$1" 'index($0, want) {print; exit}' "$copyright"; }
+[[ $(stanza $'Files: *\n') == *$'\nLicense: Expat'* ]] || fail "the copyright file does not give Expat for Files: *"
+[[ $(stanza CaDiCaL) == *$'\nLicense: Expat'* ]] || fail "the copyright file has no CaDiCaL stanza under Expat"
+[[ $(stanza CLI11) == *$'\nLicense: BSD-3-clause'* ]] || fail "the copyright file has no CLI11 stanza under BSD-3-clause"
+for license in Expat BSD-3-clause IJG CC-BY-3.0 CC-BY-SA-4.0; do
+  grep -qxF "License: $license" "$copyright" || fail "the copyright file lacks the text of $license"
+done
 
 for size in "${sizes[@]}"; do
   info=$(file -b "$share/icons/hicolor/${size}x${size}/apps/velmaro.png")
