@@ -6,7 +6,6 @@
 // The photo is bench/out/photo-4000x3000.jpg, made by make-photo.sh from the shared bench folder;
 // bench/jpeg_vs_djpeg.sh makes it and compares whole runs with djpeg.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 
 #include "bench/BenchSupport.h"
 
@@ -18,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +24,6 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/InputFiles.h"
-#include "platform/JpegCodec.h"
-#include "platform/JpegEntry.h"
 #include "platform/JpegFile.h"
 #include "platform/PictureFiles.h"
 
@@ -72,45 +68,6 @@ void BM_LibjpegAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMillisecond);
-
-// Reaching the last row of blocks of the photo: libjpeg's skip (its entropy decoding of every row before)
-// against our scan to an entry there (JpegEntry.h); both against BM_LibjpegAlone's full decoding.
-void BM_TravelToTheLastRow(benchmark::State& state) {
-  const bool entry = state.range(0) != 0;
-  const int fd = ::open(photoPath.c_str(), O_RDONLY | O_CLOEXEC);
-  const velmaro::DescriptorCloser closer(fd);
-  const velmaro::jpeg::Input input{{}, fd, PhotoBytes().size()};
-  velmaro::jpeg::Decompressor d;
-  std::optional<velmaro::jpeg::FileSource> file;
-  d.Run([&] {
-    velmaro::jpeg::StartSource(d.cinfo, input, file);
-    jpeg_read_header(&d.cinfo, TRUE);
-    velmaro::jpeg::ChooseOutput(d.cinfo, false, true);
-    jpeg_start_decompress(&d.cinfo);
-  });
-  const std::optional<velmaro::jpeg::EntryLayout> layout = velmaro::jpeg::EntryLayout::Of(d.cinfo, input);
-  if (!layout) {
-    state.SkipWithError("no entry into the photo");
-    return;
-  }
-  const JDIMENSION row = layout->mcuRows - 2;
-  for (auto _ : state) {
-    if (entry) {
-      benchmark::DoNotOptimize(velmaro::jpeg::FindEntry(*layout, row));
-    } else {
-      velmaro::jpeg::Decompressor skip;
-      std::optional<velmaro::jpeg::FileSource> own;
-      skip.Run([&] {
-        velmaro::jpeg::StartSource(skip.cinfo, input, own);
-        jpeg_read_header(&skip.cinfo, TRUE);
-        velmaro::jpeg::ChooseOutput(skip.cinfo, false, true);
-        jpeg_start_decompress(&skip.cinfo);
-        jpeg_skip_scanlines(&skip.cinfo, row * layout->rowsPerMcuRow);
-      });
-    }
-  }
-}
-BENCHMARK(BM_TravelToTheLastRow)->Arg(0)->Arg(1)->ArgName("entry")->Unit(benchmark::kMillisecond);
 
 void BM_DecodeJpeg(benchmark::State& state) {
   const std::vector<std::uint8_t>& bytes = PhotoBytes();

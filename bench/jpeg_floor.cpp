@@ -1,6 +1,5 @@
-// The floor of a batch of JPEG files: each decoded by libjpeg alone (through DecodeJpeg, one thread a
-// file, with libjpeg's own block decoding in place of ours) and nothing else, the files shared out
-// among as many threads as the process may use, in one process.
+// The floor of a batch of JPEG files: each decoded by libjpeg (through DecodeJpeg, one thread a file)
+// and nothing else, the files shared out among as many threads as the process may use, in one process.
 // Timed from outside as a whole process, as the batch it is the floor of is (bench/batch_vs_floor.sh).
 //   jpeg_floor FILE...
 #include <atomic>
@@ -10,12 +9,10 @@
 
 #include "platform/Cores.h"
 #include "platform/JpegFile.h"
-#include "platform/JpegHuffman.h"
 #include "platform/PictureFiles.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> files(argv + 1, argv + argc);
-  velmaro::jpeg::SetOwnBlockDecoding(false);
   std::atomic<std::size_t> next{0};
   std::atomic<long long> pixels{0};
   auto work = [&] {

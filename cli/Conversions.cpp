@@ -120,11 +120,19 @@ class MatrixLines {
   MatrixLines(const MatrixLines&) = delete;
   MatrixLines& operator=(const MatrixLines&) = delete;
 
-  char* Line(int y) const {
-    if (ringRows_ > 0 && y != ready_) throw std::logic_error("matrix rows out of order");
+  // Where row y's line goes; null for a row already made, which a decoding started again hands out once
+  // more with the same pixels.
+  char* Line(int y) {
+    if (ringRows_ > 0) {
+      if (y < ready_) return nullptr;
+      if (y != ready_) throw std::logic_error("matrix rows out of order");
+    } else {
+      const std::lock_guard lock(mutex_);
+      if (made_[static_cast<std::size_t>(y)] != 0) return nullptr;
+    }
     return text_ + lineBytes_ * static_cast<std::size_t>(y - base_);
   }
-  // Row y's line is complete. A row made again (after a band of the decoding failed) has the same line.
+  // Row y's line is complete.
   void Made(int y) {
     if (positioned_) {
       MadeInPlace(y);
@@ -230,6 +238,7 @@ bool MatrixFromRows(int threshold, RowObserver& rows, bool inOrder,
       },
       [&](int y, const std::uint8_t* bgrx) {
         char* line = lines->Line(y);
+        if (line == nullptr) return;
         imaging::MatrixLineBGRX(bgrx, width, threshold, line);
         std::memcpy(line + width, MatrixText::kBreak.data(), MatrixText::kBreak.size());
         lines->Made(y);

@@ -1,13 +1,12 @@
-// Decodes arbitrary bytes as JPEG in both colour modes; whatever decodes must be a sound picture, a small
-// one must encode and decode again to the same size, and every entry found into it must give the rows
-// after it as the whole file does. Our block decoding must give what libjpeg's own gives, errors too.
+// Decodes arbitrary bytes as JPEG in both colour modes; whatever decodes must be a sound picture, and a
+// small one must encode and decode again to the same size. A picture large enough to be decoded in
+// bands must give what one thread gives, errors too, from its bytes and from a file of them.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,10 +14,7 @@
 
 #include "platform/Errors.h"
 #include "platform/InputFiles.h"
-#include "platform/JpegCodec.h"
-#include "platform/JpegEntry.h"
 #include "platform/JpegFile.h"
-#include "platform/JpegHuffman.h"
 
 namespace {
 
@@ -55,30 +51,12 @@ struct Decoded {
   velmaro::Bitmap picture;
 };
 
-bool operator==(const Decoded& a, const Decoded& b) {
-  const velmaro::Bitmap &p = a.picture, &q = b.picture;
-  if (a.error != b.error || p.Width() != q.Width() || p.Height() != q.Height() || p.Format() != q.Format() ||
-      p.ColorTable() != q.ColorTable())
-    return false;
-  const std::size_t rowBytes =
-      static_cast<std::size_t>(p.Width()) * (p.Format() == velmaro::PixelFormat::pf24bit ? 3 : 1);
-  for (int y = 0; a.error.empty() && y < p.Height(); ++y)
-    if (std::memcmp(p.ScanLine(y), q.ScanLine(y), rowBytes) != 0) return false;
-  return true;
-}
-
 Decoded DecodeBytes(std::span<const std::uint8_t> bytes, bool fewColours, unsigned threads) {
   try {
     return {{}, velmaro::DecodeJpeg(bytes, fewColours, threads)};
   } catch (const velmaro::Error& e) {
     return {e.what(), {}};
   }
-}
-
-// libjpeg's own block decoding of the bytes, on one thread.
-Decoded DecodeByLibjpeg(std::span<const std::uint8_t> bytes) {
-  const velmaro::jpeg::LibjpegBlocksHere alone;
-  return DecodeBytes(bytes, false, 1);
 }
 
 // A picture large enough to be decoded in bands must come out as one thread decodes it, errors included.
@@ -99,7 +77,6 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
   // Plain names, not structured bindings: the lambdas below capture them.
   const auto [oneError, oneResult] = decode(1, false);
   const velmaro::Bitmap& one = oneResult;
-  if (!(Decoded{oneError, oneResult} == DecodeByLibjpeg(bytes))) std::abort();
   // Grey files come out with 8-bit indexes, others with 24-bit rows.
   const std::size_t rowBytes =
       static_cast<std::size_t>(one.Width()) * (one.Format() == velmaro::PixelFormat::pf24bit ? 3 : 1);
@@ -126,45 +103,6 @@ void CompareBands(std::span<const std::uint8_t> bytes) {
   if (!velmaro::StreamJpeg(bytes, 5, size, row) || !velmaro::StreamJpegFile(fd, 5, size, row)) std::abort();
 }
 
-// Wherever an entry into the file (or its bytes in memory) is found, the stream made of it gives the rows
-// after it as the file does (`one`, its decoding on one thread).
-void CompareEntries(const velmaro::jpeg::Input& input, const velmaro::Bitmap& one) {
-  namespace jpeg = velmaro::jpeg;
-  std::optional<jpeg::EntryLayout> layout;
-  {
-    jpeg::Decompressor d;
-    std::optional<jpeg::FileSource> file;
-    if (!jpeg::Guarded(d.err, [&] {
-          jpeg::StartSource(d.cinfo, input, file);
-          jpeg_read_header(&d.cinfo, TRUE);
-          jpeg::ChooseOutput(d.cinfo, false);
-          jpeg_start_decompress(&d.cinfo);
-        }))
-      std::abort();  // it decoded once
-    if (!d.cinfo.quantize_colors) layout = jpeg::EntryLayout::Of(d.cinfo, input);
-  }
-  if (!layout) return;
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(one.Width()) * 3);
-  for (JDIMENSION row = 1; row < layout->mcuRows; ++row) {
-    const std::optional<jpeg::Entry> entry = jpeg::FindEntry(*layout, row);
-    if (!entry) continue;
-    jpeg::Decompressor d;
-    std::optional<jpeg::FileSource> file;
-    bool same = true;
-    const bool decoded = jpeg::Guarded(d.err, [&] {
-      jpeg::StartAtEntry(d.cinfo, file, *layout, *entry, false);
-      while (d.cinfo.output_scanline < d.cinfo.output_height && same) {
-        const auto y = static_cast<int>(d.cinfo.output_scanline + entry->firstRow);
-        JSAMPROW rows[1] = {line.data()};
-        if (jpeg_read_scanlines(&d.cinfo, rows, 1) != 1) break;
-        same = std::memcmp(line.data(), one.ScanLine(y), line.size()) == 0;
-      }
-    });
-    if (d.err.handedBack) continue;  // bytes only libjpeg's own decoding reads as libjpeg does
-    if (!decoded || !same) std::abort();
-  }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Claims above our own cap are refused at once and stay in; big pictures below it only cost time,
   // except just above the size where banded decoding starts.
@@ -178,7 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   for (const bool fewColours : {false, true}) {
     const Decoded decoded = DecodeBytes(bytes, fewColours, 1);
-    if (!fewColours && !(decoded == DecodeByLibjpeg(bytes))) std::abort();
     if (!decoded.error.empty()) continue;
     const velmaro::Bitmap& picture = decoded.picture;
     if (picture.IsEmpty()) std::abort();
@@ -190,14 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (picture.ScanLine(y)[x] >= colours) std::abort();
     } else if (picture.Format() != velmaro::PixelFormat::pf24bit || fewColours) {
       std::abort();
-    }
-    if (!fewColours && picture.Format() == velmaro::PixelFormat::pf24bit &&
-        std::int64_t{picture.Width()} * picture.Height() <= (std::int64_t{1} << 16)) {
-      const int fd = ::memfd_create("fuzz_jpeg", MFD_CLOEXEC);
-      if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
-      const velmaro::DescriptorCloser closer(fd);
-      CompareEntries(velmaro::jpeg::Input{{}, fd, size}, picture);
-      CompareEntries(velmaro::jpeg::Input::Bytes(std::span<const std::uint8_t>(data, size)), picture);
     }
     if (std::int64_t{picture.Width()} * picture.Height() <= 4096) {
       const velmaro::Bitmap again = velmaro::DecodeJpeg(velmaro::EncodeJpeg(picture));

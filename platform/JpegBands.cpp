@@ -10,9 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/JpegEntry.h"
-#include "platform/JpegHuffman.h"
-
 namespace velmaro::jpeg {
 
 namespace {
@@ -26,7 +23,7 @@ constexpr JDIMENSION kChunkRows = 64;
 
 // How a large picture is shared out: in chunks of rows, each taken by the first thread to arrive at it
 // with no one else having taken it; a thread starts where the plan says, travelling there by skipping
-// rows (which costs only their entropy decoding) or through an entry.
+// rows (which costs only their entropy decoding).
 struct BandPlan {
   std::vector<JDIMENSION> starts;  // where each thread begins; empty: decoded in one piece
   JDIMENSION chunkRows = 0;
@@ -36,18 +33,17 @@ struct BandPlan {
 // A thread that starts at row s costs the travel over the rows before s and the full decoding of its own,
 // so the starts crowd towards the bottom of the picture for all threads to end at once. Travelling as
 // libjpeg does costs the rows' entropy decoding, whose share in the whole grows with the bytes per pixel:
-// about a third for a low-quality file, two thirds for a detailed photo at quality 95. Our scan to an
-// entry (JpegEntry.h) costs about a fifth of the whole for a low-quality file and a third for a
-// detailed photo. The chunks even out what this estimate, or a
-// thread the system holds back, gets wrong: a thread done with its band moves on into the next. Nobody
-// can reach the first band to help it, so a second thread shares it from the start, the two taking its
-// chunks in turn; being early, they go on to help the next bands.
-BandPlan PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned threads, bool entries) {
+// about a third for a low-quality file, two thirds for a detailed photo at quality 95. The chunks even
+// out what this estimate, or a thread the system holds back, gets wrong: a thread done with its band moves on
+// into the next. Nobody can reach the first band to help it, so a second thread shares it from the start, the
+// two taking its chunks in turn; being early, they go on to help the next bands.
+BandPlan PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned threads) {
   BandPlan plan;
   const JDIMENSION height = cinfo.output_height;
   const std::int64_t pixels = std::int64_t{cinfo.output_width} * height;
-  // Whole rows of blocks, so a skip needs no partial decoding beyond the context rows.
-  const JDIMENSION unit = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
+  // Whole rows of blocks (at full size, the only size we decode), so a skip needs no partial decoding
+  // beyond the context rows.
+  const JDIMENSION unit = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
   const JDIMENSION chunkRows = std::max<JDIMENSION>(1, kChunkRows / unit) * unit;
   const unsigned count = std::min({threads, kMaxThreads, height / chunkRows});
   // Dithering carries errors from row to row, and a file of several scans holds all its coefficients
@@ -56,8 +52,7 @@ BandPlan PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned th
     return plan;
   const double bytesPerPixel = static_cast<double>(bytes) / static_cast<double>(pixels);
   // The travel over one row, a full row's decoding being 1.
-  const double travel = entries ? std::clamp(0.18 + 0.3 * bytesPerPixel, 0.18, 0.4)
-                                : std::clamp(0.35 + 0.5 * bytesPerPixel, 0.35, 0.7);
+  const double travel = std::clamp(0.35 + 0.5 * bytesPerPixel, 0.35, 0.7);
   const bool shared = count >= 3;
   const unsigned bands = shared ? count - 1 : count;
   // Band ends for a time of 1; then scaled so that the last band ends the picture.
@@ -110,55 +105,41 @@ class SharedRun {
   std::exception_ptr error_;
 };
 
-// One thread's share, on a started decompressor whose row y is the picture's row y + shift: from `start`
-// on, decodes every chunk it takes and skips every other, until no chunk ahead is left; the one that
-// decodes the last chunk also reads the file to its end, as a decoding in one piece does.
+// One thread's share, on a started decompressor: from `start` on, decodes every chunk it takes and skips
+// every other, until no chunk ahead is left; the one that decodes the last chunk also reads the file to its
+// end, as a decoding in one piece does.
 void DecodeChunks(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,
-                  const BandPlan& plan, SharedRun& run, JDIMENSION start, JDIMENSION shift) {
+                  const BandPlan& plan, SharedRun& run, JDIMENSION start) {
   for (std::size_t c = start / plan.chunkRows; c < run.Chunks() && run.WorkFrom(c); ++c) {
     const JDIMENSION first = static_cast<JDIMENSION>(c) * plan.chunkRows;
     const JDIMENSION end = std::min(first + plan.chunkRows, plan.height);
     // Travel first and take the chunk on arrival: a chunk taken from afar would wait for its taker.
-    if (cinfo.output_scanline + shift < first) {
-      const JDIMENSION skip = first - (cinfo.output_scanline + shift);
+    if (cinfo.output_scanline < first) {
+      const JDIMENSION skip = first - cinfo.output_scanline;
       if (jpeg_skip_scanlines(&cinfo, skip) != skip) ERREXIT(&cinfo, JERR_BAD_STATE);
     }
     if (!run.Take(c)) continue;
-    ReadRows(cinfo, target, scratch, end, shift);
-    if (cinfo.output_scanline + shift != end) ERREXIT(&cinfo, JERR_BAD_STATE);
+    ReadRows(cinfo, target, scratch, end);
+    if (cinfo.output_scanline != end) ERREXIT(&cinfo, JERR_BAD_STATE);
     if (end == plan.height) jpeg_finish_decompress(&cinfo);
   }
 }
-
-// A helper's way in: the file from its start, or the stream of an entry into it (the two rows of MCUs
-// it begins with skipped, so it stands at the picture's row `start`).
-struct Way {
-  const EntryLayout* layout = nullptr;
-  const Entry* entry = nullptr;
-};
 
 // Runs one thread's chunks inside libjpeg's guard; false on a libjpeg error, and a sink's exception goes
 // to `run`.
 bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTarget& target,
                    const SinkScratch& scratch, const BandPlan& plan, SharedRun& run, JDIMENSION start,
-                   bool startFirst, const Input& input, std::optional<FileSource>& file, const Way& way) {
+                   bool startFirst, const Input& input, std::optional<FileSource>& file) {
   try {
     return Guarded(err, [&] {
-      JDIMENSION shift = 0;
       if (startFirst) {
         jpeg_create_decompress(&cinfo);
-        if (way.entry != nullptr) {
-          StartAtEntry(cinfo, file, *way.layout, *way.entry, target.padded);
-          shift = static_cast<JDIMENSION>(way.entry->firstRow);
-          if (cinfo.output_scanline + shift != start) ERREXIT(&cinfo, JERR_BAD_STATE);
-        } else {
-          StartSource(cinfo, input, file);
-          jpeg_read_header(&cinfo, TRUE);
-          ChooseOutput(cinfo, false, target.padded);  // a split picture is never dithered
-          StartDecompress(cinfo);
-        }
+        StartSource(cinfo, input, file);
+        jpeg_read_header(&cinfo, TRUE);
+        ChooseOutput(cinfo, false, target.padded);  // a split picture is never dithered
+        jpeg_start_decompress(&cinfo);
       }
-      DecodeChunks(cinfo, target, scratch, plan, run, start, shift);
+      DecodeChunks(cinfo, target, scratch, plan, run, start);
     });
   } catch (...) {
     run.Abandon(std::current_exception());
@@ -170,24 +151,8 @@ bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTa
 
 Bands DecodeInBands(Decompressor& d, const Input& input, unsigned threads, const RowTarget& target) {
   jpeg_decompress_struct& cinfo = d.cinfo;
-  BandPlan plan = PlanBands(cinfo, input.size, threads, false);
+  const BandPlan plan = PlanBands(cinfo, input.size, threads);
   if (plan.starts.empty()) return Bands::kNotSplit;
-  // Only a picture that is split pays for the tables an entry needs.
-  const std::optional<EntryLayout> layout = EntryLayout::Of(cinfo, input);
-  if (layout) plan = PlanBands(cinfo, input.size, threads, true);
-  // A helper enters at the row of MCUs before its start, whose top row the stream's own upsampling spoils;
-  // our scan there is cheaper than libjpeg's travel, and one scan serves every helper.
-  const auto entryRow = [&](JDIMENSION start) {
-    const JDIMENSION unit = layout ? layout->rowsPerMcuRow : 0;
-    return layout && start >= 2 * unit && start % unit == 0 ? start / unit - 1 : 0;
-  };
-  std::optional<EntryScan> scan;
-  if (layout) {
-    std::vector<JDIMENSION> rows;
-    for (const JDIMENSION start : plan.starts)
-      if (entryRow(start) != 0) rows.push_back(entryRow(start));
-    scan.emplace(*layout, std::move(rows));
-  }
 
   // Each helper decodes the file from its start with a decompressor of its own; the caller's starts at
   // the top.
@@ -206,24 +171,20 @@ Bands DecodeInBands(Decompressor& d, const Input& input, unsigned threads, const
         helper.err = Install(err);
         std::optional<SinkScratch> own;
         std::optional<FileSource> file;
-        std::optional<Entry> entry;
-        Way way{layout ? &*layout : nullptr, nullptr};
         try {
           own.emplace(target);
-          if (scan) entry = scan->Get(entryRow(plan.starts[k]));
-          if (entry) way.entry = &*entry;
         } catch (...) {
           run.Abandon(std::current_exception());
           return;
         }
-        done[k] = GuardedChunks(err, helper, target, *own, plan, run, plan.starts[k], true, input, file, way);
+        done[k] = GuardedChunks(err, helper, target, *own, plan, run, plan.starts[k], true, input, file);
         jpeg_destroy_decompress(&helper);
       });
   } catch (const std::exception&) {
     started = false;  // no thread to be had: decoded in one piece
   }
   std::optional<FileSource> unused;  // the caller's decompressor has its source
-  done[0] = GuardedChunks(d.err, cinfo, target, scratch, plan, run, 0, false, input, unused, Way{});
+  done[0] = GuardedChunks(d.err, cinfo, target, scratch, plan, run, 0, false, input, unused);
   d.Destroy();
   for (std::thread& helper : helpers) helper.join();
   run.RethrowAny();

@@ -27,12 +27,7 @@ struct ErrorManager {
   std::jmp_buf jump;
   bool tooManyScans = false;  // our refusal, raised through libjpeg's error exit
   bool readFailed = false;    // a file read a piece at a time could not be read
-  bool handedBack = false;    // our block decoding gave the file back to libjpeg's (JpegHuffman.h)
 };
-
-// Thrown by Codec::Run when our block decoding gave the file back: the decoding is done again with
-// libjpeg's own.
-struct HandedBack {};
 
 // A progressive file may repeat scans without end, each costing a pass over every block of the picture:
 // more than this many are refused. Real encoders write about ten.
@@ -92,10 +87,6 @@ class Codec {
         Destroy();
         throw Error(TooManyScansText(kMaxScans));
       }
-      if (err.handedBack) {
-        Destroy();
-        throw HandedBack{};
-      }
       const JpegError error = LibraryError(reinterpret_cast<j_common_ptr>(&cinfo));
       Destroy();
       throw error;
@@ -147,10 +138,9 @@ struct Input {
 bool ReadInputAt(const Input& input, std::uint64_t at, std::uint8_t* into, std::size_t count,
                  std::size_t& got);
 
-// One decoder's source read a piece of 64 KiB at a time (ReadInputAt): over an open file, or over bytes
-// in memory where a stream must be put together (JpegEntry.h). The end is met as libjpeg's memory source
-// meets the end of its bytes: a fake end-of-image marker after a warning. A read that fails raises
-// JERR_FILE_READ with ErrorManager::readFailed set.
+// One decoder's source read a piece of 64 KiB at a time (ReadInputAt) from an open file. The end is met as
+// libjpeg's memory source meets the end of its bytes: a fake end-of-image marker after a warning. A read that
+// fails raises JERR_FILE_READ with ErrorManager::readFailed set.
 struct FileSource {
   jpeg_source_mgr pub{};
   Input input;
@@ -166,9 +156,8 @@ struct FileSource {
 // outlive the decoding.
 void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<FileSource>& file);
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded = false);
-// Reads rows from the current one up to the picture's row `end` (exclusive) into their places; the
-// decompressor's row y is the picture's row y + shift (a stream that starts inside the picture).
+// Reads rows from the current one up to row `end` (exclusive) into their places.
 void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,
-              JDIMENSION end, JDIMENSION shift = 0);
+              JDIMENSION end);
 
 }  // namespace velmaro::jpeg

@@ -13,7 +13,6 @@
 #include "platform/Errors.h"
 #include "platform/JpegBands.h"
 #include "platform/JpegCodec.h"
-#include "platform/JpegHuffman.h"
 
 namespace velmaro {
 
@@ -157,10 +156,10 @@ void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded) {
 
 // A sink's exception passes only through our frames: it is thrown between libjpeg calls.
 void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,
-              JDIMENSION end, JDIMENSION shift) {
+              JDIMENSION end) {
   JSAMPROW batch[kRowBatch];
-  while (cinfo.output_scanline + shift < end) {
-    const JDIMENSION y = cinfo.output_scanline + shift;
+  while (cinfo.output_scanline < end) {
+    const JDIMENSION y = cinfo.output_scanline;
     const int count = static_cast<int>(std::min<JDIMENSION>(kRowBatch, end - y));
     for (int i = 0; i < count; ++i)
       batch[i] =
@@ -198,33 +197,24 @@ void StartDecoding(Decompressor& d, const jpeg::Input& input, std::optional<jpeg
 }
 
 // Every row of a started decompression into `target` and the file read to its end. A large picture is
-// decoded in bands on several threads (JpegBands.cpp). Where a band failed, or our block decoding gave the
-// file back, the file is decoded again in one piece with libjpeg's own block decoding, for its rows and
-// its error.
+// decoded in bands on several threads (JpegBands.cpp); where a band failed, the file is decoded again in
+// one piece, for its rows and its error.
 void DecodeRows(Decompressor& d, const jpeg::Input& input, bool fewColours, unsigned threads,
                 const RowTarget& target) {
-  const auto readAll = [&](Decompressor& one) {
-    const jpeg::SinkScratch scratch(target);
-    one.Run([&] {
-      jpeg::ReadRows(one.cinfo, target, scratch, one.cinfo.output_height);
-      jpeg_finish_decompress(&one.cinfo);
-    });
-  };
   const jpeg::Bands bands = jpeg::DecodeInBands(d, input, threads, target);
   if (bands == jpeg::Bands::kDone) return;
-  if (bands == jpeg::Bands::kNotSplit) {
-    try {
-      readAll(d);
-      return;
-    } catch (const jpeg::HandedBack&) {
-    }
-  }
-  const jpeg::LibjpegBlocksHere alone;
   std::optional<jpeg::FileSource> file;
   Decompressor again;
-  StartDecoding(again, input, file, fewColours, target.padded);
-  again.Run([&] { jpeg::StartDecompress(again.cinfo); });
-  readAll(again);
+  Decompressor& one = bands == jpeg::Bands::kNotSplit ? d : again;
+  if (bands == jpeg::Bands::kFailed) {
+    StartDecoding(again, input, file, fewColours, target.padded);
+    again.Run([&] { jpeg_start_decompress(&again.cinfo); });
+  }
+  const jpeg::SinkScratch scratch(target);
+  one.Run([&] {
+    jpeg::ReadRows(one.cinfo, target, scratch, one.cinfo.output_height);
+    jpeg_finish_decompress(&one.cinfo);
+  });
 }
 
 bool Stream(const jpeg::Input& input, unsigned threads,
@@ -234,7 +224,7 @@ bool Stream(const jpeg::Input& input, unsigned threads,
   jpeg_decompress_struct& cinfo = d.cinfo;
   StartDecoding(d, input, file, false, true);
   if (cinfo.quantize_colors) return false;
-  d.Run([&] { jpeg::StartDecompress(cinfo); });
+  d.Run([&] { jpeg_start_decompress(&cinfo); });
   start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   DecodeRows(d, input, false, threads, RowTarget{nullptr, std::size_t{cinfo.output_width} * 4, &row, true});
   return true;
@@ -251,7 +241,7 @@ Bitmap Decode(const jpeg::Input& input, bool fewColours, unsigned threads) {
   Decompressor d;
   jpeg_decompress_struct& cinfo = d.cinfo;
   StartDecoding(d, input, none, fewColours);
-  d.Run([&] { jpeg::StartDecompress(cinfo); });
+  d.Run([&] { jpeg_start_decompress(&cinfo); });
 
   Bitmap bitmap;
   if (cinfo.quantize_colors) {

@@ -96,6 +96,37 @@ TEST_F(CliMatrix, ThreadsGiveOneThreadsTextToEveryTarget) {
   }
 }
 
+// 0xFF 0xFF ... 0x00 in the coded data (a data 0xFF with fill bytes, which no encoder writes) is read one
+// way or the other depending on where the decoder's buffer ends; a decoding that meets it may be started
+// again. Every thread count and target gives the matrix of the picture `convert` opens.
+TEST_F(CliMatrix, FillBytesBeforeAStuffedByteGiveOneMatrix) {
+  Bitmap photo(64, 48);
+  for (int y = 0; y < photo.Height(); ++y)
+    for (int x = 0; x < photo.Width(); ++x)
+      photo.SetPixel(x, y, MakeColor((x * 37 + y * 11) % 256, (x * y) % 256, (x * 5 + y * 29) % 256));
+  WriteJpegFile(dir + "/clean.jpg", photo);
+  std::vector<std::uint8_t> bytes = ReadBytes(dir + "/clean.jpg");
+  std::size_t scan = 0;
+  for (std::size_t i = 2; i + 3 < bytes.size() && scan == 0; ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+      scan = i + 2 + ((std::size_t{bytes[i + 2]} << 8) | bytes[i + 3]);
+  ASSERT_NE(scan, 0u);
+  const auto at = static_cast<std::ptrdiff_t>(scan + (bytes.size() - scan) * 2 / 3);
+  bytes.insert(bytes.begin() + at, {0xFF, 0xFF, 0x00});
+  WriteBytes(dir + "/f.jpg", bytes);
+
+  ASSERT_EQ(RunCli({"convert", "f.jpg", "-o", "f.bmp"}, dir).status, 0);
+  const CliResult expected = RunCli({"matrix", "f.bmp"}, dir);
+  ASSERT_EQ(expected.status, 0);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const CliResult toFile = RunCli({"matrix", "-j", threads, "f.jpg", "-o", "m.txt"}, dir);
+    EXPECT_EQ(toFile.status, 0) << toFile.err.toStdString();
+    EXPECT_EQ(ReadText(dir + "/m.txt"), expected.out.toStdString());
+    EXPECT_EQ(RunCli({"matrix", "-j", threads, "f.jpg"}, dir).out, expected.out);
+  }
+}
+
 TEST_F(CliMatrix, SeveralInputsGoIntoAFolderUnderTheirBaseNames) {
   WriteBmpFile(dir + "/scan.v2.bmp", Picture({{kWhite}}));
   const CliResult r = RunCli({"matrix", "pic.bmp", "scan.v2.bmp", "-o", "out/nested"}, dir);

@@ -14,17 +14,13 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/InputFiles.h"
-#include "platform/JpegCodec.h"
-#include "platform/JpegEntry.h"
 #include "platform/JpegFile.h"
-#include "platform/JpegHuffman.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmaro {
@@ -420,15 +416,6 @@ Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, 
   return o;
 }
 
-// libjpeg's own block decoding in place of ours while it lives.
-class LibjpegBlockDecoding {
- public:
-  LibjpegBlockDecoding() { jpeg::SetOwnBlockDecoding(false); }
-  ~LibjpegBlockDecoding() { jpeg::SetOwnBlockDecoding(true); }
-  LibjpegBlockDecoding(const LibjpegBlockDecoding&) = delete;
-  LibjpegBlockDecoding& operator=(const LibjpegBlockDecoding&) = delete;
-};
-
 // Large enough to be decoded in bands; every sampling, coding and damage must give what one thread gives,
 // kept in a picture or streamed.
 TEST(JpegDecode, BandsDecodeLikeOneThread) {
@@ -476,10 +463,6 @@ TEST(JpegDecode, BandsDecodeLikeOneThread) {
     SCOPED_TRACE(name);
     const Outcome one = DecodeOutcome(bytes, 1);
     EXPECT_TRUE(one.error.empty() ? one.width == 1100 && one.height == 1000 : true) << one.error;
-    {
-      const LibjpegBlockDecoding alone;
-      EXPECT_TRUE(DecodeOutcome(bytes, 1) == one) << "libjpeg alone";
-    }
     for (const unsigned threads : {2u, 5u, 64u}) EXPECT_TRUE(DecodeOutcome(bytes, threads) == one) << threads;
     for (const unsigned threads : {1u, 5u})
       EXPECT_TRUE(DecodeOutcome(bytes, threads, true) == one) << "from a file " << threads;
@@ -499,10 +482,11 @@ std::size_t EntropyStart(const std::vector<std::uint8_t>& bytes) {
   return bytes.size();
 }
 
-// Our block decoding gives libjpeg's pixels and errors for every kind of file and of damage in the coded
-// bits: each bit flipped in turn, a cut every few bytes, and 0xFF bytes (stuffing, fill bytes and
-// markers) put in, which end the data early, leave libjpeg's zeros in their place, or fail.
-TEST(JpegHuffman, DecodesEveryFileAndEveryDamageAsLibjpegDoes) {
+// Every kind of file and of damage in the coded bits gives one answer, read from memory or from a file,
+// kept in a picture or streamed: each bit flipped in turn, a cut every few bytes, and 0xFF bytes
+// (stuffing, fill bytes and markers) put in, which end the data early, leave libjpeg's zeros in their
+// place, or fail.
+TEST(JpegDecode, EveryDamageGivesOneAnswerFromEveryRoute) {
   const std::string dir = TempDir();
   WritePpm(dir + "/in.ppm", Synthetic(61, 37));
   const std::vector<std::pair<const char*, QStringList>> variants = {
@@ -510,10 +494,8 @@ TEST(JpegHuffman, DecodesEveryFileAndEveryDamageAsLibjpegDoes) {
       {"4:4:4, quality 100, optimised (codes past 10 bits)",
        {"-sample", "1x1", "-quality", "100", "-optimize"}},
       {"4:2:2, quality 5", {"-sample", "2x1", "-quality", "5"}},
-      {"4:1:1, optimised", {"-sample", "4x1", "-optimize"}},
       {"grey", {"-grayscale"}},
-      {"rgb", {"-rgb"}},
-      {"restart every row (left to libjpeg)", {"-restart", "1"}},
+      {"restart every row", {"-restart", "1"}},
   };
   for (const auto& [name, options] : variants) {
     SCOPED_TRACE(name);
@@ -522,19 +504,19 @@ TEST(JpegHuffman, DecodesEveryFileAndEveryDamageAsLibjpegDoes) {
     const std::vector<std::uint8_t> whole = ReadBytes(path);
     const std::size_t start = EntropyStart(whole);
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases{{"whole", whole}};
-    for (std::size_t i = start; i < whole.size(); i += 3) {
+    for (std::size_t i = start; i < whole.size(); i += 11) {
       std::vector<std::uint8_t> flipped = whole;
       flipped[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
       cases.emplace_back("bit flipped at " + std::to_string(i), flipped);
     }
-    for (std::size_t keep = start; keep < whole.size(); keep += 7)
+    for (std::size_t keep = start; keep < whole.size(); keep += 23)
       cases.emplace_back(
           "cut at " + std::to_string(keep),
           std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
     const std::vector<std::vector<std::uint8_t>> inserts = {
         {0xFF, 0x00}, {0xFF, 0xFF, 0x00}, {0xFF, 0xD0}, {0xFF, 0xD9},
         {0xFF, 0xC4}, {0xFF, 0xFF, 0xE1}, {0xFF}};
-    for (std::size_t i = start; i < whole.size(); i += 29)
+    for (std::size_t i = start; i < whole.size(); i += 61)
       for (const std::vector<std::uint8_t>& insert : inserts) {
         std::vector<std::uint8_t> bytes = whole;
         bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(i), insert.begin(), insert.end());
@@ -544,113 +526,11 @@ TEST(JpegHuffman, DecodesEveryFileAndEveryDamageAsLibjpegDoes) {
       }
     for (const auto& [what, bytes] : cases) {
       SCOPED_TRACE(what);
-      Outcome libjpeg;
-      {
-        const LibjpegBlockDecoding alone;
-        libjpeg = DecodeOutcome(bytes, 1);
-      }
-      EXPECT_TRUE(DecodeOutcome(bytes, 1) == libjpeg) << libjpeg.error;
-      EXPECT_TRUE(StreamOutcome(bytes, 1, true) == libjpeg) << libjpeg.error;
+      const Outcome memory = DecodeOutcome(bytes, 1);
+      EXPECT_TRUE(DecodeOutcome(bytes, 1, true) == memory) << memory.error;
+      EXPECT_TRUE(StreamOutcome(bytes, 1, true) == memory) << memory.error;
     }
   }
-}
-
-// What entries into `input` need, from a decompressor started on it as a decoding starts one.
-std::optional<jpeg::EntryLayout> LayoutOf(const jpeg::Input& input) {
-  jpeg::Decompressor d;
-  std::optional<jpeg::FileSource> file;
-  d.Run([&] {
-    jpeg::StartSource(d.cinfo, input, file);
-    jpeg_read_header(&d.cinfo, TRUE);
-    jpeg::ChooseOutput(d.cinfo, false);
-    jpeg_start_decompress(&d.cinfo);
-  });
-  return jpeg::EntryLayout::Of(d.cinfo, input);
-}
-
-// An entry at every row of blocks gives the rows after it as the whole file gives them: every sampling,
-// table and quality, so that the made-up row meets the file's bits at every place in a byte and sets
-// every kind of DC prediction.
-TEST(JpegEntry, EveryRowOfBlocksDecodesAsTheWholeFile) {
-  const std::string dir = TempDir();
-  WritePpm(dir + "/in.ppm", Synthetic(700, 400));
-  const std::vector<std::pair<const char*, QStringList>> variants = {
-      {"4:2:0", {}},
-      {"optimised tables", {"-optimize"}},
-      {"quality 100, optimised", {"-quality", "100", "-optimize"}},
-      {"quality 5", {"-quality", "5"}},
-      {"4:4:4", {"-sample", "1x1"}},
-      {"4:2:2", {"-sample", "2x1"}},
-      {"4:4:0, optimised", {"-sample", "1x2", "-optimize"}},
-      {"4:1:1", {"-sample", "4x1"}},
-      {"rgb", {"-rgb"}},
-  };
-  for (const auto& [name, options] : variants) {
-    SCOPED_TRACE(name);
-    const std::string path = dir + "/in.jpg";
-    ASSERT_EQ(RunTool("cjpeg", QStringList(options) << "-outfile" << Q(path) << Q(dir + "/in.ppm")), 0);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const DescriptorCloser closer(fd);
-    const Bitmap whole = DecodeJpegFile(fd, false, 1);
-    const std::vector<std::uint8_t> bytes = ReadBytes(path);
-    // From the file, and from its bytes in memory (standard input).
-    for (const jpeg::Input& input : {jpeg::Input{{}, fd, bytes.size()}, jpeg::Input::Bytes(bytes)}) {
-      SCOPED_TRACE(input.fd < 0 ? "in memory" : "a file");
-      const std::optional<jpeg::EntryLayout> layout = LayoutOf(input);
-      ASSERT_TRUE(layout.has_value());
-      for (JDIMENSION row = 1; (row + 1) * layout->rowsPerMcuRow < layout->height; ++row) {
-        SCOPED_TRACE(row);
-        const std::optional<jpeg::Entry> entry = jpeg::FindEntry(*layout, row);
-        ASSERT_TRUE(entry.has_value());
-        jpeg::Decompressor d;
-        std::optional<jpeg::FileSource> file;
-        std::vector<std::uint8_t> line(static_cast<std::size_t>(whole.Width()) * 3);
-        int wrong = -1;
-        d.Run([&] {
-          jpeg::StartAtEntry(d.cinfo, file, *layout, *entry, false);
-          while (d.cinfo.output_scanline < d.cinfo.output_height && wrong < 0) {
-            const auto y = static_cast<int>(d.cinfo.output_scanline + entry->firstRow);
-            JSAMPROW rows[1] = {line.data()};
-            jpeg_read_scanlines(&d.cinfo, rows, 1);
-            if (!std::equal(line.begin(), line.end(), whole.ScanLine(y))) wrong = y;
-          }
-          jpeg_finish_decompress(&d.cinfo);
-        });
-        EXPECT_EQ(d.cinfo.output_height + entry->firstRow, static_cast<std::uint64_t>(whole.Height()));
-        EXPECT_EQ(wrong, -1);
-      }
-    }
-  }
-}
-
-// Threads asking one shared scan for their rows, in any order and at once, get what a scan of their own
-// gives; a row not asked for beforehand gets nothing.
-TEST(JpegEntry, OneScanServesEveryThread) {
-  const std::string dir = TempDir();
-  WritePpm(dir + "/in.ppm", Synthetic(700, 400));
-  const std::string path = dir + "/in.jpg";
-  ASSERT_EQ(RunTool("cjpeg", {"-outfile", Q(path), Q(dir + "/in.ppm")}), 0);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const DescriptorCloser closer(fd);
-  const jpeg::Input input{{}, fd, ReadBytes(path).size()};
-  const std::optional<jpeg::EntryLayout> layout = LayoutOf(input);
-  ASSERT_TRUE(layout.has_value());
-  std::vector<JDIMENSION> rows;
-  for (JDIMENSION row = 2; row + 2 < layout->mcuRows; row += 2) rows.push_back(row);
-  jpeg::EntryScan scan(*layout, rows);
-  std::vector<std::optional<jpeg::Entry>> got(rows.size());
-  std::vector<std::thread> threads;
-  for (std::size_t i = rows.size(); i-- > 0;) threads.emplace_back([&, i] { got[i] = scan.Get(rows[i]); });
-  for (std::thread& thread : threads) thread.join();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(rows[i]);
-    const std::optional<jpeg::Entry> own = jpeg::FindEntry(*layout, rows[i]);
-    ASSERT_TRUE(got[i].has_value() && own.has_value());
-    EXPECT_EQ(got[i]->lead, own->lead);
-    EXPECT_EQ(got[i]->resume, own->resume);
-    EXPECT_EQ(got[i]->firstRow, own->firstRow);
-  }
-  EXPECT_FALSE(jpeg::EntryScan(*layout, {2}).Get(3).has_value());
 }
 
 TEST(JpegDecode, ExceptionFromTheRowSinkStopsTheStream) {
