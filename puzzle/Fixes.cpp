@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "platform/Cores.h"
 #include "puzzle/Deduction.h"
+#include "puzzle/Parallel.h"
 #include "puzzle/Propagation.h"
 
 namespace velmaro::puzzle {
@@ -66,24 +65,9 @@ Lines AllLines() {
   return lines;
 }
 
-// Runs work(i) for i in [0, count) on `threads` threads, until `stop` says so.
 template <typename Work, typename Stop>
 void ForEach(std::size_t count, unsigned threads, const Stop& stop, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t i; !stop() && (i = next.fetch_add(1)) < count;) work(i);
-  };
-  std::vector<std::thread> pool;
-  const std::size_t helpers = std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)) - 1;
-  for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      pool.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  run();
-  for (std::thread& thread : pool) thread.join();
+  ForEachIndex(count, threads, stop, [&](std::size_t i, unsigned) { work(i); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/BlackTest.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
 #include "platform/InputFiles.h"
@@ -63,6 +64,18 @@ GridMaker PictureGrids(const Bitmap& picture) {
       imaging::MatrixRow(picture, y, threshold, rows[static_cast<std::size_t>(y)]);
     return Grid::FromRows(rows);
   };
+}
+
+std::vector<std::uint8_t> PictureGreys(const Bitmap& picture) {
+  std::vector<std::uint8_t> greys;
+  greys.reserve(static_cast<std::size_t>(picture.Width()) * picture.Height());
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(picture.Width()) * 3);
+  for (int y = 0; y < picture.Height(); ++y) {
+    const std::uint8_t* bgr = picture.RowBGR(y, scratch.data());
+    for (int x = 0; x < picture.Width(); ++x, bgr += 3)
+      greys.push_back(static_cast<std::uint8_t>(imaging::Luminance(MakeColor(bgr[2], bgr[1], bgr[0]))));
+  }
+  return greys;
 }
 
 Puzzle ReadPuzzleFile(const std::string& path) {

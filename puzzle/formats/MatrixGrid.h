@@ -1,6 +1,9 @@
 #pragma once
 // The grid of a matrix text, and the matrices of a picture, as the puzzle commands and the puzzle window
 // both read them.
+#include <cstdint>
+#include <vector>
+
 #include "platform/Bitmap.h"
 #include "platform/MatrixText.h"
 #include "puzzle/Grid.h"
@@ -23,5 +26,9 @@ std::string MatrixTextOf(const Grid& grid);
 
 // The matrix of the picture at a threshold, made as matrix creation makes it; safe from several threads.
 GridMaker PictureGrids(const Bitmap& picture);
+
+// The grey level of every pixel, row by row, as the black test weighs it: what a repair's visual costs
+// are measured from.
+std::vector<std::uint8_t> PictureGreys(const Bitmap& picture);
 
 }  // namespace velmaro::puzzle

@@ -6,69 +6,12 @@
 
 #include "puzzle/Fixes.h"
 #include "puzzle/formats/MatrixGrid.h"
+#include "tests/puzzle/BruteForce.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmaro::puzzle {
 namespace {
-
-// An oracle that shares nothing with the library: each line's fillings enumerated one by one.
-Runs LineRuns(unsigned mask, int length) {
-  Runs runs;
-  int run = 0;
-  for (int i = 0; i < length; ++i) {
-    if (mask >> i & 1u) {
-      ++run;
-    } else if (run) {
-      runs.push_back(run);
-      run = 0;
-    }
-  }
-  if (run) runs.push_back(run);
-  return runs;
-}
-
-// Line solving by enumeration to a fixed point; true when every cell is settled.
-bool BruteLineSolvable(const Grid& grid) {
-  const int w = grid.width;
-  const int h = grid.height;
-  std::vector<int> known(static_cast<std::size_t>(w) * h, -1);
-  auto runsOf = [&](bool row, int index) {
-    unsigned mask = 0;
-    const int n = row ? w : h;
-    for (int i = 0; i < n; ++i) mask |= (row ? grid.Filled(index, i) : grid.Filled(i, index)) ? 1u << i : 0u;
-    return LineRuns(mask, n);
-  };
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool row = pass == 0;
-      const int lines = row ? h : w;
-      const int n = row ? w : h;
-      for (int index = 0; index < lines; ++index) {
-        const Runs clue = runsOf(row, index);
-        auto at = [&](int i) -> int& { return row ? known[index * w + i] : known[i * w + index]; };
-        unsigned canFill = 0, canEmpty = 0;
-        for (unsigned mask = 0; mask < (1u << n); ++mask) {
-          bool fits = LineRuns(mask, n) == clue;
-          for (int i = 0; fits && i < n; ++i) fits = at(i) < 0 || at(i) == static_cast<int>(mask >> i & 1u);
-          if (!fits) continue;
-          canFill |= mask;
-          canEmpty |= ~mask;
-        }
-        for (int i = 0; i < n; ++i) {
-          if (at(i) >= 0) continue;
-          const bool fill = canFill >> i & 1u, empty = canEmpty >> i & 1u;
-          if (fill != empty) {
-            at(i) = fill ? 1 : 0;
-            changed = true;
-          }
-        }
-      }
-    }
-  }
-  return std::find(known.begin(), known.end(), -1) == known.end();
-}
 
 using CellSet = std::set<std::pair<int, int>>;
 
@@ -93,14 +36,6 @@ std::set<CellSet> BruteFixes(const Grid& grid) {
     for (int b = a + 1; b < n; ++b)
       if (!single[a] && !single[b] && works({a, b})) fixes.insert({place(a), place(b)});
   return fixes;
-}
-
-Grid Random(int width, int height, double filled, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::bernoulli_distribution bit(filled);
-  Grid grid(width, height);
-  for (auto& cell : grid.cells) cell = bit(rng);
-  return grid;
 }
 
 TEST(FixesTest, FindsExactlyTheMinimalFixesOfSmallGrids) {

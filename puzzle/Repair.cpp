@@ -1,0 +1,418 @@
+#include "puzzle/Repair.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include "platform/Cores.h"
+#include "platform/Errors.h"
+#include "puzzle/Deduction.h"
+#include "puzzle/Fixes.h"
+#include "puzzle/Parallel.h"
+#include "puzzle/Propagation.h"
+
+namespace velmaro::puzzle {
+
+namespace {
+
+// Past this many open cells the exact fixes cost more than greedy steps: each of their candidates needs a
+// full check of its own.
+constexpr std::int64_t kExactOpen = 64;
+constexpr std::chrono::steady_clock::duration kExactSlice = std::chrono::milliseconds(1500);
+// The best single changes whose pairs a step scores as well.
+constexpr std::size_t kPairPool = 24;
+// Line solving keeps one state per cell and its tables per thread: beyond this a repair's steps would
+// take minutes each.
+constexpr std::int64_t kMaxRepairCells = std::int64_t{1} << 20;
+
+// Line solving of a grid with a few cells changed, for one thread: the grid and its clues are kept and
+// only the two lines of each changed cell are counted again.
+class Scorer {
+ public:
+  Scorer(const Grid& grid, const Deadline& deadline)
+      : grid_(grid), clues_(CluesOf(grid)), propagator_(clues_, deadline, counters_) {}
+
+  void Reset(const Grid& grid) {
+    grid_ = grid;
+    clues_ = CluesOf(grid);
+  }
+
+  // The open cells after flipping `cells` (none: the grid as it is); -1 when the deadline passed first.
+  std::int64_t OpenAfter(std::span<const int> cells) {
+    for (const int cell : cells) Flip(cell);
+    states_.assign(grid_.cells.size(), kUnknown);
+    const Outcome outcome = propagator_.Propagate(states_);
+    for (const int cell : cells) Flip(cell);
+    // The changed grid solves its own clues, so line solving never meets a contradiction.
+    return outcome == Outcome::kOk ? CountUnknown(states_) : -1;
+  }
+  // The states of the last OpenAfter.
+  const States& LastStates() const { return states_; }
+
+ private:
+  void Flip(int cell) {
+    const int w = grid_.width;
+    const int y = cell / w;
+    const int x = cell % w;
+    grid_.cells[cell] ^= 1;
+    clues_.rows[y] = RunsOf(grid_.cells.data() + static_cast<std::size_t>(y) * w, w, 1);
+    clues_.columns[x] = RunsOf(grid_.cells.data() + x, grid_.height, w);
+  }
+
+  Grid grid_;
+  Clues clues_;
+  Counters counters_;
+  Propagator propagator_;
+  States states_;
+};
+
+// One scorer per thread, all on the same grid.
+class Scorers {
+ public:
+  Scorers(const Grid& grid, const Deadline& deadline, unsigned threads) {
+    for (unsigned t = 0; t < threads; ++t) scorers_.push_back(std::make_unique<Scorer>(grid, deadline));
+  }
+  void Reset(const Grid& grid) {
+    for (auto& scorer : scorers_) scorer->Reset(grid);
+  }
+  Scorer& operator[](unsigned worker) { return *scorers_[worker]; }
+  unsigned Threads() const { return static_cast<unsigned>(scorers_.size()); }
+
+ private:
+  std::vector<std::unique_ptr<Scorer>> scorers_;
+};
+
+// Cells on a row or a column that holds an open cell, nearest to the open cells first: a change
+// elsewhere alters only lines that line solving settles already.
+std::vector<int> Candidates(const States& states, int width, int height) {
+  std::vector<std::uint8_t> openRow(static_cast<std::size_t>(height), 0);
+  std::vector<std::uint8_t> openColumn(static_cast<std::size_t>(width), 0);
+  for (std::size_t cell = 0; cell < states.size(); ++cell) {
+    if (states[cell] != kUnknown) continue;
+    openRow[cell / width] = 1;
+    openColumn[cell % width] = 1;
+  }
+  std::vector<int> cells;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (openRow[y] || openColumn[x]) cells.push_back(y * width + x);
+  return cells;
+}
+
+// Every cell, those on the lines of open cells first, then by place.
+std::vector<int> MapOrder(const States& states, int width, int height) {
+  std::vector<int> order = Candidates(states, width, height);
+  std::vector<std::uint8_t> taken(states.size(), 0);
+  for (const int cell : order) taken[cell] = 1;
+  for (std::size_t cell = 0; cell < states.size(); ++cell)
+    if (!taken[cell]) order.push_back(static_cast<int>(cell));
+  return order;
+}
+
+unsigned ThreadsFor(unsigned asked) { return std::max(asked ? asked : UsableCores(), 1u); }
+
+Given GivenOf(const Grid& grid, int cell) {
+  return Given{cell / grid.width, cell % grid.width, grid.cells[cell] != 0};
+}
+
+struct Step {
+  std::vector<int> cells;
+  std::int64_t openAfter = 0;
+};
+
+}  // namespace
+
+int RepairCosts::Of(std::size_t cell) const {
+  return greys.empty() ? 1 : std::abs(static_cast<int>(greys[cell]) - threshold);
+}
+
+std::int64_t OpenCells(const Grid& grid) {
+  const Deadline deadline(std::chrono::hours(24));
+  Scorer scorer(grid, deadline);
+  return scorer.OpenAfter({});
+}
+
+RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOptions& options,
+                    const RepairProgressFn& progress) {
+  const auto started = std::chrono::steady_clock::now();
+  if (!costs.greys.empty() && costs.greys.size() != grid.cells.size()) {
+    throw Error("The picture has " + std::to_string(costs.greys.size()) + " pixels, the grid " +
+                std::to_string(grid.cells.size()) + " cells");
+  }
+  const Deadline deadline(options.timeout, options.cancel);
+  RepairResult result;
+  result.grid = grid;
+  auto finish = [&] {
+    result.changes.clear();
+    result.cost = 0;
+    for (std::size_t cell = 0; cell < grid.cells.size(); ++cell) {
+      if (result.grid.cells[cell] == grid.cells[cell]) continue;
+      result.changes.push_back(GivenOf(result.grid, static_cast<int>(cell)));
+      result.cost += costs.Of(cell);
+    }
+    result.elapsed = std::chrono::steady_clock::now() - started;
+    return result;
+  };
+  if (static_cast<std::int64_t>(grid.cells.size()) > kMaxRepairCells || grid.cells.empty()) {
+    result.stop = RepairStop::kTooLarge;
+    result.undecidedReason = UndecidedReason::kTooLarge;
+    return finish();
+  }
+
+  const unsigned threads = ThreadsFor(options.threads);
+  Scorers scorers(grid, deadline, threads);
+  Grid& current = result.grid;
+  std::vector<Step> steps;
+  std::vector<std::uint8_t> changed(grid.cells.size(), 0);
+  auto changes = [&] { return static_cast<int>(std::count(changed.begin(), changed.end(), 1)); };
+  auto stopForTime = [&] {
+    result.stop = deadline.Cancelled() ? RepairStop::kCancelled : RepairStop::kTimeout;
+  };
+  auto apply = [&](const std::vector<int>& cells) {
+    for (const int cell : cells) {
+      current.cells[cell] ^= 1;
+      changed[cell] ^= 1;
+    }
+    scorers.Reset(current);
+  };
+  auto tell = [&](std::int64_t open) {
+    result.openAlong.push_back(open);
+    if (progress) progress({open, changes()});
+  };
+
+  std::int64_t open = scorers[0].OpenAfter({});
+  States states = scorers[0].LastStates();
+  if (open < 0) stopForTime();
+  if (open >= 0) tell(open);
+  bool exactTried = false;  // on the current grid
+  while (open > 0) {
+    if (deadline.Passed()) {
+      stopForTime();
+      break;
+    }
+    if (changes() >= options.maxChanges) {
+      result.stop = RepairStop::kMaxChanges;
+      break;
+    }
+
+    // Every candidate's score, in parallel; the best by open cells, then cost, then place (the same
+    // choice on any number of threads).
+    std::vector<int> candidates = Candidates(states, grid.width, grid.height);
+    std::erase_if(candidates, [&](int cell) { return changed[cell] != 0; });
+    std::vector<std::int64_t> score(candidates.size(), -1);
+    ForEachIndex(
+        candidates.size(), threads, [&] { return deadline.Passed(); },
+        [&](std::size_t i, unsigned worker) {
+          const int cell = candidates[i];
+          score[i] = scorers[worker].OpenAfter(std::span(&cell, 1));
+        });
+    if (deadline.Passed()) {
+      stopForTime();
+      break;
+    }
+    std::size_t best = candidates.size();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (score[i] < 0) continue;
+      if (best == candidates.size() ||
+          std::tuple(score[i], costs.Of(candidates[i])) < std::tuple(score[best], costs.Of(candidates[best])))
+        best = i;
+    }
+    const std::int64_t bestOpen = best < candidates.size() ? score[best] : open;
+
+    std::vector<int> step;
+    std::int64_t after = bestOpen;
+    if (bestOpen != 0 && changes() + 2 <= options.maxChanges) {
+      // Pairs of the best single changes: two cells that finish the puzzle beat greedy steps that may
+      // need more, and where no single change helps (thin strokes) a pair often still does.
+      std::vector<std::size_t> top;
+      for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (score[i] >= 0) top.push_back(i);
+      const auto rank = [&](std::size_t i) { return std::tuple(score[i], costs.Of(candidates[i]), i); };
+      const std::size_t keep = std::min<std::size_t>(top.size(), kPairPool);
+      std::partial_sort(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(keep), top.end(),
+                        [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+      top.resize(keep);
+      std::vector<std::pair<std::size_t, std::size_t>> pairs;
+      for (std::size_t a = 0; a < top.size(); ++a)
+        for (std::size_t b = a + 1; b < top.size(); ++b) pairs.emplace_back(top[a], top[b]);
+      std::vector<std::int64_t> pairScore(pairs.size(), -1);
+      ForEachIndex(
+          pairs.size(), threads, [&] { return deadline.Passed(); },
+          [&](std::size_t i, unsigned worker) {
+            const int cells[2] = {candidates[pairs[i].first], candidates[pairs[i].second]};
+            pairScore[i] = scorers[worker].OpenAfter(cells);
+          });
+      std::size_t bestPair = pairs.size();
+      auto pairCost = [&](std::size_t i) {
+        return costs.Of(candidates[pairs[i].first]) + costs.Of(candidates[pairs[i].second]);
+      };
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairScore[i] < 0) continue;
+        if (bestPair == pairs.size() ||
+            std::tuple(pairScore[i], pairCost(i)) < std::tuple(pairScore[bestPair], pairCost(bestPair)))
+          bestPair = i;
+      }
+      // A pair is taken where it finishes the puzzle, or where no single change helps.
+      if (bestPair < pairs.size() &&
+          (pairScore[bestPair] == 0 || (bestOpen >= open && pairScore[bestPair] < open))) {
+        step = {candidates[pairs[bestPair].first], candidates[pairs[bestPair].second]};
+        after = pairScore[bestPair];
+      }
+    }
+    if (step.empty() && bestOpen >= open && !exactTried && changes() + 2 <= options.maxChanges &&
+        open <= kExactOpen) {
+      // Where no single change nor a pair of the best ones helps, the exact search of one- and two-cell
+      // fixes, on a slice of the time left: it checks every candidate fully, which pays only with few
+      // cells open.
+      exactTried = true;
+      FixOptions exact;
+      exact.max = -1;
+      exact.cancel = options.cancel;
+      exact.threads = threads;
+      exact.timeout = std::clamp<std::chrono::steady_clock::duration>(
+          (deadline.End() - std::chrono::steady_clock::now()) / 8,
+          std::chrono::steady_clock::duration::zero(), kExactSlice);
+      const FixSearch search = FindFixes(current, exact);
+      const Fix* chosen = nullptr;
+      std::int64_t chosenCost = 0;
+      for (const Fix& fix : search.fixes) {
+        std::int64_t fixCost = 0;
+        bool fresh = true;
+        for (const Given& cell : fix.cells) {
+          const std::size_t index = static_cast<std::size_t>(cell.row) * grid.width + cell.column;
+          fixCost += costs.Of(index);
+          fresh = fresh && !changed[index];
+        }
+        if (!fresh) continue;
+        if (!chosen || std::pair(fix.cells.size(), fixCost) < std::pair(chosen->cells.size(), chosenCost)) {
+          chosen = &fix;
+          chosenCost = fixCost;
+        }
+      }
+      if (chosen) {
+        for (const Given& cell : chosen->cells) step.push_back(cell.row * grid.width + cell.column);
+        after = 0;
+      }
+    }
+    if (step.empty()) {
+      // No change of one or two cells helps any more: the steps end here.
+      if (best == candidates.size() || bestOpen >= open) break;
+      step = {candidates[best]};
+    }
+    if (changes() + static_cast<int>(step.size()) > options.maxChanges) {
+      result.stop = RepairStop::kMaxChanges;
+      break;
+    }
+    apply(step);
+    steps.push_back({step, after});
+    open = after;
+    exactTried = false;
+
+    // Earlier steps the new one makes unnecessary are taken back, the one whose undoing leaves the
+    // fewest open cells first.
+    for (bool undone = true; undone && steps.size() > 1 && !deadline.Passed();) {
+      undone = false;
+      std::vector<std::int64_t> without(steps.size() - 1, -1);
+      ForEachIndex(
+          without.size(), threads, [&] { return deadline.Passed(); },
+          [&](std::size_t i, unsigned worker) { without[i] = scorers[worker].OpenAfter(steps[i].cells); });
+      std::size_t drop = without.size();
+      for (std::size_t i = 0; i < without.size(); ++i) {
+        if (without[i] < 0 || without[i] > open) continue;
+        if (drop == without.size() || without[i] < without[drop]) drop = i;
+      }
+      if (drop < without.size()) {
+        apply(steps[drop].cells);
+        open = without[drop];
+        steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(drop));
+        undone = true;
+      }
+    }
+    if (open > 0 && !deadline.Passed()) {
+      open = scorers[0].OpenAfter({});
+      states = scorers[0].LastStates();
+    }
+    if (open < 0) {
+      stopForTime();
+      break;
+    }
+    tell(open);
+  }
+
+  // Each step's open cells as the steps now stand; the full check proves the end.
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    Grid partial = grid;
+    for (std::size_t j = 0; j <= i; ++j)
+      for (const int cell : steps[j].cells) partial.cells[cell] ^= 1;
+    if (i + 1 < steps.size() && !deadline.Passed()) {
+      scorers[0].Reset(partial);
+      steps[i].openAfter = scorers[0].OpenAfter({});
+    }
+    RepairStep out;
+    for (const int cell : steps[i].cells) out.cells.push_back(GivenOf(partial, cell));
+    std::sort(out.cells.begin(), out.cells.end(), [](const Given& a, const Given& b) {
+      return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
+    out.openAfter = steps[i].openAfter;
+    result.steps.push_back(std::move(out));
+  }
+  CheckOptions check;
+  check.cancel = options.cancel;
+  // The verdict of the best grid is wanted even when the repair's own time ran out.
+  check.timeout = std::max<std::chrono::steady_clock::duration>(
+      deadline.End() - std::chrono::steady_clock::now(), std::chrono::seconds(2));
+  const CheckResult proof = Check(current, check);
+  result.verdict = proof.verdict;
+  result.undecidedReason = proof.undecidedReason;
+  return finish();
+}
+
+OpenMap OpenCellsMap(const Grid& grid, const MapOptions& options, const MapCellFn& onCell) {
+  const Deadline deadline(options.timeout, options.cancel);
+  OpenMap map;
+  map.open.assign(grid.cells.size(), kNotScored);
+  if (grid.cells.empty() || static_cast<std::int64_t>(grid.cells.size()) > kMaxRepairCells) return map;
+  const unsigned threads = ThreadsFor(options.threads);
+  Scorers scorers(grid, deadline, threads);
+  map.openNow = scorers[0].OpenAfter({});
+  if (map.openNow < 0) return map;
+  const std::vector<int> order = MapOrder(scorers[0].LastStates(), grid.width, grid.height);
+  std::mutex mutex;
+  ForEachIndex(
+      order.size(), threads, [&] { return deadline.Passed(); },
+      [&](std::size_t i, unsigned worker) {
+        const int cell = order[i];
+        const std::int64_t open = scorers[worker].OpenAfter(std::span(&cell, 1));
+        if (open < 0) return;
+        map.open[cell] = static_cast<std::int32_t>(open);
+        if (onCell) {
+          const std::lock_guard lock(mutex);
+          onCell(cell, map.open[cell]);
+        }
+      });
+  map.complete =
+      std::none_of(map.open.begin(), map.open.end(), [](std::int32_t v) { return v == kNotScored; });
+  return map;
+}
+
+std::string FormatChanges(const std::vector<Given>& changes) { return FormatGivens(changes); }
+
+std::string FormatRepairSummary(const RepairResult& result) {
+  std::string along;
+  for (const std::int64_t open : result.openAlong) {
+    if (!along.empty()) along += " -> ";
+    along += std::to_string(open);
+  }
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%.1f", result.MeanCost());
+  std::string line = "changed " + std::to_string(result.changes.size()) +
+                     (result.changes.size() == 1 ? " cell" : " cells") + ", mean visual cost " + numbers +
+                     ", open cells " + (along.empty() ? "?" : along);
+  std::snprintf(numbers, sizeof numbers, ", %.2f s\n", std::chrono::duration<double>(result.elapsed).count());
+  return line + numbers;
+}
+
+}  // namespace velmaro::puzzle
