@@ -55,7 +55,8 @@ void ForEachIndex(std::size_t count, unsigned threads, const Stop& stop, const W
 template <typename Work>
 void ParallelFor(std::size_t count, unsigned threads, const std::atomic<bool>* cancel, const Work& work) {
   ForEachIndex(
-      count, threads, [cancel] { return cancel && cancel->load(); }, [&](std::size_t i, unsigned) { work(i); });
+      count, threads, [cancel] { return cancel && cancel->load(); },
+      [&](std::size_t i, unsigned) { work(i); });
 }
 
 }  // namespace velmaro::puzzle
