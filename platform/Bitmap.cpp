@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/Errors.h"
 
@@ -360,6 +361,11 @@ void Bitmap::WriteRowBGR(int y, const std::uint8_t* bgr) {
     }
     StoreValue(row, x, lastValue);
   }
+}
+
+std::string PictureTooLargeText(std::int64_t width, std::int64_t height) {
+  return "Picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels (at most " + std::to_string(Bitmap::kMaxPixels) + ")";
 }
 
 }  // namespace velmaro

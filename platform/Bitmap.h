@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace velmaro {
@@ -49,6 +50,9 @@ class PixelStore {
   std::size_t size_ = 0;
   std::size_t mappedSize_ = 0;  // non-zero when mapped rather than from the heap
 };
+
+// The error of a picture above Bitmap::kMaxPixels, whoever finds it.
+std::string PictureTooLargeText(std::int64_t width, std::int64_t height);
 
 class Bitmap {
  public:

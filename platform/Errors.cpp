@@ -7,8 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/Bitmap.h"
-
 namespace velmaro {
 
 namespace {
@@ -71,11 +69,6 @@ std::string NotValidIntegerText(const std::string& cell) {
   std::string text = "'";
   text += Cp1251ToUtf8(cell);
   return text + "' is not a valid integer value";
-}
-
-std::string PictureTooLargeText(std::int64_t width, std::int64_t height) {
-  return "Picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels (at most " + std::to_string(Bitmap::kMaxPixels) + ")";
 }
 
 std::string TooManyScansText(int limit) {

@@ -66,8 +66,7 @@ std::string JpegErrorText(int messageNumber);                             // "JP
 std::string CannotOpenFileText(const std::string& path, int errnoValue);  // absolute path, strerror
 std::string CannotCreateFileText(const std::string& path, int errnoValue);
 std::string NotValidIntegerText(const std::string& cell);  // cell as Windows-1251 bytes
-std::string PictureTooLargeText(std::int64_t width, std::int64_t height);
-std::string TooManyScansText(int limit);  // a JPEG file that repeats its scans without end
+std::string TooManyScansText(int limit);                   // a JPEG file that repeats its scans without end
 
 // The text of the exception being handled (call inside a catch block): our errors and library errors
 // by their message, std::bad_alloc as "Out of memory".

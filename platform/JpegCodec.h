@@ -9,13 +9,13 @@
 // clang-format on
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/JpegFile.h"
 
 namespace velmaro::jpeg {
 
@@ -105,7 +105,7 @@ constexpr int kRowBatch = 16;
 struct RowTarget {
   std::uint8_t* first = nullptr;  // the picture's first row; null with a sink
   std::size_t stride = 0;         // bytes from one row to the next
-  const JpegRowSink* sink = nullptr;
+  const std::function<void(int y, const std::uint8_t* bgrx)>* sink = nullptr;  // a JpegRowSink
   bool padded = false;  // four bytes a pixel (blue, green, red, unused) instead of three
 };
 

@@ -25,14 +25,6 @@ enum class Verdict {
 
 enum class UndecidedReason { kNone, kTimeout, kTooLarge, kCancelled };
 
-// A cell given in advance; row and column count from 0.
-struct Given {
-  int row = 0;
-  int column = 0;
-  bool filled = false;
-  bool operator==(const Given&) const = default;
-};
-
 struct Difficulty {
   std::int64_t lineSolves = 0;   // runs of the line solver
   std::int64_t probes = 0;       // cells tried both ways

@@ -2,7 +2,7 @@
 // The steps of the check after line solving: probing, and the greedy search for givens.
 #include <vector>
 
-#include "puzzle/Check.h"
+#include "puzzle/Grid.h"
 #include "puzzle/Propagation.h"
 
 namespace velmaro::puzzle {

@@ -57,4 +57,12 @@ bool Satisfies(const Grid& grid, const Clues& clues);
 std::string FormatCluesText(const Clues& clues);
 std::string FormatRuns(const Runs& runs, std::string_view separator);
 
+// A cell given in advance; row and column count from 0.
+struct Given {
+  int row = 0;
+  int column = 0;
+  bool filled = false;
+  bool operator==(const Given&) const = default;
+};
+
 }  // namespace velmaro::puzzle
