@@ -13,8 +13,6 @@ namespace velmaro::cli {
 
 namespace {
 
-constexpr const char* kProgram = "velmaro-cli";
-
 // Past this a timeout is no bound at all; it also keeps the clock's arithmetic far from overflow.
 constexpr double kMaxTimeoutSeconds = 1e6;
 

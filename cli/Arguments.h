@@ -11,6 +11,8 @@
 
 namespace velmaro::cli {
 
+inline constexpr const char* kProgram = "velmaro-cli";
+
 enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert, kClues, kCheck, kSuggest, kSheet };
 
 // The puzzle subcommands take one input (a MATRIX or, for suggest, a PICTURE).

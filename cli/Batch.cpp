@@ -19,7 +19,7 @@
 #include "cli/Explanations.h"
 #include "cli/Inputs.h"
 #include "cli/Progress.h"
-#include "cli/PuzzleCommands.h"
+#include "cli/Status.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -34,11 +34,6 @@
 namespace velmaro::cli {
 
 namespace {
-
-constexpr const char* kProgram = "velmaro-cli";
-
-// A closed standard output is reported as a write error, not a silent death.
-void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 class InputRows : public RowObserver {
  public:
@@ -222,23 +217,6 @@ struct Outcome {
 
 }  // namespace
 
-void PrintError(const std::string& name, const std::string& text) {
-  const std::string line = std::string(kProgram) + ": " + Printable(name) + ": " + Printable(text) + "\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-}
-
-Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads) {
-  Bitmap picture = OpenPictureByContent(InputPath(input), threads);
-  return mustHoldPixels ? HoldingPixels(std::move(picture)) : picture;
-}
-
-Bitmap HoldingPixels(Bitmap picture) {
-  // The windows refuse these commands on an empty working picture.
-  if (picture.IsEmpty()) throw Error(texts::kNoPicture);
-  return picture;
-}
-
 int RunBatch(const Options& options, const OutputPlan& outputs) {
   const std::size_t count = options.inputs.size();
   std::vector<Outcome> outcomes(count);
@@ -355,49 +333,6 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
     return kExitStopped;
   }
   return anyFailed ? kExitFailed : kExitOk;
-}
-
-int Main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ParsedArguments parsed;
-  OutputPlan outputs;
-  try {
-    parsed = ParseArguments(args, UsableCores());
-    if (parsed.action == Action::kHelp) {
-      std::fputs(parsed.helpText.c_str(), stdout);
-      return kExitOk;
-    }
-    if (parsed.action == Action::kVersion) {
-      std::printf("%s %s\n", kProgram, VELMARO_VERSION);
-      return kExitOk;
-    }
-    try {
-      outputs = PlanOutputs(parsed.options);
-    } catch (UsageError& e) {
-      e.subcommand = parsed.options.subcommand;  // its usage is shown
-      throw;
-    }
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(),
-                 UsageText(e.subcommand).c_str());
-    return kExitUsage;
-  } catch (...) {
-    // The output folder could not be made: no input can succeed.
-    PrintError(parsed.options.output.value_or(""), WithFinalStop(CurrentErrorText()));
-    return kExitFailed;
-  }
-  if (IsPuzzleCommand(parsed.options.subcommand)) {
-    // The solver has no stop point for Ctrl-C to wait for: an interrupt ends the program as usual, and
-    // the clues file is replaced only once it is complete.
-    HandleTerminationSignals(FirstSignal::kEnds);
-    IgnoreBrokenPipes();
-    return RunPuzzleCommand(parsed.options, outputs.paths.front());
-  }
-  // Ctrl-C lets every running input end at its next row and abandon its save; a second one ends the
-  // program at once, after removing the temporary files.
-  HandleTerminationSignals(FirstSignal::kStops);
-  IgnoreBrokenPipes();
-  return RunBatch(parsed.options, outputs);
 }
 
 }  // namespace velmaro::cli

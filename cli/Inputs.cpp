@@ -1,7 +1,22 @@
 #include "cli/Inputs.h"
 
+#include "platform/Errors.h"
+#include "platform/PictureFiles.h"
+#include "platform/WindowTexts.h"
+
 namespace velmaro::cli {
 
 std::string InputPath(const std::string& input) { return input == kStandardInput ? "/dev/stdin" : input; }
+
+Bitmap OpenPicture(const std::string& input, bool mustHoldPixels, unsigned threads) {
+  Bitmap picture = OpenPictureByContent(InputPath(input), threads);
+  return mustHoldPixels ? HoldingPixels(std::move(picture)) : picture;
+}
+
+Bitmap HoldingPixels(Bitmap picture) {
+  // The windows refuse these commands on an empty working picture.
+  if (picture.IsEmpty()) throw Error(texts::kNoPicture);
+  return picture;
+}
 
 }  // namespace velmaro::cli

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Batch.h"
 #include "cli/Conversions.h"
 #include "cli/Explanations.h"
 #include "cli/Inputs.h"
 #include "cli/Outputs.h"
+#include "cli/Status.h"
 #include "imaging/MatrixRows.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"

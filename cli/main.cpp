@@ -1,3 +1,3 @@
-#include "cli/Batch.h"
+#include "cli/Main.h"
 
 int main(int argc, char** argv) { return velmaro::cli::Main(argc, argv); }

@@ -1,0 +1,70 @@
+#include "cli/Main.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/Batch.h"
+#include "cli/Explanations.h"
+#include "cli/Outputs.h"
+#include "cli/PuzzleCommands.h"
+#include "cli/Status.h"
+#include "platform/Cores.h"
+#include "platform/Errors.h"
+#include "platform/Signals.h"
+
+namespace velmaro::cli {
+
+namespace {
+
+// A closed standard output is reported as a write error, not a silent death.
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParsedArguments parsed;
+  OutputPlan outputs;
+  try {
+    parsed = ParseArguments(args, UsableCores());
+    if (parsed.action == Action::kHelp) {
+      std::fputs(parsed.helpText.c_str(), stdout);
+      return kExitOk;
+    }
+    if (parsed.action == Action::kVersion) {
+      std::printf("%s %s\n", kProgram, VELMARO_VERSION);
+      return kExitOk;
+    }
+    try {
+      outputs = PlanOutputs(parsed.options);
+    } catch (UsageError& e) {
+      e.subcommand = parsed.options.subcommand;  // its usage is shown
+      throw;
+    }
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(),
+                 UsageText(e.subcommand).c_str());
+    return kExitUsage;
+  } catch (...) {
+    // The output folder could not be made: no input can succeed.
+    PrintError(parsed.options.output.value_or(""), WithFinalStop(CurrentErrorText()));
+    return kExitFailed;
+  }
+  if (IsPuzzleCommand(parsed.options.subcommand)) {
+    // The solver has no stop point for Ctrl-C to wait for: an interrupt ends the program as usual, and
+    // the clues file is replaced only once it is complete.
+    HandleTerminationSignals(FirstSignal::kEnds);
+    IgnoreBrokenPipes();
+    return RunPuzzleCommand(parsed.options, outputs.paths.front());
+  }
+  // Ctrl-C lets every running input end at its next row and abandon its save; a second one ends the
+  // program at once, after removing the temporary files.
+  HandleTerminationSignals(FirstSignal::kStops);
+  IgnoreBrokenPipes();
+  return RunBatch(parsed.options, outputs);
+}
+
+}  // namespace velmaro::cli

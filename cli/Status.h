@@ -1,0 +1,17 @@
+#pragma once
+// What the program returns, and how it reports a failing input.
+#include <string>
+
+#include "cli/Arguments.h"  // kProgram
+
+namespace velmaro::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitStopped = 130;  // the shell's code for an interrupt
+
+// "velmaro-cli: NAME: TEXT" on standard error, control bytes shown as escapes so it stays one line.
+void PrintError(const std::string& name, const std::string& text);
+
+}  // namespace velmaro::cli
