@@ -86,13 +86,27 @@ OutputPlan PlanOutputs(const Options& options) {
     plan.paths = {out};
   } else {
     const char* extension = matrix ? ".txt" : plan.format == PictureFileFormat::Jpeg ? ".jpg" : ".bmp";
-    std::map<std::string, std::size_t> taken;
+    std::map<std::string, std::size_t> byName;
+    // Names that differ may still be one file, through a link (symbolic or hard): one result would be
+    // lost. Devices such as /dev/null take any number of writers.
+    std::map<std::pair<dev_t, ino_t>, std::size_t> byFile;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       std::string path = InFolder(out, BaseName(inputs[i]) + extension);
-      const auto [at, fresh] = taken.emplace(path, i);
-      if (!fresh)
-        throw UsageError("'" + inputs[at->second] + "' and '" + inputs[i] + "' would both be written to '" +
-                         path + "'");
+      auto [at, fresh] = byName.emplace(path, i);
+      std::size_t other = at->second;
+      struct stat target {};
+      if (fresh && ::stat(path.c_str(), &target) == 0 && !S_ISDIR(target.st_mode) &&
+          !S_ISCHR(target.st_mode)) {
+        const auto [same, unique] = byFile.emplace(std::pair{target.st_dev, target.st_ino}, i);
+        fresh = unique;
+        other = same->second;
+      }
+      if (!fresh) {
+        std::string text =
+            "'" + inputs[other] + "' and '" + inputs[i] + "' would both be written to '" + path + "'";
+        if (plan.paths[other] != path) text += " ('" + plan.paths[other] + "' is the same file)";
+        throw UsageError(text);
+      }
       plan.paths.push_back(std::move(path));
     }
     if (!exists) {

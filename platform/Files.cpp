@@ -5,6 +5,7 @@
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -212,9 +215,8 @@ struct PendingFile::State {
     }
   }
 
-  // The first half of a commit by rename: the file becomes what the old one was, and its data starts on
-  // its way to the disk, so that flushing many such files after one another waits about once.
-  void PrepareReplace() {
+  // The file becomes what the old one was, its data reaches the disk, then it takes the target's name.
+  void CommitReplace() {
     if (existed) {
       // Root may give the file back to its owner; anyone may keep a group they belong to.
       if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
@@ -223,14 +225,7 @@ struct PendingFile::State {
       }
       ::fchmod(fd, old.st_mode & 07777);
     }
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  }
-
-  // 0, or why the data could not be flushed.
-  int FlushData() const { return ::fsync(fd) == 0 ? 0 : errno; }
-
-  void FinishReplace(int flushError) {
-    if (flushError != 0) throw StreamWriteError(path, flushError);
+    if (::fsync(fd) != 0) throw StreamWriteError(path, errno);
     const bool hold = existed && HoldingKeepsRenameAtomic(fd);
     const int closed = ::close(fd);
     fd = -1;
@@ -402,8 +397,7 @@ void PendingFile::Commit() {
         break;
       }
       case Mode::kReplace:
-        s.PrepareReplace();
-        s.FinishReplace(s.FlushData());
+        s.CommitReplace();
         break;
       case Mode::kInPlace:
         s.CommitInPlace();
@@ -442,97 +436,57 @@ struct SaveBatch::Queue {
   struct Item {
     PendingFile file;
     std::function<void(std::exception_ptr)> done;
-    std::exception_ptr error;
   };
-  // Each waiting save holds an open file; well below the usual limit of 1024 open files.
-  static constexpr std::size_t kMaxWaiting = 64;
-  // One thread flushes a group while the next one gathers behind it.
-  static constexpr std::size_t kThreads = 2;
-  // A flush costs about the same for one file as for many: a lone save waits this long for company,
-  // so that saves made one after another (one core, -j 1) still share their flushes.
-  static constexpr std::size_t kGroup = 16;
-  static constexpr std::chrono::milliseconds kGather{2};
+  // Flushes of different files overlap on the disk (a journal commit takes every file flushed
+  // meanwhile), so a few at once cost about what one does.
+  static constexpr std::size_t kThreads = 8;
 
   std::mutex mutex;
   std::condition_variable work;  // committing threads: saves wait, or the batch finishes
   std::condition_variable room;  // threads handing over saves: the queue has room
-  std::vector<Item> waiting;
-  std::size_t blocked = 0;  // threads waiting for room
+  std::deque<Item> waiting;
+  std::size_t capacity = WaitingRoom();
+  std::size_t idle = 0;  // committing threads waiting for work
   bool finishing = false;
   std::vector<std::thread> threads;
   std::set<std::string> folders;
 
+  // Each waiting save holds an open file, as does each one being committed (and, briefly, its folder
+  // and the file it replaces). Half of what the process may still open is left to the inputs and
+  // outputs being made, so a low limit (ulimit -n) makes the batch wait, not its saves fail.
+  static std::size_t WaitingRoom() {
+    rlimit limit{};
+    rlim_t allowed = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) allowed = limit.rlim_cur;
+    std::size_t open = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+         it.increment(error))
+      ++open;
+    const std::size_t free = allowed > open ? static_cast<std::size_t>(allowed) - open : 0;
+    const std::size_t committing = 3 * kThreads;
+    return std::clamp<std::size_t>(free / 2 > committing ? free / 2 - committing : 0, 1, 64);
+  }
+
   void Run() {
+    std::unique_lock lock(mutex);
     for (;;) {
-      std::vector<Item> group;
-      bool wake = false;
-      {
-        std::unique_lock lock(mutex);
-        work.wait(lock, [&] { return finishing || !waiting.empty(); });
-        if (waiting.empty()) return;
-        work.wait_for(lock, kGather, [&] { return finishing || waiting.size() >= kGroup; });
-        group.swap(waiting);
-        wake = blocked > 0;
-      }
-      if (wake) room.notify_all();
-      CommitGroup(group);
-    }
-  }
-
-  // The data of every file of the group reaches the disk before any of them takes its name. Flushing
-  // the whole file system once costs about what one file's flush does, so a group shares one; a single
-  // file flushes only itself, since the other programs' data need not wait for it.
-  static void FlushGroup(std::vector<Item>& group, std::vector<int>& flushErrors) {
-    std::vector<std::size_t> replaced;
-    for (std::size_t i = 0; i < group.size(); ++i)
-      if (!group[i].error && group[i].file.state_->mode == Mode::kReplace) replaced.push_back(i);
-    if (replaced.size() >= 2) {
-      std::vector<dev_t> synced, failed;
-      for (const std::size_t i : replaced) {
-        const PendingFile::State& s = *group[i].file.state_;
-        struct stat st {};
-        if (::fstat(s.fd, &st) != 0) continue;
-        if (std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
-          synced.push_back(st.st_dev);
-          if (::syncfs(s.fd) != 0) failed.push_back(st.st_dev);
-        }
-        // A failure may be another file's: each file of that file system tells its own.
-        if (std::find(failed.begin(), failed.end(), st.st_dev) == failed.end()) flushErrors[i] = -1;
-      }
-    }
-    for (const std::size_t i : replaced)
-      flushErrors[i] = flushErrors[i] == -1 ? 0 : group[i].file.state_->FlushData();
-  }
-
-  static void CommitGroup(std::vector<Item>& group) {
-    for (Item& item : group) {
-      PendingFile::State& s = *item.file.state_;
-      if (s.mode != Mode::kReplace) continue;
+      ++idle;
+      work.wait(lock, [&] { return finishing || !waiting.empty(); });
+      --idle;
+      if (waiting.empty()) return;
+      Item item = std::move(waiting.front());
+      waiting.pop_front();
+      lock.unlock();
+      room.notify_one();
+      std::exception_ptr error;
       try {
-        s.PrepareReplace();
+        item.file.Commit();
       } catch (...) {
-        item.error = std::current_exception();
+        error = std::current_exception();
       }
-    }
-    std::vector<int> flushErrors(group.size(), 0);  // per save: 0, or why its data is not on the disk
-    FlushGroup(group, flushErrors);
-    for (std::size_t i = 0; i < group.size(); ++i) {
-      Item& item = group[i];
-      if (!item.error) {
-        try {
-          PendingFile::State& s = *item.file.state_;
-          if (s.mode == Mode::kReplace) {
-            s.FinishReplace(flushErrors[i]);
-            item.file.state_.reset();
-          } else {
-            item.file.Commit();
-          }
-        } catch (...) {
-          item.error = std::current_exception();
-        }
-      }
-      item.file.Abandon();
-      item.done(item.error);
+      item.done(error);
+      lock.lock();
     }
   }
 };
@@ -544,21 +498,15 @@ SaveBatch::~SaveBatch() { Finish(); }
 void SaveBatch::Commit(PendingFile file, std::function<void(std::exception_ptr)> done) {
   file.state_->batch = this;
   Queue& q = *queue_;
-  bool wake = false;
   {
     std::unique_lock lock(q.mutex);
-    if (q.threads.empty())
-      for (std::size_t t = 0; t < Queue::kThreads; ++t) q.threads.emplace_back([&q] { q.Run(); });
-    if (q.waiting.size() >= Queue::kMaxWaiting) {
-      ++q.blocked;
-      q.room.wait(lock, [&] { return q.waiting.size() < Queue::kMaxWaiting; });
-      --q.blocked;
-    }
-    q.waiting.push_back({std::move(file), std::move(done), nullptr});
-    // A committing thread that is awake takes what was added meanwhile.
-    wake = q.waiting.size() == 1 || q.waiting.size() == Queue::kGroup;
+    q.room.wait(lock, [&] { return q.waiting.size() < q.capacity; });
+    q.waiting.push_back({std::move(file), std::move(done)});
+    // A thread more only when every one there is busy: a lone save starts one.
+    if (q.idle < q.waiting.size() && q.threads.size() < Queue::kThreads)
+      q.threads.emplace_back([&q] { q.Run(); });
   }
-  if (wake) q.work.notify_one();
+  q.work.notify_one();
 }
 
 void SaveBatch::Finish() noexcept {

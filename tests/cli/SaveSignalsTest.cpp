@@ -2,6 +2,7 @@
 // not replace, signals that end a batch while it writes, and a FIFO that nobody reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 // velmaro-cli started in `folder`, for a test that signals it.
 class Running {
  public:
-  Running(const std::vector<std::string>& args, const std::string& folder) {
+  // `openFiles`: the child's limit of open files, as `ulimit -n` sets it (0: as inherited).
+  Running(const std::vector<std::string>& args, const std::string& folder, rlim_t openFiles = 0) {
     const std::string program = VELMARO_BINARY_DIR "/cli/velmaro-cli";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -37,6 +39,8 @@ class Running {
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(folder.c_str()) != 0) ::_exit(127);
+      const rlimit limit{openFiles, openFiles};
+      if (openFiles != 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(127);
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);
       ::dup2(null, STDERR_FILENO);
@@ -155,6 +159,53 @@ TEST(CliSaves, AReadOnlyFileAndADanglingLinkAreRefusedUntouched) {
   EXPECT_EQ(ReadText(dir + "/locked.bmp"), "old");
   EXPECT_FALSE(fs::exists(dir + "/nowhere"));
   EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
+}
+
+// Two outputs that are one file would leave one result, and report both as saved.
+TEST(CliSaves, OutputsThatAreOneFileThroughALinkAreRefusedUntouched) {
+  const std::string dir = TempDir();
+  WriteBmpFile(dir + "/x.bmp", Picture({{kBlack}}));
+  WriteBmpFile(dir + "/y.bmp", Picture({{kWhite}}));
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    fs::remove_all(dir + "/o");
+    fs::create_directory(dir + "/o");
+    WriteText(dir + "/o/y.txt", "old");
+    const std::string x = dir + "/o/x.txt";
+    ASSERT_EQ(hard ? ::link((dir + "/o/y.txt").c_str(), x.c_str()) : ::symlink("y.txt", x.c_str()), 0);
+    const CliResult r = RunCli({"matrix", "-j", "8", "y.bmp", "x.bmp", "-o", "o"}, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.left(r.err.indexOf('\n') + 1).toStdString(),
+              "velmaro-cli: 'y.bmp' and 'x.bmp' would both be written to 'o/x.txt' ('o/y.txt' is the same "
+              "file)\n");
+    EXPECT_EQ(ReadText(dir + "/o/y.txt"), "old");
+    EXPECT_EQ(TemporaryFiles(dir + "/o"), std::vector<std::string>{});
+  }
+  // Names that reach a device may share it.
+  fs::create_directory(dir + "/null");
+  for (const char* name : {"/null/x.txt", "/null/y.txt"})
+    ASSERT_EQ(::symlink("/dev/null", (dir + name).c_str()), 0);
+  const CliResult r = RunCli({"matrix", "x.bmp", "y.bmp", "-o", "null"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+}
+
+// Waiting saves hold open files; a low limit of them makes the batch wait, not fail.
+TEST(CliSaves, ABatchUnderALowLimitOfOpenFilesSavesEveryFile) {
+  const std::string dir = TempDir();
+  WriteBmpFile(dir + "/p.bmp", Picture({{kBlack}}));
+  std::vector<std::string> args{"convert"};
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = Numbered(i);
+    fs::copy_file(dir + "/p.bmp", dir + "/" + name);
+    args.push_back(name);
+  }
+  for (const char* a : {"-o", "out", "-j", "8", "-q"}) args.push_back(a);
+  Running cli(args, dir, 128);
+  const int status = cli.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir + "/out")) files += fs::file_size(entry) > 0;
+  EXPECT_EQ(files, 2000u);
 }
 
 TEST(CliSaves, SignalsThatEndABatchLeaveNoTemporaryFile) {
