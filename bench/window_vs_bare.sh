@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The window's start-up beside a bare Qt main window (bench/bare_window.cpp), under one Xvfb, on one core
 # and on all: from starting the program to the map of its first window, as the X server reports it
-# (xev on the root window), then the resident memory and threads once it has rested half a second. The
-# two start in turn round by round; the ratio is taken per round and its median quoted with its spread.
+# (xev on the root window), then the resident memory and threads once it has rested half a second. Two
+# peers: the bare window, and the bare window with a menu bar, a label and a button (--text), which loads
+# fonts and lays out text as ours must. The three start in turn round by round; each ratio is taken per
+# round and its median quoted with its spread.
 #
 #   bench/window_vs_bare.sh [BUILD_DIR] [ROUNDS]   BUILD_DIR holds app/velmaro and bench/bare_window
 #                                                  (default build-bench, 15 rounds)
-# Goals: start-up at most 1.5 x the bare window; memory at rest at most 1.2 x.
+# Goals: start-up at most 1.5 x the bare window; memory at rest at most 1.2 x (both against the plain one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
@@ -28,9 +30,9 @@ sys.path.insert(0, os.environ["VELMARO_SCRIPTS"])
 from xserver import WatchedServer
 
 with WatchedServer() as x:
-    def start(program):
+    def start(command):
         begin = time.perf_counter()
-        child = subprocess.Popen([program], env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        child = subprocess.Popen(command, env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not x.wait_for_map():
             child.kill()
             sys.exit("xev stopped watching the root window")
@@ -42,25 +44,33 @@ with WatchedServer() as x:
         child.wait()
         return mapped, rss, threads
 
-    start(ours), start(bare)  # warms the file cache and the font cache
+    peers = [("bare", [bare]), ("bare with text", [bare, "--text"])]
+    for command in [[ours]] + [p for _, p in peers]:
+        start(command)  # warms the file cache and the font cache
     rows = []
     for r in range(rounds):
-        if r % 2 == 0:
-            a = start(ours); b = start(bare)
-        else:
-            b = start(bare); a = start(ours)
-        rows.append((a, b))
-    ratio = [a[0] / b[0] for a, b in rows]
-    memory = [a[1] / b[1] for a, b in rows]
-    med = lambda values: statistics.median(values)
-    print(f"{cores:>5}  start {med([a[0] for a, _ in rows]) * 1e3:6.1f} ms vs {med([b[0] for _, b in rows]) * 1e3:6.1f} ms"
-          f"  ratio {med(ratio):.2f} [{min(ratio):.2f}-{max(ratio):.2f}] (goal 1.5)"
-          f"  |  rest {med([a[1] for a, _ in rows]) / 2**20:5.1f} MiB, {rows[-1][0][2]} threads vs"
-          f" {med([b[1] for _, b in rows]) / 2**20:5.1f} MiB, {rows[-1][1][2]} threads"
-          f"  ratio {med(memory):.2f} [{min(memory):.2f}-{max(memory):.2f}] (goal 1.2)", flush=True)
+        # Each takes every place in the order in turn, so none always follows the same one.
+        order = [0, 1, 2][r % 3:] + [0, 1, 2][:r % 3]
+        runs = {}
+        for k in order:
+            runs[k] = start([ours] if k == 0 else peers[k - 1][1])
+        rows.append(runs)
+    med = statistics.median
+    a = [row[0] for row in rows]
+    print(f"{cores:>5}  ours: start {med([t[0] for t in a]) * 1e3:6.1f} ms, rest {med([t[1] for t in a]) / 2**20:5.1f} MiB,"
+          f" {a[-1][2]} threads", flush=True)
+    for k, (name, _) in enumerate(peers, 1):
+        b = [row[k] for row in rows]
+        ratio = [row[0][0] / row[k][0] for row in rows]
+        memory = [row[0][1] / row[k][1] for row in rows]
+        goal = "  (goals 1.5, 1.2)" if k == 1 else ""
+        print(f"       vs {name:<15} start {med([t[0] for t in b]) * 1e3:6.1f} ms, ratio {med(ratio):.2f}"
+              f" [{min(ratio):.2f}-{max(ratio):.2f}]  |  rest {med([t[1] for t in b]) / 2**20:5.1f} MiB,"
+              f" {b[-1][2]} threads, ratio {med(memory):.2f} [{min(memory):.2f}-{max(memory):.2f}]{goal}",
+              flush=True)
 EOF
 all=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0)))))')
-echo "cores  window start to its map, ours vs a bare Qt window; memory at rest"
+echo "cores  window start to its map, ours vs a bare Qt window and one with text; memory at rest"
 for cpus in "${all%%,*}" "$all"; do
   VELMARO_SCRIPTS=$root/scripts taskset -c "$cpus" python3 "$work/window.py" "$build/app/velmaro" "$build/bench/bare_window" "$rounds"
 done
