@@ -13,12 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -215,8 +213,9 @@ struct PendingFile::State {
     }
   }
 
-  // The file becomes what the old one was, its data reaches the disk, then it takes the target's name.
-  void CommitReplace() {
+  // The first half of a commit by rename: the file becomes what the old one was, and its data starts on
+  // its way to the disk, so that flushing many such files after one another waits about once.
+  void PrepareReplace() {
     if (existed) {
       // Root may give the file back to its owner; anyone may keep a group they belong to.
       if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
@@ -225,7 +224,14 @@ struct PendingFile::State {
       }
       ::fchmod(fd, old.st_mode & 07777);
     }
-    if (::fsync(fd) != 0) throw StreamWriteError(path, errno);
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
+  // 0, or why the data could not be flushed.
+  int FlushData() const { return ::fsync(fd) == 0 ? 0 : errno; }
+
+  void FinishReplace(int flushError) {
+    if (flushError != 0) throw StreamWriteError(path, flushError);
     const bool hold = existed && HoldingKeepsRenameAtomic(fd);
     const int closed = ::close(fd);
     fd = -1;
@@ -397,7 +403,8 @@ void PendingFile::Commit() {
         break;
       }
       case Mode::kReplace:
-        s.CommitReplace();
+        s.PrepareReplace();
+        s.FinishReplace(s.FlushData());
         break;
       case Mode::kInPlace:
         s.CommitInPlace();
@@ -436,25 +443,26 @@ struct SaveBatch::Queue {
   struct Item {
     PendingFile file;
     std::function<void(std::exception_ptr)> done;
+    std::exception_ptr error;
   };
-  // Flushes of different files overlap on the disk (a journal commit takes every file flushed
-  // meanwhile), so a few at once cost about what one does.
-  static constexpr std::size_t kThreads = 8;
+  // One thread flushes a group while the saves handed over meanwhile wait for the next one.
+  static constexpr std::size_t kThreads = 2;
 
   std::mutex mutex;
   std::condition_variable work;  // committing threads: saves wait, or the batch finishes
-  std::condition_variable room;  // threads handing over saves: the queue has room
-  std::deque<Item> waiting;
-  std::size_t capacity = WaitingRoom();
-  std::size_t idle = 0;  // committing threads waiting for work
+  std::condition_variable room;  // threads handing over saves: the batch holds fewer files
+  std::vector<Item> waiting;
+  std::size_t holding = 0;  // saves handed over and not yet done, each an open file
+  const std::size_t capacity = Capacity();
   bool finishing = false;
   std::vector<std::thread> threads;
   std::set<std::string> folders;
 
-  // Each waiting save holds an open file, as does each one being committed (and, briefly, its folder
-  // and the file it replaces). Half of what the process may still open is left to the inputs and
-  // outputs being made, so a low limit (ulimit -n) makes the batch wait, not its saves fail.
-  static std::size_t WaitingRoom() {
+  // How many saves the batch may hold, waiting or being committed, each an open file (a committing
+  // thread opens two more for a moment: the replaced file and the folder). Half of what the process may
+  // still open is left to the inputs and outputs being made, so a low limit (ulimit -n) makes the
+  // batch wait instead of its saves failing.
+  static std::size_t Capacity() {
     rlimit limit{};
     rlim_t allowed = 1024;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) allowed = limit.rlim_cur;
@@ -464,29 +472,87 @@ struct SaveBatch::Queue {
          it.increment(error))
       ++open;
     const std::size_t free = allowed > open ? static_cast<std::size_t>(allowed) - open : 0;
-    const std::size_t committing = 3 * kThreads;
-    return std::clamp<std::size_t>(free / 2 > committing ? free / 2 - committing : 0, 1, 64);
+    const std::size_t transient = 2 * kThreads;
+    return std::clamp<std::size_t>(free / 2 > transient ? free / 2 - transient : 0, 1, 192);
   }
 
   void Run() {
-    std::unique_lock lock(mutex);
     for (;;) {
-      ++idle;
-      work.wait(lock, [&] { return finishing || !waiting.empty(); });
-      --idle;
-      if (waiting.empty()) return;
-      Item item = std::move(waiting.front());
-      waiting.pop_front();
-      lock.unlock();
-      room.notify_one();
-      std::exception_ptr error;
-      try {
-        item.file.Commit();
-      } catch (...) {
-        error = std::current_exception();
+      std::vector<Item> group;
+      {
+        std::unique_lock lock(mutex);
+        work.wait(lock, [&] { return finishing || !waiting.empty(); });
+        if (waiting.empty()) return;
+        // No wait for company: the saves that came while the other thread flushed make the group.
+        group.swap(waiting);
       }
-      item.done(error);
-      lock.lock();
+      CommitGroup(group);
+    }
+  }
+
+  void Done(Item& item) {
+    item.file.Abandon();
+    item.done(item.error);
+    {
+      const std::lock_guard lock(mutex);
+      --holding;
+    }
+    room.notify_one();
+  }
+
+  // The data of every file of the group reaches the disk before any of them takes its name. Flushing
+  // the whole file system once costs about what one file's flush does, so a group shares one; a single
+  // file flushes only itself, since the other programs' data need not wait for it.
+  static void FlushGroup(std::vector<Item>& group, std::vector<int>& flushErrors) {
+    std::vector<std::size_t> replaced;
+    for (std::size_t i = 0; i < group.size(); ++i)
+      if (!group[i].error && group[i].file.state_->mode == Mode::kReplace) replaced.push_back(i);
+    if (replaced.size() >= 2) {
+      std::vector<dev_t> synced, failed;
+      for (const std::size_t i : replaced) {
+        const PendingFile::State& s = *group[i].file.state_;
+        struct stat st {};
+        if (::fstat(s.fd, &st) != 0) continue;
+        if (std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
+          synced.push_back(st.st_dev);
+          if (::syncfs(s.fd) != 0) failed.push_back(st.st_dev);
+        }
+        // A failure may be another file's: each file of that file system tells its own.
+        if (std::find(failed.begin(), failed.end(), st.st_dev) == failed.end()) flushErrors[i] = -1;
+      }
+    }
+    for (const std::size_t i : replaced)
+      flushErrors[i] = flushErrors[i] == -1 ? 0 : group[i].file.state_->FlushData();
+  }
+
+  void CommitGroup(std::vector<Item>& group) {
+    for (Item& item : group) {
+      PendingFile::State& s = *item.file.state_;
+      if (s.mode != Mode::kReplace) continue;
+      try {
+        s.PrepareReplace();
+      } catch (...) {
+        item.error = std::current_exception();
+      }
+    }
+    std::vector<int> flushErrors(group.size(), 0);  // per save: 0, or why its data is not on the disk
+    FlushGroup(group, flushErrors);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      Item& item = group[i];
+      if (!item.error) {
+        try {
+          PendingFile::State& s = *item.file.state_;
+          if (s.mode == Mode::kReplace) {
+            s.FinishReplace(flushErrors[i]);
+            item.file.state_.reset();
+          } else {
+            item.file.Commit();
+          }
+        } catch (...) {
+          item.error = std::current_exception();
+        }
+      }
+      Done(item);
     }
   }
 };
@@ -498,15 +564,18 @@ SaveBatch::~SaveBatch() { Finish(); }
 void SaveBatch::Commit(PendingFile file, std::function<void(std::exception_ptr)> done) {
   file.state_->batch = this;
   Queue& q = *queue_;
+  bool wake = false;
   {
     std::unique_lock lock(q.mutex);
-    q.room.wait(lock, [&] { return q.waiting.size() < q.capacity; });
-    q.waiting.push_back({std::move(file), std::move(done)});
-    // A thread more only when every one there is busy: a lone save starts one.
-    if (q.idle < q.waiting.size() && q.threads.size() < Queue::kThreads)
-      q.threads.emplace_back([&q] { q.Run(); });
+    if (q.threads.empty())
+      for (std::size_t t = 0; t < Queue::kThreads; ++t) q.threads.emplace_back([&q] { q.Run(); });
+    q.room.wait(lock, [&] { return q.holding < q.capacity; });
+    ++q.holding;
+    q.waiting.push_back({std::move(file), std::move(done), nullptr});
+    // A committing thread that is awake takes what was added meanwhile.
+    wake = q.waiting.size() == 1;
   }
-  q.work.notify_one();
+  if (wake) q.work.notify_one();
 }
 
 void SaveBatch::Finish() noexcept {

@@ -64,10 +64,13 @@ class PendingFile {
   std::unique_ptr<State> state_;
 };
 
-// Many saves at once: the saves handed to Commit are committed on a few threads of the batch's own, so
-// the flushes of several files wait on the disk together while the caller goes on making the next ones.
-// Each file is flushed on its own (its error is its own); each folder is flushed once, at Finish. The
-// saves of one batch go to different files. Safe to share between threads.
+// Many saves at once, made durable together, since flushing each file and its folder on its own costs a
+// batch of small files several times its work. The saves handed to Commit are committed on threads of
+// the batch's own, each taking every save that waits: the data of such a group reaches the disk by one
+// flush of its file system (a group of one flushes only its file), before any of them is renamed; where
+// that flush fails, each file is flushed on its own, so a failure is reported for its save alone. No save
+// waits for company: a group is what came while the other thread flushed. Each folder is flushed once,
+// at Finish. The saves of one batch go to different files. Safe to share between threads.
 class SaveBatch {
  public:
   SaveBatch();
@@ -76,8 +79,8 @@ class SaveBatch {
   SaveBatch& operator=(const SaveBatch&) = delete;
 
   // `done` is called on a thread of the batch once `file` is committed (nullptr) or has failed (the error,
-  // the old file kept). Waits while many saves are queued, each holding an open file: how many may
-  // wait follows the limit of open files.
+  // the old file kept). Waits while the batch holds many saves, each an open file: how many follows the
+  // limit of open files (RLIMIT_NOFILE).
   void Commit(PendingFile file, std::function<void(std::exception_ptr)> done);
   // Waits until every save handed over is done, then flushes each folder of the batch. Call it once no
   // thread hands over saves any more; the batch may be used again after.
