@@ -5,6 +5,8 @@
 # each folder once per batch. Goal: flushed / not flushed <= 1.10.
 #
 #   bench/save_sync.sh [VELMARO_CLI] [ROUNDS]   (default build/cli/velmaro-cli, 11 rounds)
+#   VS=OTHER_CLI bench/save_sync.sh ...          also another build in the same rounds, flushed, and the
+#                                                ratio of their times (another way of flushing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli=$(realpath "${1:-$root/build/cli/velmaro-cli}")
@@ -38,38 +40,50 @@ fi
 
 cat >"$out/pairs.py" <<'PY'
 import os, statistics, subprocess, sys, time
-cli, rounds, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+cli, rounds, out, vs = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 cores = len(os.sched_getaffinity(0))
 inputs = sorted(f"{out}/in/{n}" for n in os.listdir(f"{out}/in"))
-command = [cli, "convert", *inputs, "-o", f"{out}/result", "-j", str(cores), "-q"]
 plain = dict(os.environ)
 nosync = dict(os.environ, LD_PRELOAD=f"{out}/nosync.so")
+# Each kind of run replaces its own 1000 outputs.
+kinds = [(cli, plain, "result"), (cli, nosync, "result-nosync")] + ([(vs, plain, "result-vs")] if vs else [])
 
-def run(env):
+def run(kind):
+    program, env, folder = kinds[kind]
     start = time.perf_counter()
-    subprocess.run(command, env=env, check=True)
+    subprocess.run([program, "convert", *inputs, "-o", f"{out}/{folder}", "-j", str(cores), "-q"], env=env,
+                   check=True)
     return time.perf_counter() - start
 
-run(plain), run(nosync)  # every output exists from now on, so each run replaces 1000 files
-synced, unsynced, ratios = [], [], []
+for k in range(len(kinds)):
+    run(k)  # every output exists from now on, so each run replaces 1000 files
+times = [[] for _ in kinds]
 for r in range(rounds):
-    if r % 2:
-        b = run(nosync); a = run(plain)
-    else:
-        a = run(plain); b = run(nosync)
-    synced.append(a); unsynced.append(b); ratios.append(a / b)
-ratio = statistics.median(ratios)
-ok = ratio <= 1.10
-print(f"{cores:>5}{statistics.median(synced) * 1e3:>12.1f}{statistics.median(unsynced) * 1e3:>14.1f}"
-      f"{ratio:>8.2f}{f'[{min(ratios):.2f}-{max(ratios):.2f}]':>15}  {'ok' if ok else 'MISSED'}", flush=True)
+    # Each kind takes every place in the order in turn.
+    order = list(range(len(kinds)))
+    for k in order[r % len(order):] + order[:r % len(order)]:
+        times[k].append(run(k))
+
+def spread(values):
+    return f"{statistics.median(values):.2f} [{min(values):.2f}-{max(values):.2f}]"
+
+ratios = [a / b for a, b in zip(times[0], times[1])]
+ok = statistics.median(ratios) <= 1.10
+line = (f"{cores:>5}{statistics.median(times[0]) * 1e3:>12.1f}{statistics.median(times[1]) * 1e3:>14.1f}"
+        f"{spread(ratios):>20}  {'ok' if ok else 'MISSED'}")
+if vs:
+    line += (f"  |  other {statistics.median(times[2]) * 1e3:.1f} ms, other / no flush "
+             f"{spread([a / b for a, b in zip(times[2], times[1])])}, ours / other "
+             f"{spread([a / b for a, b in zip(times[0], times[2])])}")
+print(line, flush=True)
 sys.exit(0 if ok else 1)
 PY
 
 echo "1000 bitmaps of 64 x 48, convert into a folder on the disk; $rounds rounds, median of per-round ratios"
-printf '%5s%12s%14s%8s%15s\n' cores "flushed ms" "no flush ms" ratio spread
+printf '%5s%12s%14s%20s\n' cores "flushed ms" "no flush ms" "ratio [spread]"
 all=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0)))))')
 status=0
 for cpus in "${all%%,*}" "$all"; do
-  taskset -c "$cpus" python3 "$out/pairs.py" "$cli" "$rounds" "$out" || status=1
+  taskset -c "$cpus" python3 "$out/pairs.py" "$cli" "$rounds" "$out" "${VS:+$(realpath "$VS")}" || status=1
 done
 exit $status
