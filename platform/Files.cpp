@@ -453,6 +453,7 @@ struct SaveBatch::Queue {
   std::condition_variable room;  // threads handing over saves: the batch holds fewer files
   std::vector<Item> waiting;
   std::size_t holding = 0;  // saves handed over and not yet done, each an open file
+  std::size_t idle = 0;     // committing threads waiting for saves
   const std::size_t capacity = Capacity();
   bool finishing = false;
   std::vector<std::thread> threads;
@@ -481,7 +482,9 @@ struct SaveBatch::Queue {
       std::vector<Item> group;
       {
         std::unique_lock lock(mutex);
+        ++idle;
         work.wait(lock, [&] { return finishing || !waiting.empty(); });
+        --idle;
         if (waiting.empty()) return;
         // No wait for company: the saves that came while the other thread flushed make the group.
         group.swap(waiting);
@@ -567,9 +570,9 @@ void SaveBatch::Commit(PendingFile file, std::function<void(std::exception_ptr)>
   bool wake = false;
   {
     std::unique_lock lock(q.mutex);
-    if (q.threads.empty())
-      for (std::size_t t = 0; t < Queue::kThreads; ++t) q.threads.emplace_back([&q] { q.Run(); });
     q.room.wait(lock, [&] { return q.holding < q.capacity; });
+    // The second thread only once the first is busy: a lone save starts one.
+    if (q.idle == 0 && q.threads.size() < Queue::kThreads) q.threads.emplace_back([&q] { q.Run(); });
     ++q.holding;
     q.waiting.push_back({std::move(file), std::move(done), nullptr});
     // A committing thread that is awake takes what was added meanwhile.
