@@ -114,6 +114,8 @@ enum class Opt {
   kCell,
   kDpi,
   kSolution,
+  kPicture,
+  kMaxChanges,
   kHelp,
   kVersion,
 };
@@ -196,9 +198,11 @@ const OptionEntry kOptions[] = {
     {Opt::kTimeout, "", "--timeout", "S",
      "seconds for each verdict: of check, and of each threshold of suggest\n"
      "(default 10); finding the givens takes at most as long again. clues\n"
-     "and sheet: for finding a solution that the file does not hold",
+     "and sheet: for finding a solution that the file does not hold. fix: for\n"
+     "the whole repair (default 60)",
      [](Options& o, const std::string& name, const std::string& value) {
        o.timeout = SecondsValue(name, value);
+       o.timeoutGiven = true;
      }},
     {Opt::kGivens, "", "--givens", nullptr,
      "check: the cells to give away that make the puzzle unique and\n"
@@ -222,7 +226,8 @@ const OptionEntry kOptions[] = {
        o.to = static_cast<int>(IntegerValue(name, value, 1, 255, "1 to 255"));
      }},
     {Opt::kJobs, "-j", "--jobs", "N",
-     "inputs converted at once, or suggest's thresholds checked at once\n(default: all cores)",
+     "inputs converted at once, suggest's thresholds checked at once, or\n"
+     "fix's candidate cells scored at once (default: all cores)",
      [](Options& o, const std::string& name, const std::string& value) {
        o.jobs = static_cast<unsigned>(IntegerValue(name, value, 1, 4096, "1 to 4096"));
      }},
@@ -265,6 +270,17 @@ const OptionEntry kOptions[] = {
      "sheet: the solution too, on a page of its own (PDF) or in OUT-solution.svg\n"
      "or OUT-solution.png",
      [](Options& o, const std::string&, const std::string&) { o.solution = true; }},
+    {Opt::kPicture, "", "--picture", "PICTURE",
+     "fix: the picture the matrix was made from at -t N, one pixel per cell:\n"
+     "the cells whose grey lies nearest the threshold change first",
+     [](Options& o, const std::string& name, const std::string& value) {
+       if (value.empty()) throw UsageError(name + " needs a picture file");
+       o.picture = value;
+     }},
+    {Opt::kMaxChanges, "", "--max-changes", "K", "fix: cells changed at most, 1 to 10000 (default 30)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.maxChanges = static_cast<int>(IntegerValue(name, value, 1, 10000, "1 to 10000"));
+     }},
     {Opt::kHelp, "-h", "--help", nullptr, "this text", nullptr},
     {Opt::kVersion, "", "--version", nullptr, "the version", nullptr},
 };
@@ -354,6 +370,13 @@ const std::vector<CommandSpec>& Commands() {
        true,
        {Opt::kOutput, Opt::kSheetFormat, Opt::kPage, Opt::kCell, Opt::kDpi, Opt::kGivens, Opt::kSolution,
         Opt::kTitle, Opt::kAuthor, Opt::kCopyright, Opt::kLicense, Opt::kTimeout}},
+      {Subcommand::kFix,
+       "fix",
+       "MATRIX -o OUT [--picture PICTURE] [-t N] [--max-changes K] [--timeout S]",
+       "change a few cells to make the puzzle unique and line-solvable",
+       "MATRIX",
+       true,
+       {Opt::kOutput, Opt::kPicture, Opt::kThreshold, Opt::kMaxChanges, Opt::kTimeout, Opt::kJobs}},
   };
   return commands;
 }
@@ -578,10 +601,11 @@ const char* kExitText =
     "go on.\n"
     "\n"
     "Exit status:\n"
-    "  0    all inputs converted; check: unique and line-solvable\n"
+    "  0    all inputs converted; check: unique and line-solvable; fix: repaired\n"
     "  1    an input failed\n"
     "  2    usage error\n"
-    "  3    check: unique, but needs search\n"
+    "  3    check: unique, but needs search (fix: the best grid reached, as for\n"
+    "       4 and 5)\n"
     "  4    check: several solutions\n"
     "  5    check: undecided within the timeout\n"
     "  6    check: no solution (clues of a .non file)\n"
@@ -689,6 +713,11 @@ ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
   if (o.from > o.to)
     throw UsageError("--from " + std::to_string(o.from) + " is above --to " + std::to_string(o.to));
   if (o.subcommand == Subcommand::kSheet) TakeSheetFormat(o);
+  if (o.subcommand == Subcommand::kFix) {
+    if (!o.output) throw UsageError("fix needs -o OUT");
+    if (*o.output == "-") throw UsageError("fix -o - : standard output holds the report; -o names a file");
+    if (!o.timeoutGiven) o.timeout = std::chrono::seconds(60);
+  }
   return result;
 }
 
@@ -707,7 +736,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned de
 
 bool IsPuzzleCommand(Subcommand subcommand) {
   return subcommand == Subcommand::kClues || subcommand == Subcommand::kCheck ||
-         subcommand == Subcommand::kSuggest || subcommand == Subcommand::kSheet;
+         subcommand == Subcommand::kSuggest || subcommand == Subcommand::kSheet ||
+         subcommand == Subcommand::kFix;
 }
 
 const char* SubcommandName(Subcommand subcommand) { return Command(subcommand).name; }

@@ -13,7 +13,7 @@ namespace velmaro::cli {
 
 inline constexpr const char* kProgram = "velmaro-cli";
 
-enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert, kClues, kCheck, kSuggest, kSheet };
+enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert, kClues, kCheck, kSuggest, kSheet, kFix };
 
 // The puzzle subcommands take one input (a MATRIX or, for suggest, a PICTURE).
 bool IsPuzzleCommand(Subcommand subcommand);
@@ -35,6 +35,7 @@ struct Options {
   bool quiet = false;
   CluesFormat cluesFormat = CluesFormat::kText;
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);  // each check, each threshold
+  bool timeoutGiven = false;
   bool givens = false;
   bool fixes = false;
   int fixesMax = 10;
@@ -49,6 +50,9 @@ struct Options {
   int dpi = 300;
   bool solution = false;
   std::optional<SheetFileFormat> sheetFormat;  // else from the output's extension
+  // fix
+  std::optional<std::string> picture;  // the picture the matrix was made from, one pixel per cell
+  int maxChanges = 30;
 };
 
 enum class Action { kRun, kHelp, kVersion };

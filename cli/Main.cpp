@@ -45,9 +45,7 @@ int Main(int argc, char** argv) {
       throw;
     }
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(e.what()).c_str(),
-                 UsageText(e.subcommand).c_str());
-    return kExitUsage;
+    return UsageFailure(e);
   } catch (...) {
     // The output folder could not be made: no input can succeed.
     PrintError(parsed.options.output.value_or(""), WithFinalStop(CurrentErrorText()));

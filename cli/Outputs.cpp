@@ -75,7 +75,8 @@ OutputPlan PlanOutputs(const Options& options) {
   const bool exists = ::stat(out.c_str(), &st) == 0;
   const bool isFolder = exists && S_ISDIR(st.st_mode);
   // A folder would need a name for the clues that can never be their own input's.
-  if ((options.subcommand == Subcommand::kClues || options.subcommand == Subcommand::kSheet) &&
+  if ((options.subcommand == Subcommand::kClues || options.subcommand == Subcommand::kSheet ||
+       options.subcommand == Subcommand::kFix) &&
       (isFolder || out.back() == '/'))
     throw UsageError(command + ": -o names a file, not a folder");
   if (inputs.size() > 1 && exists && !isFolder)

@@ -17,6 +17,7 @@
 #include "platform/InputFiles.h"
 #include "puzzle/Check.h"
 #include "puzzle/Fixes.h"
+#include "puzzle/Repair.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "sheet/Sheet.h"
 
@@ -100,6 +101,51 @@ int RunSheet(const Options& options, const std::string& input, const std::string
   return kExitOk;
 }
 
+// The report of fix on standard output, OUT written only for a good result; the exit status is the
+// verdict of the best grid reached.
+int RunFix(const Options& options, const std::string& input, const std::string& output) {
+  const puzzle::Puzzle puzzle = ReadPuzzle(input);
+  const puzzle::Grid grid = puzzle.goal ? *puzzle.goal : puzzle::SolutionOf(puzzle, options.timeout);
+  std::vector<std::uint8_t> greys;
+  if (options.picture) {
+    Bitmap picture;
+    try {
+      picture = OpenPicture(*options.picture, true, options.jobs);
+    } catch (...) {
+      PrintError(*options.picture, ExplainedErrorText({InputPath(*options.picture), output, true}));
+      return kExitFailed;
+    }
+    if (picture.Width() != grid.width || picture.Height() != grid.height) {
+      throw UsageError("the picture is " + std::to_string(picture.Width()) + " x " +
+                       std::to_string(picture.Height()) + " pixels, the matrix " +
+                       std::to_string(grid.width) + " x " + std::to_string(grid.height) +
+                       " cells: --picture needs one pixel per cell");
+    }
+    greys = puzzle::PictureGreys(picture);
+  }
+  puzzle::RepairOptions repair;
+  repair.maxChanges = options.maxChanges;
+  repair.timeout = options.timeout;
+  repair.threads = options.jobs;
+  const puzzle::RepairResult result = puzzle::Repair(grid, {greys, options.threshold}, repair);
+  std::string report = puzzle::FormatChanges(result.changes) + puzzle::FormatRepairSummary(result);
+  if (!result.Good()) {
+    report += "not repaired: " + puzzle::VerdictLine(result.verdict, result.undecidedReason) + " (" +
+              std::string(puzzle::RepairStopText(result.stop)) + "); nothing written\n";
+  }
+  if (!result.changes.empty() || !result.Good()) {
+    // Givens are the other way out: how many would do instead.
+    puzzle::CheckOptions check;
+    check.timeout = std::chrono::seconds(10);
+    check.wantGivens = true;
+    const puzzle::CheckResult givens = puzzle::Check(grid, check);
+    report += puzzle::GivensComparison(result, givens);
+  }
+  if (result.Good()) WriteOutput(output, puzzle::MatrixTextOf(result.grid));
+  WriteOutput(kStandardOutput, report);
+  return puzzle::ExitStatus(result.verdict);
+}
+
 }  // namespace
 
 puzzle::Puzzle ReadPuzzle(const std::string& path) { return puzzle::ReadPuzzleFile(InputPath(path)); }
@@ -150,9 +196,14 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
                     puzzle::FormatSuggestTable(puzzle::Suggest(puzzle::PictureGrids(picture), suggest)));
         return kExitOk;
       }
+      case Subcommand::kFix:
+        return RunFix(options, input, output);
       default:
         break;
     }
+  } catch (UsageError& e) {
+    e.subcommand = options.subcommand;
+    return UsageFailure(e);
   } catch (...) {
     PrintError(input,
                ExplainedErrorText({InputPath(input), output, options.subcommand == Subcommand::kSuggest}));

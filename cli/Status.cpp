@@ -12,4 +12,10 @@ void PrintError(const std::string& name, const std::string& text) {
   std::fflush(stderr);
 }
 
+int UsageFailure(const UsageError& error) {
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, Printable(error.what()).c_str(),
+               UsageText(error.subcommand).c_str());
+  return kExitUsage;
+}
+
 }  // namespace velmaro::cli

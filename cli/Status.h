@@ -13,5 +13,7 @@ inline constexpr int kExitStopped = 130;  // the shell's code for an interrupt
 
 // "velmaro-cli: NAME: TEXT" on standard error, control bytes shown as escapes so it stays one line.
 void PrintError(const std::string& name, const std::string& text);
+// A command line that cannot be run: its text and the command's usage on standard error; kExitUsage.
+int UsageFailure(const UsageError& error);
 
 }  // namespace velmaro::cli

@@ -145,6 +145,7 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
   const Deadline deadline(options.timeout, options.cancel);
   RepairResult result;
   result.grid = grid;
+  result.pictureCosts = !costs.greys.empty();
   auto finish = [&] {
     result.changes.clear();
     result.cost = 0;
@@ -408,11 +409,39 @@ std::string FormatRepairSummary(const RepairResult& result) {
   }
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, "%.1f", result.MeanCost());
+  if (!result.pictureCosts) std::snprintf(numbers, sizeof numbers, "-");
   std::string line = "changed " + std::to_string(result.changes.size()) +
                      (result.changes.size() == 1 ? " cell" : " cells") + ", mean visual cost " + numbers +
                      ", open cells " + (along.empty() ? "?" : along);
   std::snprintf(numbers, sizeof numbers, ", %.2f s\n", std::chrono::duration<double>(result.elapsed).count());
   return line + numbers;
+}
+
+std::string_view RepairStopText(RepairStop stop) {
+  switch (stop) {
+    case RepairStop::kNone:
+      return "no change of one or two cells helps any more";
+    case RepairStop::kTimeout:
+      return "the timeout ended it";
+    case RepairStop::kCancelled:
+      return "cancelled";
+    case RepairStop::kMaxChanges:
+      return "the most changes allowed are made";
+    case RepairStop::kTooLarge:
+      return "too large to repair";
+  }
+  return "";
+}
+
+std::string GivensComparison(const RepairResult& result, const CheckResult& givens) {
+  if (!givens.givensFound) return "givens instead: none found within their timeout\n";
+  const std::size_t count = givens.givens.size();
+  std::string text = "givens instead: " + std::to_string(count) + (count == 1 ? " cell" : " cells");
+  if (!result.Good()) return text + "\n";
+  const std::size_t changes = result.changes.size();
+  return text + (changes < count    ? "; the changes need fewer\n"
+                 : changes == count ? "; as many as the changes\n"
+                                    : "; fewer than the changes\n");
 }
 
 }  // namespace velmaro::puzzle

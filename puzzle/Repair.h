@@ -18,6 +18,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "puzzle/Check.h"
@@ -70,6 +71,7 @@ struct RepairResult {
   UndecidedReason undecidedReason = UndecidedReason::kNone;
   std::vector<std::int64_t> openAlong;  // open cells before the first step and after every step taken
   std::int64_t cost = 0;                // the changed cells' visual costs together
+  bool pictureCosts = false;            // the costs came from greys, not the same for every cell
   RepairStop stop = RepairStop::kNone;
   std::chrono::steady_clock::duration elapsed{};
 
@@ -104,7 +106,12 @@ std::int64_t OpenCells(const Grid& grid);
 
 // One line per changed cell, "row column value" counted from 1, as the fixes are printed.
 std::string FormatChanges(const std::vector<Given>& changes);
-// "changed 4 cells, mean visual cost 12.5, open cells 310 -> 42 -> 7 -> 0 -> 0, 1.25 s"
+// "changed 4 cells, mean visual cost 12.5, open cells 310 -> 42 -> 7 -> 0, 1.25 s"; the cost is "-"
+// without a picture.
 std::string FormatRepairSummary(const RepairResult& result);
+// Why a repair ended short: "no change of one or two cells helps any more", "the timeout ended it", ...
+std::string_view RepairStopText(RepairStop stop);
+// "givens instead: 7 cells; the changes need fewer", from a check of the input with its givens.
+std::string GivensComparison(const RepairResult& result, const CheckResult& givens);
 
 }  // namespace velmaro::puzzle
