@@ -84,6 +84,42 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// grid's outputs by their names, which are also their files' extensions (matrix: .txt, clues: .clues).
+std::optional<GridOutput> GridOutputNamed(const std::string& name) {
+  using Kind = GridOutput::Kind;
+  static const struct {
+    const char* name;
+    GridOutput output;
+  } kKinds[] = {
+      {"matrix", {Kind::kMatrix, CluesFormat::kText, SheetFileFormat::kPdf, ".txt"}},
+      {"txt", {Kind::kMatrix, CluesFormat::kText, SheetFileFormat::kPdf, ".txt"}},
+      {"clues", {Kind::kClues, CluesFormat::kText, SheetFileFormat::kPdf, ".clues"}},
+      {"non", {Kind::kClues, CluesFormat::kNon, SheetFileFormat::kPdf, ".non"}},
+      {"xml", {Kind::kClues, CluesFormat::kXml, SheetFileFormat::kPdf, ".xml"}},
+      {"g", {Kind::kClues, CluesFormat::kG, SheetFileFormat::kPdf, ".g"}},
+      {"sgt", {Kind::kClues, CluesFormat::kSgt, SheetFileFormat::kPdf, ".sgt"}},
+      {"pbm", {Kind::kClues, CluesFormat::kPbm, SheetFileFormat::kPdf, ".pbm"}},
+      {"pdf", {Kind::kSheet, CluesFormat::kText, SheetFileFormat::kPdf, ".pdf"}},
+      {"svg", {Kind::kSheet, CluesFormat::kText, SheetFileFormat::kSvg, ".svg"}},
+      {"png", {Kind::kSheet, CluesFormat::kText, SheetFileFormat::kPng, ".png"}},
+  };
+  for (const auto& kind : kKinds)
+    if (name == kind.name) return kind.output;
+  return std::nullopt;
+}
+
+// The output's kind from --format, else from OUT's extension, else the matrix.
+void TakeGridOutput(Options& o) {
+  if (o.gridOutput) return;
+  if (o.output && *o.output != "-") {
+    const std::string name = Lower(*o.output);
+    const std::size_t dot = name.rfind('.'), slash = name.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+      o.gridOutput = GridOutputNamed(name.substr(dot + 1));
+  }
+  if (!o.gridOutput) o.gridOutput = GridOutputNamed("matrix");
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The options. To add one: a row here (its checks in `apply`), then its id in the rows of the
 // subcommands that take it (kCommands below). Help texts, bundling and suggestions follow from these rows.
@@ -116,6 +152,14 @@ enum class Opt {
   kSolution,
   kPicture,
   kMaxChanges,
+  kSize,
+  kFit,
+  kMode,
+  kShare,
+  kGridThreshold,
+  kLevels,
+  kGamma,
+  kGridFormat,
   kHelp,
   kVersion,
 };
@@ -281,6 +325,86 @@ const OptionEntry kOptions[] = {
      [](Options& o, const std::string& name, const std::string& value) {
        o.maxChanges = static_cast<int>(IntegerValue(name, value, 1, 10000, "1 to 10000"));
      }},
+    {Opt::kSize, "", "--size", "WxH", "grid: the grid's width and height, 1 to 1000 each (e.g. 30x30)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       const std::size_t x = Lower(value).find('x');
+       const std::optional<std::int64_t> w = ParseInteger(value.substr(0, x));
+       const std::optional<std::int64_t> h =
+           x == std::string::npos ? std::nullopt : ParseInteger(value.substr(x + 1));
+       if (!w || !h || *w < 1 || *h < 1 || *w > imaging::kMaxGridSide || *h > imaging::kMaxGridSide)
+         throw UsageError(name + " must be WxH, each 1 to 1000, not '" + value + "'");
+       o.grid.width = static_cast<int>(*w);
+       o.grid.height = static_cast<int>(*h);
+     }},
+    {Opt::kFit, "", "--fit", "F",
+     "grid: crop (default: fills the grid, centred, cutting the longer side),\n"
+     "pad (the whole picture, white margins) or stretch",
+     [](Options& o, const std::string& name, const std::string& value) {
+       const std::string fit = Lower(value);
+       if (fit == "crop")
+         o.grid.fit = imaging::Fit::kCrop;
+       else if (fit == "pad")
+         o.grid.fit = imaging::Fit::kPad;
+       else if (fit == "stretch")
+         o.grid.fit = imaging::Fit::kStretch;
+       else
+         throw UsageError(name + " must be crop, pad or stretch, not '" + value + "'");
+     }},
+    {Opt::kMode, "", "--mode", "M",
+     "grid: grey (default: a cell is filled when its mean grey is at or below\n"
+     "the threshold) or lines (when --share of its area is: for drawings)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       const std::string mode = Lower(value);
+       if (mode == "grey" || mode == "gray")
+         o.grid.mode = imaging::GridMode::kGrey;
+       else if (mode == "lines")
+         o.grid.mode = imaging::GridMode::kLines;
+       else
+         throw UsageError(name + " must be grey or lines, not '" + value + "'");
+     }},
+    {Opt::kShare, "", "--share", "P",
+     "grid --mode lines: the share of a cell's area, above 0 and at most 1, that\n"
+     "must be dark to fill it (default 0.15)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       const std::optional<double> share = PlainDecimal(value);
+       if (!share || *share <= 0 || *share > 1)
+         throw UsageError(name + " must be above 0 and at most 1, not '" + value + "'");
+       o.grid.share = *share;
+     }},
+    {Opt::kGridThreshold, "-t", "--threshold", "N",
+     "grid: darkness threshold, 1 to 255 (default 127), or auto: the good\n"
+     "puzzle nearest the grid at Otsu's threshold",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.autoThreshold = Lower(value) == "auto";
+       if (!o.autoThreshold)
+         o.threshold = static_cast<int>(IntegerValue(name, value, 1, 255, "1 to 255 or auto"));
+     }},
+    {Opt::kLevels, "", "--levels", "L",
+     "grid: auto stretches the contrast (the darkest and lightest 1 % to black\n"
+     "and white); none (default) leaves it",
+     [](Options& o, const std::string& name, const std::string& value) {
+       const std::string levels = Lower(value);
+       if (levels != "auto" && levels != "none")
+         throw UsageError(name + " must be auto or none, not '" + value + "'");
+       o.grid.levels.autoContrast = levels == "auto";
+     }},
+    {Opt::kGamma, "", "--gamma", "G", "grid: gamma, 0.1 to 10 (default 1; above 1 lightens the middle greys)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       const std::optional<double> gamma = PlainDecimal(value);
+       if (!gamma || *gamma < imaging::kMinGamma || *gamma > imaging::kMaxGamma)
+         throw UsageError(name + " must be 0.1 to 10, not '" + value + "'");
+       o.grid.levels.gamma = *gamma;
+     }},
+    {Opt::kGridFormat, "", "--format", "F",
+     "grid: matrix (default), a puzzle file (clues, non, xml, g, sgt, pbm) or a\n"
+     "sheet (pdf, svg, png); default: OUT's extension (.txt, .clues, .non, .xml,\n"
+     ".g, .sgt, .pbm, .pdf, .svg, .png)",
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.gridOutput = GridOutputNamed(Lower(value));
+       if (!o.gridOutput)
+         throw UsageError(name + " must be matrix, clues, non, xml, g, sgt, pbm, pdf, svg or png, not '" +
+                          value + "'");
+     }},
     {Opt::kHelp, "-h", "--help", nullptr, "this text", nullptr},
     {Opt::kVersion, "", "--version", nullptr, "the version", nullptr},
 };
@@ -377,6 +501,17 @@ const std::vector<CommandSpec>& Commands() {
        "MATRIX",
        true,
        {Opt::kOutput, Opt::kPicture, Opt::kThreshold, Opt::kMaxChanges, Opt::kTimeout, Opt::kJobs}},
+      {Subcommand::kGrid,
+       "grid",
+       "PICTURE... --size WxH [--fit crop|pad|stretch] [--mode grey|lines] [--share P] [-t N|auto] [--levels "
+       "auto] [-o OUT]",
+       "picture -> puzzle grid of any size: each cell the mean of its area",
+       "PICTURE",
+       false,
+       {Opt::kOutput,        Opt::kSize,    Opt::kFit,   Opt::kMode,       Opt::kShare,
+        Opt::kGridThreshold, Opt::kLevels,  Opt::kGamma, Opt::kGridFormat, Opt::kPage,
+        Opt::kCell,          Opt::kDpi,     Opt::kTitle, Opt::kAuthor,     Opt::kCopyright,
+        Opt::kLicense,       Opt::kTimeout, Opt::kJobs,  Opt::kMemory,     Opt::kQuiet}},
   };
   return commands;
 }
@@ -717,6 +852,12 @@ ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
     if (!o.output) throw UsageError("fix needs -o OUT");
     if (*o.output == "-") throw UsageError("fix -o - : standard output holds the report; -o names a file");
     if (!o.timeoutGiven) o.timeout = std::chrono::seconds(60);
+  }
+  if (o.subcommand == Subcommand::kGrid) {
+    const bool sized =
+        std::any_of(given.begin(), given.end(), [](const auto& g) { return g.first->id == Opt::kSize; });
+    if (!sized) throw UsageError("grid needs --size WxH");
+    TakeGridOutput(o);
   }
   return result;
 }

@@ -7,19 +7,39 @@
 #include <string>
 #include <vector>
 
+#include "imaging/GridImport.h"
 #include "platform/PictureFiles.h"
 
 namespace velmaro::cli {
 
 inline constexpr const char* kProgram = "velmaro-cli";
 
-enum class Subcommand { kMatrix, kDecode, kBw, kResize, kConvert, kClues, kCheck, kSuggest, kSheet, kFix };
+enum class Subcommand {
+  kMatrix,
+  kDecode,
+  kBw,
+  kResize,
+  kConvert,
+  kClues,
+  kCheck,
+  kSuggest,
+  kSheet,
+  kFix,
+  kGrid
+};
 
 // The puzzle subcommands take one input (a MATRIX or, for suggest, a PICTURE).
 bool IsPuzzleCommand(Subcommand subcommand);
 
 enum class CluesFormat { kText, kNon, kXml, kG, kSgt, kPbm };
 enum class SheetFileFormat { kPdf, kSvg, kPng };
+// What grid writes: the matrix text, a puzzle file of clues, or a sheet.
+struct GridOutput {
+  enum class Kind { kMatrix, kClues, kSheet } kind = Kind::kMatrix;
+  CluesFormat clues = CluesFormat::kText;
+  SheetFileFormat sheet = SheetFileFormat::kPdf;
+  const char* extension = ".txt";  // of each file in an output folder
+};
 
 struct Options {
   Subcommand subcommand = Subcommand::kMatrix;
@@ -53,6 +73,10 @@ struct Options {
   // fix
   std::optional<std::string> picture;  // the picture the matrix was made from, one pixel per cell
   int maxChanges = 30;
+  // grid
+  imaging::ImportSettings grid;
+  bool autoThreshold = false;
+  std::optional<GridOutput> gridOutput;  // --format; else from the output's extension
 };
 
 enum class Action { kRun, kHelp, kVersion };

@@ -17,6 +17,7 @@
 
 #include "cli/Conversions.h"
 #include "cli/Explanations.h"
+#include "cli/GridCommand.h"
 #include "cli/Inputs.h"
 #include "cli/Progress.h"
 #include "cli/Status.h"
@@ -162,6 +163,8 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       CheckNotStopped();
       return PictureOutput(output, picture, format);
     }
+    case Subcommand::kGrid:
+      return MakeGrid(options, input, output, rowThreads, rows, notes);
     case Subcommand::kClues:
     case Subcommand::kCheck:
     case Subcommand::kSuggest:

@@ -8,6 +8,7 @@
 #include "cli/Arguments.h"
 #include "cli/Batch.h"
 #include "cli/Explanations.h"
+#include "cli/GridCommand.h"
 #include "cli/Outputs.h"
 #include "cli/PuzzleCommands.h"
 #include "cli/Status.h"
@@ -62,6 +63,9 @@ int Main(int argc, char** argv) {
   // program at once, after removing the temporary files.
   HandleTerminationSignals(FirstSignal::kStops);
   IgnoreBrokenPipes();
+  if (parsed.options.subcommand == Subcommand::kGrid &&
+      parsed.options.gridOutput->kind == GridOutput::Kind::kSheet)
+    return RunGridSheets(parsed.options, outputs.paths);
   return RunBatch(parsed.options, outputs);
 }
 

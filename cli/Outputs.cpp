@@ -56,7 +56,8 @@ PendingFile PictureOutput(const std::string& path, const Bitmap& picture, Pictur
 OutputPlan PlanOutputs(const Options& options) {
   const bool matrix = options.subcommand == Subcommand::kMatrix;
   // Texts may go to standard output, and do when no -o is given.
-  const bool text = matrix || IsPuzzleCommand(options.subcommand);
+  const bool grid = options.subcommand == Subcommand::kGrid;
+  const bool text = matrix || grid || IsPuzzleCommand(options.subcommand);
   const std::string command = SubcommandName(options.subcommand);
   const std::vector<std::string>& inputs = options.inputs;
   OutputPlan plan;
@@ -86,7 +87,10 @@ OutputPlan PlanOutputs(const Options& options) {
     if (!options.format && IsJpegName(out)) plan.format = PictureFileFormat::Jpeg;
     plan.paths = {out};
   } else {
-    const char* extension = matrix ? ".txt" : plan.format == PictureFileFormat::Jpeg ? ".jpg" : ".bmp";
+    const char* extension = grid                                     ? options.gridOutput->extension
+                            : matrix                                 ? ".txt"
+                            : plan.format == PictureFileFormat::Jpeg ? ".jpg"
+                                                                     : ".bmp";
     std::map<std::string, std::size_t> byName;
     // Names that differ may still be one file, through a link (symbolic or hard): one result would be
     // lost. Devices such as /dev/null take any number of writers.

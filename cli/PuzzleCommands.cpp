@@ -33,6 +33,32 @@ void WriteOutput(const std::string& path, std::string_view text) {
 
 const puzzle::Grid* GoalOf(const puzzle::Puzzle& input) { return input.goal ? &*input.goal : nullptr; }
 
+// "sheet.svg" -> "sheet-solution.svg"; a name without an extension gets "-solution" at its end.
+std::string SolutionPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+    return path + "-solution";
+  return path.substr(0, dot) + "-solution" + path.substr(dot);
+}
+
+int RunSheet(const Options& options, const std::string& input, const std::string& output) {
+  puzzle::Puzzle puzzle = ReadPuzzle(input);
+  Sign(options, puzzle.info);
+  const sheet::SheetFiles files =
+      RenderSheet(options, puzzle, options.sheetFormat.value_or(SheetFileFormat::kPdf));
+  if (!files.notice.empty()) PrintError(output, files.notice);  // a notice, in the same shape
+  // Both files are complete before either replaces what was there.
+  std::vector<PendingFile> pending;
+  pending.push_back(OpenOutput(output));
+  if (files.files.size() > 1) pending.push_back(OpenOutput(SolutionPath(output)));
+  for (std::size_t i = 0; i < pending.size(); ++i) pending[i].Write(files.files.at(i));
+  for (PendingFile& file : pending) file.Commit();
+  return kExitOk;
+}
+
+}  // namespace
+
 void Sign(const Options& options, puzzle::PuzzleInfo& info) {
   if (options.title) info.title = *options.title;
   if (options.author) info.author = *options.author;
@@ -58,18 +84,8 @@ std::string CluesIn(CluesFormat format, puzzle::Puzzle& puzzle, const Options& o
   return {};
 }
 
-// "sheet.svg" -> "sheet-solution.svg"; a name without an extension gets "-solution" at its end.
-std::string SolutionPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
-    return path + "-solution";
-  return path.substr(0, dot) + "-solution" + path.substr(dot);
-}
-
-int RunSheet(const Options& options, const std::string& input, const std::string& output) {
-  puzzle::Puzzle puzzle = ReadPuzzle(input);
-  Sign(options, puzzle.info);
+sheet::SheetFiles RenderSheet(const Options& options, const puzzle::Puzzle& puzzle,
+                              SheetFileFormat fileFormat) {
   sheet::SheetContent content{puzzle.clues, puzzle.info, {}, {}};
   if (options.givens) {
     puzzle::CheckOptions check;
@@ -86,20 +102,14 @@ int RunSheet(const Options& options, const std::string& input, const std::string
   sheet::SheetSettings settings;
   settings.page = sheet::FindPage(options.page);
   settings.cellMm = options.cellMm;
-  const sheet::SheetFormat format = options.sheetFormat == SheetFileFormat::kSvg   ? sheet::SheetFormat::kSvg
-                                    : options.sheetFormat == SheetFileFormat::kPng ? sheet::SheetFormat::kPng
-                                                                                   : sheet::SheetFormat::kPdf;
+  const sheet::SheetFormat format = fileFormat == SheetFileFormat::kSvg   ? sheet::SheetFormat::kSvg
+                                    : fileFormat == SheetFileFormat::kPng ? sheet::SheetFormat::kPng
+                                                                          : sheet::SheetFormat::kPdf;
   // Qt is loaded here, for this command only.
-  const sheet::SheetFiles files = sheet::RenderWithModule(content, settings, format, options.dpi);
-  if (!files.notice.empty()) PrintError(output, files.notice);  // a notice, in the same shape
-  // Both files are complete before either replaces what was there.
-  std::vector<PendingFile> pending;
-  pending.push_back(OpenOutput(output));
-  if (files.files.size() > 1) pending.push_back(OpenOutput(SolutionPath(output)));
-  for (std::size_t i = 0; i < pending.size(); ++i) pending[i].Write(files.files.at(i));
-  for (PendingFile& file : pending) file.Commit();
-  return kExitOk;
+  return sheet::RenderWithModule(content, settings, format, options.dpi);
 }
+
+namespace {
 
 // The report of fix on standard output, OUT written only for a good result; the exit status is the
 // verdict of the best grid reached.

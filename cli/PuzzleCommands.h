@@ -10,12 +10,20 @@
 #include "puzzle/Grid.h"
 #include "puzzle/Suggest.h"
 #include "puzzle/formats/PuzzleFile.h"
+#include "sheet/Sheet.h"
 
 namespace velmaro::cli {
 
 // A puzzle file (.non, XML, .g, game ID, PBM) when its content says so, else a matrix text file read as
 // the window opens one, whose goal is the matrix itself.
 puzzle::Puzzle ReadPuzzle(const std::string& path);
+
+// The title, author, copyright and license given on the command line, in place of the puzzle's own.
+void Sign(const Options& options, puzzle::PuzzleInfo& info);
+// The puzzle in a clues format, as clues writes it.
+std::string CluesIn(CluesFormat format, puzzle::Puzzle& puzzle, const Options& options);
+// The sheet of the puzzle, as sheet renders it (Qt's module loaded on first use).
+sheet::SheetFiles RenderSheet(const Options& options, const puzzle::Puzzle& puzzle, SheetFileFormat format);
 
 // Runs clues, check or suggest on options.inputs[0]; `output` is where clues go ("-" standard output).
 // Returns the exit status; errors are printed as "velmaro-cli: NAME: TEXT" with status 1.

@@ -15,6 +15,7 @@
 #include "platform/Errors.h"
 #include "platform/InputFiles.h"
 #include "platform/JpegFile.h"
+#include "platform/JpegReduced.h"
 
 namespace {
 
@@ -127,6 +128,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (picture.ScanLine(y)[x] >= colours) std::abort();
     } else if (picture.Format() != velmaro::PixelFormat::pf24bit || fewColours) {
       std::abort();
+    }
+    if (!fewColours && picture.Format() == velmaro::PixelFormat::pf24bit) {
+      // The reduced decoding of the same bytes: a picture of the reduced size, or an error, never a crash.
+      try {
+        const std::optional<velmaro::Bitmap> reduced =
+            velmaro::DecodeJpegReduced(bytes, [](int, int) { return 4; });
+        if (reduced && (reduced->Width() != (picture.Width() + 3) / 4 ||
+                        reduced->Height() != (picture.Height() + 3) / 4))
+          std::abort();
+      } catch (const velmaro::Error&) {
+      }
     }
     if (std::int64_t{picture.Width()} * picture.Height() <= 4096) {
       const velmaro::Bitmap again = velmaro::DecodeJpeg(velmaro::EncodeJpeg(picture));
