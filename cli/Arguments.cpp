@@ -160,6 +160,7 @@ enum class Opt {
   kLevels,
   kGamma,
   kGridFormat,
+  kRepair,
   kHelp,
   kVersion,
 };
@@ -321,7 +322,8 @@ const OptionEntry kOptions[] = {
        if (value.empty()) throw UsageError(name + " needs a picture file");
        o.picture = value;
      }},
-    {Opt::kMaxChanges, "", "--max-changes", "K", "fix: cells changed at most, 1 to 10000 (default 30)",
+    {Opt::kMaxChanges, "", "--max-changes", "K",
+     "fix and grid --repair: cells changed at most, 1 to 10000 (default 30)",
      [](Options& o, const std::string& name, const std::string& value) {
        o.maxChanges = static_cast<int>(IntegerValue(name, value, 1, 10000, "1 to 10000"));
      }},
@@ -405,6 +407,10 @@ const OptionEntry kOptions[] = {
          throw UsageError(name + " must be matrix, clues, non, xml, g, sgt, pbm, pdf, svg or png, not '" +
                           value + "'");
      }},
+    {Opt::kRepair, "", "--repair", nullptr,
+     "grid: then change a few cells, as fix does, to make the puzzle unique and\n"
+     "line-solvable; the cells whose grey lies nearest the threshold first",
+     [](Options& o, const std::string&, const std::string&) { o.repair = true; }},
     {Opt::kHelp, "-h", "--help", nullptr, "this text", nullptr},
     {Opt::kVersion, "", "--version", nullptr, "the version", nullptr},
 };
@@ -504,14 +510,14 @@ const std::vector<CommandSpec>& Commands() {
       {Subcommand::kGrid,
        "grid",
        "PICTURE... --size WxH [--fit crop|pad|stretch] [--mode grey|lines] [--share P] [-t N|auto] [--levels "
-       "auto] [-o OUT]",
+       "auto] [--repair] [-o OUT]",
        "picture -> puzzle grid of any size: each cell the mean of its area",
        "PICTURE",
        false,
-       {Opt::kOutput,        Opt::kSize,    Opt::kFit,   Opt::kMode,       Opt::kShare,
-        Opt::kGridThreshold, Opt::kLevels,  Opt::kGamma, Opt::kGridFormat, Opt::kPage,
-        Opt::kCell,          Opt::kDpi,     Opt::kTitle, Opt::kAuthor,     Opt::kCopyright,
-        Opt::kLicense,       Opt::kTimeout, Opt::kJobs,  Opt::kMemory,     Opt::kQuiet}},
+       {Opt::kOutput, Opt::kSize,   Opt::kFit,        Opt::kMode,      Opt::kShare,   Opt::kGridThreshold,
+        Opt::kLevels, Opt::kGamma,  Opt::kGridFormat, Opt::kPage,      Opt::kCell,    Opt::kDpi,
+        Opt::kTitle,  Opt::kAuthor, Opt::kCopyright,  Opt::kLicense,   Opt::kTimeout, Opt::kJobs,
+        Opt::kMemory, Opt::kQuiet,  Opt::kRepair,     Opt::kMaxChanges}},
   };
   return commands;
 }

@@ -76,6 +76,7 @@ struct Options {
   // grid
   imaging::ImportSettings grid;
   bool autoThreshold = false;
+  bool repair = false;
   std::optional<GridOutput> gridOutput;  // --format; else from the output's extension
 };
 

@@ -1,5 +1,6 @@
 #include "cli/GridCommand.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "cli/Batch.h"
@@ -15,6 +16,7 @@
 #include "platform/Signals.h"
 #include "platform/WindowTexts.h"
 #include "puzzle/AutoThreshold.h"
+#include "puzzle/Repair.h"
 #include "puzzle/formats/MatrixGrid.h"
 
 namespace velmaro::cli {
@@ -61,8 +63,27 @@ PendingFile MakeGrid(const Options& options, const std::string& input, const std
                                  : " (no good puzzle: line solving leaves " + std::to_string(chosen.open) +
                                        " cells open)"));
   }
+  puzzle::Grid grid = puzzle::GridAt(cells, threshold);
+  if (options.repair) {
+    // The cells whose mean lies nearest the threshold change the picture least.
+    std::vector<std::uint8_t> greys(cells.mean.size());
+    for (std::size_t i = 0; i < greys.size(); ++i)
+      greys[i] = static_cast<std::uint8_t>(std::lround(cells.mean[i]));
+    puzzle::RepairOptions repair;
+    repair.maxChanges = options.maxChanges;
+    repair.timeout = options.timeout;
+    repair.threads = threads;
+    puzzle::RepairResult repaired = puzzle::Repair(grid, {greys, threshold}, repair);
+    std::string summary = puzzle::FormatRepairSummary(repaired);
+    if (!summary.empty() && summary.back() == '\n') summary.pop_back();
+    notes.push_back("repair: " + summary +
+                    (repaired.Good() ? ""
+                                     : "; not repaired: " +
+                                           puzzle::VerdictLine(repaired.verdict, repaired.undecidedReason) +
+                                           " (" + std::string(puzzle::RepairStopText(repaired.stop)) + ")"));
+    grid = std::move(repaired.grid);
+  }
   rows.RowDone();
-  const puzzle::Grid grid = puzzle::GridAt(cells, threshold);
   const GridOutput& kind = *options.gridOutput;
   std::string bytes;
   if (kind.kind == GridOutput::Kind::kMatrix) {

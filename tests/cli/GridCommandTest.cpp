@@ -103,6 +103,18 @@ TEST_F(CliGrid, PuzzleFilesSheetsAndBatches) {
   EXPECT_FALSE(Exists(dir + "/out/bad.txt"));
 }
 
+TEST_F(CliGrid, RepairMakesTheGridAGoodPuzzle) {
+  // A diagonal pair has two solutions; one changed cell makes it line-solvable.
+  WriteBmpFile(dir + "/d.bmp",
+               Picture({{kBlack, kWhite, kWhite}, {kWhite, kBlack, kWhite}, {kWhite, kWhite, kWhite}}));
+  ASSERT_EQ(RunCli({"grid", "d.bmp", "--size", "3x3", "-o", "plain.txt"}, dir).status, 0);
+  EXPECT_EQ(RunCli({"check", "plain.txt"}, dir).status, 4);
+  const CliResult repaired = RunCli({"grid", "d.bmp", "--size", "3x3", "--repair", "-o", "good.txt"}, dir);
+  EXPECT_EQ(repaired.status, 0) << repaired.err.toStdString();
+  EXPECT_TRUE(repaired.err.contains("repair: changed 1 cell")) << repaired.err.toStdString();
+  EXPECT_EQ(RunCli({"check", "good.txt"}, dir).status, 0);
+}
+
 TEST_F(CliGrid, UsageErrors) {
   WriteBmpFile(dir + "/a.bmp", Photo(20, 20));
   const struct {
@@ -120,7 +132,7 @@ TEST_F(CliGrid, UsageErrors) {
       {{"--size", "5x5", "--gamma", "20"}, "--gamma must be 0.1 to 10, not '20'"},
       {{"--size", "5x5", "--format", "bmp"},
        "--format must be matrix, clues, non, xml, g, sgt, pbm, pdf, svg or png, not 'bmp'"},
-      {{"--size", "5x5", "--repair"}, "unknown option '--repair'"},
+      {{"--size", "5x5", "--max"}, "grid takes no --max option"},
   };
   for (const auto& c : cases) {
     const CliResult run = RunCli(QStringList{"grid", "a.bmp"} + c.args, dir);
