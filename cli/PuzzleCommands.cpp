@@ -17,6 +17,7 @@
 #include "platform/InputFiles.h"
 #include "puzzle/Check.h"
 #include "puzzle/Fixes.h"
+#include "puzzle/Quality.h"
 #include "puzzle/Repair.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "sheet/Sheet.h"
@@ -180,9 +181,12 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         check.givensTimeout = options.timeout;
         const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
         std::string report = puzzle::FormatCheckReport(result, options.givens);
+        // The fixes change a grid: the matrix, a .non file's goal, or else the solution the check found.
+        const puzzle::Grid& grid = puzzle.goal ? *puzzle.goal : result.solution;
+        // The grade and the warnings follow the difficulty line.
+        const std::size_t second = report.find('\n', report.find('\n') + 1) + 1;
+        report.insert(second, puzzle::FormatQuality(result, grid));
         if (options.fixes) {
-          // The fixes change a grid: the matrix, a .non file's goal, or else the solution the check found.
-          const puzzle::Grid& grid = puzzle.goal ? *puzzle.goal : result.solution;
           if (grid.cells.empty()) {
             report += "fixes: none, no solution is known\n";
           } else {
