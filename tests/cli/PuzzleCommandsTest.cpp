@@ -119,7 +119,8 @@ TEST_F(CliPuzzle, CheckExitsWithItsVerdict) {
   EXPECT_EQ(search.status, 3);
   EXPECT_TRUE(search.out.startsWith("unique, needs search\nline solver runs: "))
       << search.out.left(200).toStdString();
-  EXPECT_EQ(search.out.count('\n'), 2) << search.out.left(200).toStdString();
+  // The verdict, the difficulty and the grade, nothing more.
+  EXPECT_EQ(search.out.count('\n'), 3) << search.out.left(200).toStdString();
 }
 
 TEST_F(CliPuzzle, GivensAreListedAndMarked) {
