@@ -70,7 +70,8 @@ e2e_until() {
   done
 }
 
-# Starts Xvfb on a display it picks itself (-displayfd), so flows may run side by side.
+# Starts Xvfb on a display it picks itself (-displayfd), so flows may run side by side; $E2E_SCREEN sets
+# its size (1280x1024 unless told).
 e2e_begin() {
   for tool in Xvfb xdotool xwininfo xclip import "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is missing: run scripts/setup.sh test"
@@ -80,7 +81,7 @@ e2e_begin() {
   trap e2e_cleanup EXIT
   trap 'e2e_log "command failed at line $LINENO: $BASH_COMMAND"' ERR
   local fifo=$E2E_TMP/display
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
   e2e_until "Xvfb to pick a display" test -s "$fifo"
   export DISPLAY=:$(tr -d '\n' <"$fifo")
@@ -90,6 +91,22 @@ e2e_begin() {
   unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
   export XDG_RUNTIME_DIR=$E2E_TMP/runtime
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+}
+
+# Presses `key` until `condition...` holds. Without a window manager a shortcut needs the window to hold the
+# focus, not only the pointer over it; Qt takes the focus a moment after the server gives it, so a key may
+# come too early: it is pressed again.
+e2e_press_until() {  # key, what, condition...
+  local key=$1 what=$2 tries
+  shift 2
+  for tries in 1 2 3 4; do
+    xdotool key "$key"
+    for _ in $(seq 40); do
+      "$@" && return 0
+      sleep 0.05
+    done
+  done
+  e2e_fail "no $what after $key"
 }
 
 # The ids of the program's windows that are on the screen.

@@ -10,23 +10,9 @@ rows=8 columns=10
 for ((r = 0; r < rows; ++r)); do printf '%0*d\r\n' "$columns" 0; done >"$E2E_TMP/blank.txt"
 e2e_command open_matrix
 e2e_file_dialog "$E2E_TMP/blank.txt"
-# Without a window manager a shortcut needs the window to hold the focus, not only the pointer over it;
-# Qt takes the focus a moment after the server gives it, so a key may come too early: press it again.
-press_until() {  # key, what, condition...
-  local key=$1 what=$2 tries
-  shift 2
-  for tries in 1 2 3 4; do
-    xdotool key "$key"
-    for _ in $(seq 40); do
-      "$@" && return 0
-      sleep 0.05
-    done
-  done
-  e2e_fail "no $what after $key"
-}
 xdotool windowfocus "$WIN"
 e2e_move 200 240
-press_until ctrl+g "puzzle window" e2e_box_shown
+e2e_press_until ctrl+g "puzzle window" e2e_box_shown
 puzzle=$(e2e_wait_window '^Головоломка' 500)
 
 # The grid is the white area left of the side panel; its cells divide it evenly. Eroding first drops
@@ -69,10 +55,10 @@ cell_click 1 2
 cell_click 4 7
 cell_click 6 0
 e2e_until "three black cells" cells_are 1,2 4,7 6,0
-press_until ctrl+z "undo" cells_are 1,2 4,7 -- 6,0
-press_until ctrl+Return "applied edits" title_is "Головоломка"
+e2e_press_until ctrl+z "undo" cells_are 1,2 4,7 -- 6,0
+e2e_press_until ctrl+Return "applied edits" title_is "Головоломка"
 puzzle_gone() { ! xwininfo -id "$puzzle" 2>/dev/null | grep -q IsViewable; }
-press_until ctrl+w "closed window" puzzle_gone
+e2e_press_until ctrl+w "closed window" puzzle_gone
 
 e2e_command save_matrix
 e2e_file_dialog "$E2E_TMP/edited.txt"

@@ -47,10 +47,14 @@ std::string VerdictText(const Verdict& verdict) {
   return "не решено за " + std::to_string(seconds) + " с";
 }
 
-std::string DifficultyText(const puzzle::Difficulty& difficulty) {
-  return "прогонов по линиям: " + std::to_string(difficulty.lineSolves) +
-         ", проб: " + std::to_string(difficulty.probes) +
-         ", узлов перебора: " + std::to_string(difficulty.searchNodes);
+std::string DifficultyText(const Verdict& verdict) {
+  const puzzle::Difficulty& d = verdict.difficulty;
+  std::string text = "прогонов по линиям: " + std::to_string(d.lineSolves);
+  if (verdict.verdict == puzzle::Verdict::kUniqueLineSolvable) return text + ", перебор не нужен";
+  // What the search beyond line logic did: probes of single cells, and branches refuted past them.
+  text += ", перебор: проб клеток " + std::to_string(d.probes);
+  if (d.searchNodes == 0) return text + ", ветвлений не понадобилось";
+  return text + ", отброшенных ветвлений " + std::to_string(d.searchNodes);
 }
 
 }  // namespace velmaro::ui

@@ -30,7 +30,8 @@ Verdict CheckGrid(const puzzle::Grid& grid, const std::atomic<bool>* cancel,
 // "единственное решение, решается логикой", "единственное, нужен перебор", "несколько решений",
 // "не решено за 10 с", "нет решения" (UTF-8).
 std::string VerdictText(const Verdict& verdict);
-// "прогонов по линиям: 76, проб: 0, узлов перебора: 0"
-std::string DifficultyText(const puzzle::Difficulty& difficulty);
+// "прогонов по линиям: 76, перебор не нужен", or what the search did: "прогонов по линиям: 76, перебор:
+// проб клеток 12, ветвлений не понадобилось".
+std::string DifficultyText(const Verdict& verdict);
 
 }  // namespace velmaro::ui

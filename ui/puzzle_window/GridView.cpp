@@ -1,10 +1,12 @@
 #include "ui/puzzle_window/GridView.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,7 @@ const QColor kEmpty(255, 255, 255);
 const QColor kThinLine(190, 190, 190);
 const QColor kThickLine(60, 60, 60);
 const QColor kMargin(240, 240, 236);
+const QColor kBand(226, 228, 236);
 const QColor kAmbiguous(220, 30, 30);
 const QColor kOpen(255, 190, 0, 120);
 const QColor kGiven(0, 160, 60);
@@ -43,30 +46,54 @@ GridView::GridView(PuzzleModel& model, QWidget* parent) : QAbstractScrollArea(pa
 
 GridView::Metrics GridView::MetricsFor(double cell) const {
   Metrics m;
-  if (cell < kClueCell) return m;
-  // The clue font grows with the cells but never below a readable size.
+  // The band speaks in the widget's own font, whatever the zoom.
+  const int bandLine = QFontMetrics(font()).height();
   m.font = font();
-  m.font.setPixelSize(std::clamp(static_cast<int>(std::lround(cell * 0.62)), 9, 16));
-  const QFontMetrics fm(m.font);
-  const int digits = Digits(std::max(model_.Width(), model_.Height()));
-  // Slots fit the numbers, not the cells: a line with many runs keeps its margin narrow at a large zoom.
-  m.slotWidth = fm.horizontalAdvance(QString(digits, '8')) + 6;
-  m.slotHeight = fm.height() + 1;
-  m.left = std::max(1, model_.MostRowRuns()) * m.slotWidth + 4;
-  m.top = std::max(1, model_.MostColumnRuns()) * m.slotHeight + 4;
-  // A photo's lines hold hundreds of runs: their clues may not push the grid off the screen. The numbers
-  // nearest the grid stay; the status line gives the whole clue of the line under the pointer.
-  m.left = std::min(m.left, std::max(m.slotWidth + 4, viewport()->width() * 2 / 5));
-  m.top = std::min(m.top, std::max(m.slotHeight + 4, viewport()->height() * 2 / 5));
+  // The clue numbers follow the cells, as on a printed sheet.
+  const int px = std::min(40, static_cast<int>(std::lround(cell * 0.68)));
+  if (px >= kMinClueFontPx) {
+    m.font.setPixelSize(px);
+    const QFontMetrics fm(m.font);
+    m.digitWidth = fm.horizontalAdvance(QLatin1Char('8'));
+    m.gap = std::max(kMinClueGapPx, static_cast<int>(std::lround(px * 0.35)));
+    m.lineHeight = fm.height();
+    // A column's number of several digits is narrowed into its cell, down to 60 % of its width; below
+    // that it no longer reads.
+    const int digits = Digits(model_.Height());
+    m.beside =
+        m.lineHeight <= cell + 2 && (digits == 1 ? m.digitWidth <= cell - kMinClueGapPx
+                                                 : digits * m.digitWidth * 0.6 <= cell - kMinClueGapPx);
+  }
+  if (m.beside) {
+    m.left = model_.RowClueWidth(m.gap, m.digitWidth) + m.gap;
+    m.top = std::max(1, model_.MostColumnRuns()) * m.lineHeight + m.gap;
+    // A photo's lines hold hundreds of runs: their clues may not push the grid off the screen. The numbers
+    // nearest the grid stay; the band gives the whole clue of the lines under the pointer.
+    const int maxLeft = std::max(m.digitWidth * 3, viewport()->width() * 2 / 5);
+    const int maxTop = std::max(m.lineHeight * 2, viewport()->height() * 2 / 5);
+    m.clipped = m.left > maxLeft || m.top > maxTop;
+    m.left = std::min(m.left, maxLeft);
+    m.top = std::min(m.top, maxTop);
+  }
+  if (!m.beside || m.clipped) m.band = 2 * bandLine + 6;
+  m.top += m.band;
   return m;
 }
 
-void GridView::UpdateScrollBars() {
+void GridView::UpdateScrollBars(std::optional<QPoint> keep) {
   const QSize view = viewport()->size();
   const auto gridWidth = static_cast<int>(std::ceil(model_.Width() * cell_));
   const auto gridHeight = static_cast<int>(std::ceil(model_.Height() * cell_));
-  horizontalScrollBar()->setRange(0, std::max(0, metrics_.left + gridWidth + 1 - view.width()));
-  verticalScrollBar()->setRange(0, std::max(0, metrics_.top + gridHeight + 1 - view.height()));
+  const int maxX = std::max(0, metrics_.left + gridWidth + 1 - view.width());
+  const int maxY = std::max(0, metrics_.top + gridHeight + 1 - view.height());
+  // A position kept may lie outside the usual range (below 0 when the margins grew around a grid that
+  // fits): the range holds it until the next zoom.
+  horizontalScrollBar()->setRange(keep ? std::min(0, keep->x()) : 0, keep ? std::max(maxX, keep->x()) : maxX);
+  verticalScrollBar()->setRange(keep ? std::min(0, keep->y()) : 0, keep ? std::max(maxY, keep->y()) : maxY);
+  if (keep) {
+    horizontalScrollBar()->setValue(keep->x());
+    verticalScrollBar()->setValue(keep->y());
+  }
   horizontalScrollBar()->setPageStep(std::max(1, view.width()));
   verticalScrollBar()->setPageStep(std::max(1, view.height()));
   horizontalScrollBar()->setSingleStep(std::max(1, static_cast<int>(cell_ * 2)));
@@ -105,7 +132,7 @@ void GridView::FitToWindow() {
   };
   // The margins depend on the cell size: fit without them, then with the margins of that size.
   double cell = fit(Metrics{});
-  for (int i = 0; i < 3 && cell >= kClueCell; ++i) cell = fit(MetricsFor(cell));
+  for (int i = 0; i < 3; ++i) cell = fit(MetricsFor(cell));
   cell = std::clamp(cell, kMinCell, kMaxCell);
   cell_ = cell;
   metrics_ = MetricsFor(cell_);
@@ -127,18 +154,12 @@ void GridView::SetPreview(std::vector<puzzle::Given> cells) {
 }
 
 void GridView::ModelChanged() {
+  // The clue margins may grow or shrink: the grid stays where it is on screen, under the pointer.
   const Metrics m = MetricsFor(cell_);
-  if (m.left != metrics_.left || m.top != metrics_.top || m.slotWidth != metrics_.slotWidth) {
-    // The clue margins grew or shrank: keep the grid where it is on screen.
-    const int dx = m.left - metrics_.left;
-    const int dy = m.top - metrics_.top;
-    metrics_ = m;
-    UpdateScrollBars();
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
-  } else {
-    UpdateScrollBars();
-  }
+  const QPoint keep(horizontalScrollBar()->value() + m.left - metrics_.left,
+                    verticalScrollBar()->value() + m.top - metrics_.top);
+  metrics_ = m;
+  UpdateScrollBars(keep);
   viewport()->update();
 }
 
@@ -194,7 +215,8 @@ void GridView::PaintArea(QPainter& painter, const QRect& area) {
       PaintSampled(painter, gridArea);
     painter.restore();
   }
-  if (metrics_.left > 0) PaintClues(painter, area, r0, r1, c0, c1);
+  if (metrics_.beside) PaintClues(painter, area, r0, r1, c0, c1);
+  if (metrics_.band > 0 && area.top() < metrics_.band) PaintBand(painter);
 }
 
 void GridView::PaintCells(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1) {
@@ -234,7 +256,8 @@ void GridView::PaintCells(QPainter& painter, const QRect& area, int r0, int r1, 
           // A white ring keeps the mark visible on a filled cell.
           painter.setPen(QPen(kEmpty, std::max(1.0, cell_ * 0.08)));
           painter.setBrush(kGiven);
-          const double d = cell_ * 0.4;
+          // Large enough to see on small cells, without covering the cell.
+          const double d = std::max(cell_ * 0.6, std::min(cell_ - 1.5, 6.0));
           painter.drawEllipse(box.center(), d / 2, d / 2);
           painter.setBrush(Qt::NoBrush);
         }
@@ -319,41 +342,107 @@ void GridView::PaintClues(QPainter& painter, const QRect& area, int r0, int r1, 
   const QPointF o = Origin();
   const int vw = viewport()->width();
   const int vh = viewport()->height();
-  painter.setFont(metrics_.font);
+  const Metrics& m = metrics_;
+  painter.setFont(m.font);
   painter.setPen(Qt::black);
-  const QRect rowMargin(0, metrics_.top, metrics_.left, vh - metrics_.top);
+  const QFontMetricsF fm(m.font);
+  // The clues keep to the grid's edge, and to the window's edge once the grid scrolls under them.
+  const double rowRight = std::max<double>(m.left, o.x()) - m.gap;
+  const double columnBottom = std::max<double>(m.top, o.y()) - m.gap / 2.0;
+  const QRect rowMargin(0, m.top, m.left, vh - m.top);
   if (rowMargin.intersects(area)) {
     painter.save();
     painter.setClipRect(rowMargin);
     for (int r = r0; r < r1; ++r) {
       puzzle::Runs runs = model_.RowRuns(r);
       if (runs.empty()) runs.push_back(0);
-      double right = metrics_.left - 4;
-      for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-        const QRectF slot(right - metrics_.slotWidth, o.y() + r * cell_, metrics_.slotWidth, cell_);
-        painter.drawText(slot, Qt::AlignRight | Qt::AlignVCenter, QString::number(*it) + ' ');
-        right -= metrics_.slotWidth;
+      double right = rowRight;
+      for (auto it = runs.rbegin(); it != runs.rend() && right > 0; ++it) {
+        const QString text = QString::number(*it);
+        const double width = fm.horizontalAdvance(text);
+        painter.drawText(QRectF(right - width, o.y() + r * cell_, width, cell_),
+                         Qt::AlignRight | Qt::AlignVCenter, text);
+        right -= width + m.gap;
       }
     }
     painter.restore();
   }
-  const QRect columnMargin(metrics_.left, 0, vw - metrics_.left, metrics_.top);
+  const QRect columnMargin(m.left, m.band, vw - m.left, m.top - m.band);
   if (columnMargin.intersects(area)) {
     painter.save();
     painter.setClipRect(columnMargin);
+    // A number wider than its cell is narrowed, so that neighbours keep a gap between them.
+    const double room = cell_ - kMinClueGapPx;
     for (int c = c0; c < c1; ++c) {
       puzzle::Runs runs = model_.ColumnRuns(c);
       if (runs.empty()) runs.push_back(0);
-      double bottom = metrics_.top - 4;
-      for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-        const QRectF slot(o.x() + c * cell_ - 8, bottom - metrics_.slotHeight, cell_ + 16,
-                          metrics_.slotHeight);
-        painter.drawText(slot, Qt::AlignHCenter | Qt::AlignBottom, QString::number(*it));
-        bottom -= metrics_.slotHeight;
+      double bottom = columnBottom;
+      const double centre = o.x() + (c + 0.5) * cell_;
+      for (auto it = runs.rbegin(); it != runs.rend() && bottom > m.band; ++it) {
+        const QString text = QString::number(*it);
+        const double width = fm.horizontalAdvance(text);
+        const QRectF box(-width / 2, bottom - m.lineHeight, width, m.lineHeight);
+        if (width <= room) {
+          painter.drawText(box.translated(centre, 0), Qt::AlignHCenter | Qt::AlignBottom, text);
+        } else {
+          painter.save();
+          painter.translate(centre, 0);
+          painter.scale(room / width, 1.0);
+          painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, text);
+          painter.restore();
+        }
+        bottom -= m.lineHeight;
       }
     }
     painter.restore();
   }
+}
+
+QStringList GridView::HoveredClues() const {
+  if (hoverRow_ < 0 || hoverRow_ >= model_.Height() || hoverColumn_ < 0 || hoverColumn_ >= model_.Width())
+    return {};
+  auto runs = [](const puzzle::Runs& r) {
+    return r.empty() ? QStringLiteral("0") : QString::fromStdString(puzzle::FormatRuns(r, " "));
+  };
+  return {QStringLiteral("строка %1: %2").arg(hoverRow_ + 1).arg(runs(model_.RowRuns(hoverRow_))),
+          QStringLiteral("столбец %1: %2").arg(hoverColumn_ + 1).arg(runs(model_.ColumnRuns(hoverColumn_)))};
+}
+
+void GridView::PaintBand(QPainter& painter) {
+  const QRect band(0, 0, viewport()->width(), metrics_.band);
+  painter.fillRect(band, kBand);
+  painter.setFont(font());
+  painter.setPen(Qt::black);
+  const QFontMetrics fm(font());
+  const QStringList lines = HoveredClues();
+  int y = 3;
+  for (const QString& line : lines) {
+    // The whole clue is in the tooltip.
+    painter.drawText(QRect(4, y, band.width() - 8, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     fm.elidedText(line, Qt::ElideRight, band.width() - 8));
+    y += fm.height();
+  }
+}
+
+void GridView::SetHovered(int row, int column) {
+  if (row == hoverRow_ && column == hoverColumn_) return;
+  hoverRow_ = row;
+  hoverColumn_ = column;
+  if (metrics_.band > 0) viewport()->update(0, 0, viewport()->width(), metrics_.band);
+}
+
+bool GridView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (help->pos().y() < metrics_.band && hoverRow_ >= 0) {
+      QToolTip::showText(help->globalPos(), HoveredClues().join('\n'), viewport());
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void GridView::resizeEvent(QResizeEvent* event) {
@@ -382,6 +471,8 @@ void GridView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   const auto hovered = CellAt(point);
   emit Hovered(hovered ? hovered->first : -1, hovered ? hovered->second : -1);
+  // The band keeps the last lines pointed at, so that the pointer may go up to it for the tooltip.
+  if (hovered) SetHovered(hovered->first, hovered->second);
   if (!drag_) return;
   // A point past the grid's edge still moves the stroke to the edge.
   const QPointF o = Origin();
@@ -428,6 +519,7 @@ void GridView::wheelEvent(QWheelEvent* event) {
 
 void GridView::leaveEvent(QEvent* event) {
   QAbstractScrollArea::leaveEvent(event);
+  SetHovered(-1, -1);
   emit Hovered(-1, -1);
 }
 

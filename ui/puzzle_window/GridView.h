@@ -3,6 +3,7 @@
 // Only the cells on screen are drawn, so a photo's matrix scrolls as easily as a small puzzle.
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -18,8 +19,11 @@ class GridView : public QAbstractScrollArea {
 
   static constexpr double kMinCell = 0.02;
   static constexpr double kMaxCell = 64.0;
-  // Below this the clues cannot be read beside their lines, and they are left out.
-  static constexpr double kClueCell = 9.0;
+  // Clue numbers smaller than this are not drawn beside their lines: the clues of the lines under the
+  // pointer show in a band above the grid instead.
+  static constexpr int kMinClueFontPx = 8;
+  // The least room between two numbers side by side.
+  static constexpr int kMinClueGapPx = 2;
 
   double CellSize() const { return cell_; }
   // Keeps the point `anchor` of the viewport over the same place of the grid.
@@ -33,6 +37,11 @@ class GridView : public QAbstractScrollArea {
   void SetPreview(std::vector<puzzle::Given> cells);
   // After the model's cells or size changed from outside the view.
   void ModelChanged();
+  // Whether the clues are drawn beside the grid at this zoom, and whether all of them are.
+  bool CluesBeside() const { return metrics_.beside; }
+  bool AllCluesShown() const { return metrics_.beside && !metrics_.clipped; }
+  // The band's two lines: the clues of the row and of the column under the pointer (empty without it).
+  QStringList HoveredClues() const;
 
   // The cell under a point of the viewport, as (row, column).
   std::optional<std::pair<int, int>> CellAt(QPoint point) const;
@@ -58,18 +67,24 @@ class GridView : public QAbstractScrollArea {
 
  private:
   struct Metrics {
-    int left = 0, top = 0;              // clue margins
-    int slotWidth = 0, slotHeight = 0;  // one number of a row clue, of a column clue
+    int left = 0, top = 0;  // clue margins, the band included
+    int band = 0;           // the band of the hovered lines' clues, at the top
+    bool beside = false;    // the clues are drawn beside the grid
+    bool clipped = false;   // ... but some do not fit their margins
+    int digitWidth = 0, gap = 0, lineHeight = 0;
     QFont font;
   };
   Metrics MetricsFor(double cell) const;
-  void UpdateScrollBars();
+  void UpdateScrollBars(std::optional<QPoint> keep = std::nullopt);
   QPointF Origin() const;  // viewport position of the grid's top-left corner
   bool CellValue(int row, int column) const;
   void PaintCells(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1);
   void PaintSampled(QPainter& painter, const QRect& area);
   void PaintClues(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1);
+  void PaintBand(QPainter& painter);
   void PaintStroke(int row, int column);
+  void SetHovered(int row, int column);
+  bool viewportEvent(QEvent* event) override;
 
   PuzzleModel& model_;
   double cell_ = 16.0;
@@ -84,6 +99,7 @@ class GridView : public QAbstractScrollArea {
     Qt::MouseButton button = Qt::LeftButton;
   };
   std::optional<Drag> drag_;
+  int hoverRow_ = -1, hoverColumn_ = -1;
 };
 
 }  // namespace velmaro::ui

@@ -2,6 +2,7 @@
 // Nothing may escape it as an exception.
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <exception>
 #include <memory>
@@ -28,6 +29,16 @@ class SheetPreview : private OwnPrinter, public QPrintPreviewDialog {
     sheetPrinter.setDocName(request.documentName);
     connect(this, &QPrintPreviewDialog::paintRequested, this,
             [paint = request.paint](QPrinter* target) { paint(*target); });
+    // The whole page stays in view however the dialog is resized.
+    if (auto* view = findChild<QPrintPreviewWidget*>()) view->setZoomMode(QPrintPreviewWidget::FitInView);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPrintPreviewDialog::resizeEvent(event);
+    if (auto* view = findChild<QPrintPreviewWidget*>()) {
+      if (view->zoomMode() != QPrintPreviewWidget::CustomZoom) view->setZoomMode(view->zoomMode());
+    }
   }
 };
 

@@ -19,6 +19,7 @@
 #include "puzzle/formats/MatrixGrid.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "sheet/SheetPage.h"
+#include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/PrintPreview.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 
@@ -67,11 +68,11 @@ Publishing::Publishing(PuzzleWindow& window) : QObject(&window), window_(window)
     BindCall(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return a;
   };
-  open = action(QStringLiteral("Открыть…"), "OpenPuzzle", &Publishing::Open);
+  open = action(QStringLiteral("&Открыть…"), "OpenPuzzle", &Publishing::Open);
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  print = action(QStringLiteral("Печать…"), "PrintSheet", &Publishing::Print);
+  print = action(QStringLiteral("П&ечать…"), "PrintSheet", &Publishing::Print);
   print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  exportAs = action(QStringLiteral("Экспорт…"), "ExportPuzzle", &Publishing::Export);
+  exportAs = action(QStringLiteral("&Экспорт…"), "ExportPuzzle", &Publishing::Export);
   exportAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   for (QAction* a : {open, print, exportAs}) {
     a->setShortcutContext(Qt::WindowShortcut);
@@ -158,13 +159,16 @@ void Publishing::Export() {
   if (!kind.isSheet) {
     const puzzle::Grid& grid = window_.Model().Grid();
     WriteWholeFile(path, puzzle::WritePuzzle(kind.puzzleFormat, {puzzle::CluesOf(grid), grid, {}}));
+    window_.statusLabel->setText(QStringLiteral("Сохранено: %1").arg(choice->path));
     return;
   }
   sheet::SheetSettings settings;
   settings.namesOptions = false;
   const sheet::SheetFiles files = sheet::RenderWithModule(Content(), settings, kind.sheetFormat, kPngDpi);
   WriteWholeFile(path, files.files.at(0));
-  if (!files.notice.empty()) window_.statusLabel->setText(QString::fromStdString(files.notice));
+  QString saved = QStringLiteral("Сохранено: %1").arg(choice->path);
+  if (!files.notice.empty()) saved += QStringLiteral(". ") + QString::fromStdString(files.notice);
+  window_.statusLabel->setText(saved);
 }
 
 }  // namespace velmaro::ui

@@ -8,14 +8,25 @@ namespace velmaro::ui {
 
 namespace {
 
-int CountRuns(const std::uint8_t* cells, int length, std::size_t stride) {
-  int runs = 0;
-  bool inRun = false;
+int Digits(int n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+// The number of runs of a line, and the digits of its clue when `digits` is given.
+int CountRuns(const std::uint8_t* cells, int length, std::size_t stride, int* digits = nullptr) {
+  int runs = 0, run = 0, sum = 0;
   for (int i = 0; i < length; ++i) {
-    const bool filled = cells[static_cast<std::size_t>(i) * stride] != 0;
-    if (filled && !inRun) ++runs;
-    inRun = filled;
+    if (cells[static_cast<std::size_t>(i) * stride] != 0) {
+      if (run++ == 0) ++runs;
+    } else if (run) {
+      sum += Digits(run);
+      run = 0;
+    }
   }
+  if (run) sum += Digits(run);
+  if (digits) *digits = sum;
   return runs;
 }
 
@@ -32,12 +43,13 @@ void PuzzleModel::Resized() {
 
 void PuzzleModel::RecountAll() {
   rowRuns_.assign(static_cast<std::size_t>(grid_.height), 0);
+  rowDigits_.assign(static_cast<std::size_t>(grid_.height), 0);
   columnRuns_.assign(static_cast<std::size_t>(grid_.width), 0);
   // Row by row for the columns too: a photo's matrix is read once, in memory order.
   std::vector<std::uint8_t> above(static_cast<std::size_t>(grid_.width), 0);
   for (int y = 0; y < grid_.height; ++y) {
     const std::uint8_t* row = grid_.cells.data() + static_cast<std::size_t>(y) * grid_.width;
-    rowRuns_[y] = CountRuns(row, grid_.width, 1);
+    rowRuns_[y] = CountRuns(row, grid_.width, 1, &rowDigits_[y]);
     for (int x = 0; x < grid_.width; ++x) {
       columnRuns_[x] += row[x] && !above[x];
       above[x] = row[x];
@@ -50,7 +62,8 @@ void PuzzleModel::RecountAll() {
 void PuzzleModel::Recount(int row, int column) {
   const int oldRow = rowRuns_[row];
   const int oldColumn = columnRuns_[column];
-  rowRuns_[row] = CountRuns(grid_.cells.data() + static_cast<std::size_t>(row) * grid_.width, grid_.width, 1);
+  rowRuns_[row] = CountRuns(grid_.cells.data() + static_cast<std::size_t>(row) * grid_.width, grid_.width, 1,
+                            &rowDigits_[row]);
   columnRuns_[column] =
       CountRuns(grid_.cells.data() + column, grid_.height, static_cast<std::size_t>(grid_.width));
   // The largest count only needs a full scan when the line that held it shrank.
@@ -172,6 +185,14 @@ puzzle::Runs PuzzleModel::RowRuns(int row) const {
 
 puzzle::Runs PuzzleModel::ColumnRuns(int column) const {
   return puzzle::RunsOf(grid_.cells.data() + column, grid_.height, grid_.width);
+}
+
+int PuzzleModel::RowClueWidth(int perRun, int perDigit) const {
+  int widest = 0;
+  // An empty line's clue is "0".
+  for (std::size_t y = 0; y < rowRuns_.size(); ++y)
+    widest = std::max(widest, std::max(1, rowRuns_[y]) * perRun + std::max(1, rowDigits_[y]) * perDigit);
+  return widest;
 }
 
 bool PuzzleModel::SetVerdictMarks(std::uint64_t version, const std::vector<int>& ambiguous,

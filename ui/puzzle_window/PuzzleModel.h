@@ -61,6 +61,8 @@ class PuzzleModel {
   puzzle::Runs ColumnRuns(int column) const;
   int MostRowRuns() const { return mostRowRuns_; }
   int MostColumnRuns() const { return mostColumnRuns_; }
+  // The widest row clue when each number takes `perRun` and each of its digits `perDigit`.
+  int RowClueWidth(int perRun, int perDigit) const;
 
   // The marks of a verdict on the current revision: the cells where a second solution differs, the
   // cells line logic leaves open. A verdict of an older version is ignored (returns false).
@@ -100,6 +102,7 @@ class PuzzleModel {
   };
   std::optional<Stroke> stroke_;
   std::vector<int> rowRuns_, columnRuns_;  // run counts, to size the clue margins
+  std::vector<int> rowDigits_;             // the digits of each row's clue
   int mostRowRuns_ = 0, mostColumnRuns_ = 0;
 };
 

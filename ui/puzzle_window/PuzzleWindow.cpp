@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -20,6 +23,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "puzzle/formats/MatrixGrid.h"
+#include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/Publishing.h"
 
@@ -67,7 +71,7 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   BuildActions();
   BuildLayout();
   new Publishing(*this);
-  resize(900, 640);
+  PlaceOnScreen();
   UpdateActions();
   StartCheck();
   // Fitting needs the view's real size, known once the window is shown.
@@ -75,6 +79,26 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
     view_->FitToWindow();
     if (view_->CellSize() > 24) view_->SetCellSize(24);
   });
+}
+
+void PuzzleWindow::PlaceOnScreen() {
+  const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 900, 640);
+  // Room for a window manager's frame and title, unknown before the window shows.
+  const QSize inside = (available.size() - QSize(16, 40)).expandedTo(QSize(200, 150));
+  // Cells of 16 pixels with room for their clues, beside the side panel, as far as the screen allows.
+  constexpr int kCell = 16, kSide = 340, kChrome = 90;
+  const int wantWidth = model_.Width() * kCell + (model_.MostRowRuns() + 1) * kCell + kSide;
+  const int wantHeight = model_.Height() * kCell + (model_.MostColumnRuns() + 1) * kCell + kChrome;
+  const QSize size = QSize(std::clamp(wantWidth, 900, std::max(900, inside.width() * 9 / 10)),
+                           std::clamp(wantHeight, 640, std::max(640, inside.height() * 9 / 10)))
+                         .boundedTo(inside);
+  resize(size);
+  QRect frame(QPoint(0, 0), size + QSize(16, 40));
+  frame.moveCenter(available.center());
+  move(frame.topLeft());
+  move(frame.topLeft());
 }
 
 PuzzleWindow::~PuzzleWindow() {
@@ -92,31 +116,31 @@ void PuzzleWindow::BuildActions() {
     BindCall(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return a;
   };
-  apply_ = action(QStringLiteral("Применить"), "Apply", &PuzzleWindow::Apply);
+  apply_ = action(QStringLiteral("&Применить"), "Apply", &PuzzleWindow::Apply);
   apply_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-  close_ = new QAction(QStringLiteral("Закрыть"), this);
+  close_ = new QAction(QStringLiteral("&Закрыть"), this);
   close_->setObjectName("Close");
   close_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
   connect(close_, &QAction::triggered, this, &QDialog::reject);
-  undo_ = action(QStringLiteral("Отменить"), "Undo", &PuzzleWindow::Undo);
+  undo_ = action(QStringLiteral("&Отменить"), "Undo", &PuzzleWindow::Undo);
   undo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-  redo_ = action(QStringLiteral("Повторить"), "Redo", &PuzzleWindow::Redo);
+  redo_ = action(QStringLiteral("&Повторить"), "Redo", &PuzzleWindow::Redo);
   redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  zoomIn_ = new QAction(QStringLiteral("Крупнее"), this);
+  zoomIn_ = new QAction(QStringLiteral("&Крупнее"), this);
   zoomIn_->setObjectName("ZoomIn");
   zoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-  zoomOut_ = new QAction(QStringLiteral("Мельче"), this);
+  zoomOut_ = new QAction(QStringLiteral("&Мельче"), this);
   zoomOut_->setObjectName("ZoomOut");
   zoomOut_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus)});
-  fit_ = new QAction(QStringLiteral("По размеру окна"), this);
+  fit_ = new QAction(QStringLiteral("По &размеру окна"), this);
   fit_->setObjectName("Fit");
   fit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-  second_ = new QAction(QStringLiteral("Второе решение"), this);
+  second_ = new QAction(QStringLiteral("&Второе решение"), this);
   second_->setObjectName("SecondSolution");
   second_->setCheckable(true);
-  givens_ = action(QStringLiteral("Подсказки"), "Givens", &PuzzleWindow::FindGivens);
-  fixes_ = action(QStringLiteral("Исправления"), "Fixes", &PuzzleWindow::FindFixes);
-  threshold_ = action(QStringLiteral("Подобрать порог"), "Threshold", &PuzzleWindow::SuggestThreshold);
+  givens_ = action(QStringLiteral("&Подсказки"), "Givens", &PuzzleWindow::FindGivens);
+  fixes_ = action(QStringLiteral("&Исправления"), "Fixes", &PuzzleWindow::FindFixes);
+  threshold_ = action(QStringLiteral("Подобрать &порог"), "Threshold", &PuzzleWindow::SuggestThreshold);
   givens_->setShortcut(QKeySequence(Qt::Key_F7));
   fixes_->setShortcut(QKeySequence(Qt::Key_F8));
   threshold_->setShortcut(QKeySequence(Qt::Key_F9));
@@ -136,21 +160,21 @@ void PuzzleWindow::BuildLayout() {
   connect(view_, &GridView::Hovered, this, &PuzzleWindow::ShowHovered);
 
   menuBar_ = new QMenuBar(this);
-  puzzleMenu_ = menuBar_->addMenu(QStringLiteral("Головоломка"));
+  puzzleMenu_ = menuBar_->addMenu(QStringLiteral("&Головоломка"));
   puzzleMenu_->setObjectName("PuzzleMenu");
   puzzleMenu_->addAction(apply_);
   puzzleMenu_->addSeparator();
   puzzleMenu_->addAction(close_);
-  QMenu* edit = menuBar_->addMenu(QStringLiteral("Правка"));
+  QMenu* edit = menuBar_->addMenu(QStringLiteral("&Правка"));
   edit->addAction(undo_);
   edit->addAction(redo_);
-  QMenu* view = menuBar_->addMenu(QStringLiteral("Вид"));
+  QMenu* view = menuBar_->addMenu(QStringLiteral("&Вид"));
   view->addAction(zoomIn_);
   view->addAction(zoomOut_);
   view->addAction(fit_);
   view->addSeparator();
   view->addAction(second_);
-  QMenu* tools = menuBar_->addMenu(QStringLiteral("Проверка"));
+  QMenu* tools = menuBar_->addMenu(QStringLiteral("П&роверка"));
   tools->addAction(givens_);
   tools->addAction(fixes_);
   tools->addAction(threshold_);
@@ -167,6 +191,7 @@ void PuzzleWindow::BuildLayout() {
   toolBar_->addAction(apply_);
 
   auto* side = new QWidget(this);
+  side->setObjectName("SidePanel");
   auto* column = new QVBoxLayout(side);
   column->setContentsMargins(6, 0, 0, 0);
   verdictLabel = new QLabel(side);
@@ -181,12 +206,28 @@ void PuzzleWindow::BuildLayout() {
   givensLabel = new QLabel(side);
   givensLabel->setObjectName("GivensText");
   givensLabel->setWordWrap(true);
-  fixesLabel = new QLabel(side);
+  legendLabel = new QLabel(side);
+  legendLabel->setObjectName("Legend");
+  legendLabel->setWordWrap(true);
+  legendLabel->setText(QStringLiteral(
+      "<span style='color:#dc1e1e'>&#x2715;</span> второе решение здесь другое &nbsp; "
+      "<span style='background:#ffdc78'>&nbsp;&nbsp;&nbsp;</span> логика по линиям не решает &nbsp; "
+      "<span style='color:#00a03c'>&#x25CF;</span> подсказка &nbsp; "
+      "<span style='color:#1e5aff'>&#x25A1;</span> исправление"));
+
+  // Fixes above, thresholds below, with a splitter between them: each shows as much as the user wants.
+  fixesBox_ = new QWidget(side);
+  QWidget* fixesBox = fixesBox_;
+  auto* fixesColumn = new QVBoxLayout(fixesBox);
+  fixesColumn->setContentsMargins(0, 0, 0, 0);
+  fixesLabel = new QLabel(fixesBox);
   fixesLabel->setObjectName("FixesText");
   fixesLabel->setWordWrap(true);
-  fixesList = new QListWidget(side);
+  fixesList = new QListWidget(fixesBox);
   fixesList->setObjectName("FixesList");
   fixesList->setMouseTracking(true);
+  fixesList->setWordWrap(true);  // a fix of two cells is two long lines: none is cut off
+  fixesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(fixesList, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) {
     const int index = fixesList->row(item);
     if (index >= 0 && index < static_cast<int>(fixList_.size())) view_->SetPreview(fixList_[index].cells);
@@ -196,50 +237,73 @@ void PuzzleWindow::BuildLayout() {
     const int index = fixesList->row(item);
     RunGuarded([&] { ApplyFix(index); });
   });
+  fixesColumn->addWidget(fixesLabel);
+  fixesColumn->addWidget(fixesList, 1);
+
+  thresholdBox_ = new QWidget(side);
+  QWidget* thresholdBox = thresholdBox_;
+  auto* thresholdColumn = new QVBoxLayout(thresholdBox);
+  thresholdColumn->setContentsMargins(0, 0, 0, 0);
   auto* thresholdRow = new QHBoxLayout;
-  thresholdProgress = new QProgressBar(side);
+  thresholdProgress = new QProgressBar(thresholdBox);
   thresholdProgress->setObjectName("ThresholdProgress");
-  thresholdStop = new QPushButton(QStringLiteral("Стоп"), side);
+  thresholdStop = new QPushButton(QStringLiteral("Стоп"), thresholdBox);
   thresholdStop->setObjectName("ThresholdStop");
   thresholdStop->setEnabled(false);
   thresholdStop->setAutoDefault(false);  // Enter in the window must not stop a search
   BindCall(thresholdStop, &QPushButton::clicked, this, [this] { StopSuggest(); });
   thresholdRow->addWidget(thresholdProgress, 1);
   thresholdRow->addWidget(thresholdStop);
-  thresholdTable = new QTableWidget(0, 4, side);
+  thresholdLabel = new QLabel(thresholdBox);
+  thresholdLabel->setObjectName("ThresholdText");
+  thresholdLabel->setWordWrap(true);
+  thresholdTable = new QTableWidget(0, 4, thresholdBox);
   thresholdTable->setObjectName("ThresholdTable");
   thresholdTable->setHorizontalHeaderLabels({QStringLiteral("порог"), QStringLiteral("закрашено"),
                                              QStringLiteral("вердикт"), QStringLiteral("подсказок")});
   thresholdTable->verticalHeader()->hide();
+  thresholdTable->verticalHeader()->setDefaultSectionSize(thresholdTable->fontMetrics().height() + 4);
   thresholdTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   thresholdTable->setSelectionMode(QAbstractItemView::SingleSelection);
   thresholdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  thresholdTable->horizontalHeader()->setStretchLastSection(true);
+  thresholdTable->setWordWrap(false);
+  thresholdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   connect(thresholdTable, &QTableWidget::cellClicked, this, [this](int row, int) {
     if (row < 0 || row >= static_cast<int>(suggestion_.rows.size())) return;
     const int threshold = suggestion_.rows[row].threshold;
     RunGuarded([&] { ChooseThreshold(threshold); });
   });
+  thresholdColumn->addLayout(thresholdRow);
+  thresholdColumn->addWidget(thresholdLabel);
+  thresholdColumn->addWidget(thresholdTable, 1);
+  // Each part shows once it is asked for.
+  fixesBox->hide();
+  thresholdBox->hide();
+
+  parts_ = new QSplitter(Qt::Vertical, side);
+  QSplitter* parts = parts_;
+  parts->setObjectName("SideParts");
+  parts->setChildrenCollapsible(false);
+  parts->addWidget(fixesBox);
+  parts->addWidget(thresholdBox);
+  parts->setStretchFactor(0, 1);
+  parts->setStretchFactor(1, 2);
   column->addWidget(verdictLabel);
   column->addWidget(difficultyLabel);
   column->addWidget(givensLabel);
+  column->addWidget(legendLabel);
   column->addSpacing(6);
-  column->addWidget(fixesLabel);
-  column->addWidget(fixesList, 1);
-  column->addSpacing(6);
-  column->addLayout(thresholdRow);
-  column->addWidget(thresholdTable, 1);
-  thresholdProgress->hide();
-  thresholdStop->hide();
-  thresholdTable->hide();
+  column->addWidget(parts, 1);
 
-  auto* splitter = new QSplitter(this);
+  splitter = new QSplitter(this);
+  splitter->setObjectName("PuzzleSplitter");
   splitter->addWidget(view_);
   splitter->addWidget(side);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({640, 260});
-  statusLabel = new QLabel(this);
+  splitter->setChildrenCollapsible(false);
+  splitter->setSizes({560, 340});
+  statusLabel = new ElidedLabel(this);
   statusLabel->setObjectName("PuzzleStatus");
 
   auto* layout = new QVBoxLayout(this);
@@ -275,6 +339,7 @@ void PuzzleWindow::GridChanged() {
   second_->setChecked(false);
   second_->setEnabled(false);
   view_->ModelChanged();
+  ShowChosenThreshold();
   UpdateActions();
   checks_.Cancel();
   checking_ = true;
@@ -322,7 +387,7 @@ void PuzzleWindow::ShowVerdict(std::uint64_t version, const Verdict& verdict) {
   stillWorking_->stop();
   model_.SetVerdictMarks(version, verdict.ambiguous, verdict.open);
   verdictLabel->setText(U(VerdictText(verdict)));
-  difficultyLabel->setText(U(DifficultyText(verdict.difficulty)));
+  difficultyLabel->setText(U(DifficultyText(verdict)));
   second_->setEnabled(verdict.verdict == puzzle::Verdict::kSeveral);
   view_->viewport()->update();
   emit VerdictShown();
@@ -350,6 +415,14 @@ void PuzzleWindow::Apply() {
   host_.apply(model_.MatrixText());
   model_.MarkApplied();
   UpdateActions();
+  statusLabel->setText(QStringLiteral("Сетка записана в матрицу."));
+}
+
+void PuzzleWindow::ShowChosenThreshold() {
+  if (chosenRow_ >= 0 && chosenRow_ < thresholdTable->rowCount() && model_.Revision() == chosenRevision_)
+    thresholdTable->selectRow(chosenRow_);
+  else
+    thresholdTable->clearSelection();
 }
 
 void PuzzleWindow::FindGivens() {
@@ -383,7 +456,19 @@ void PuzzleWindow::ShowGivens(std::uint64_t version, const puzzle::CheckResult& 
   emit GivensShown();
 }
 
+void PuzzleWindow::ShowPart(QWidget* part) {
+  if (!part->isHidden()) return;
+  part->show();
+  // A part shown late gets its share of the height, fixes one, thresholds two.
+  const int total = std::max(1, parts_->height());
+  const bool both = !fixesBox_->isHidden() && !thresholdBox_->isHidden();
+  parts_->setSizes({fixesBox_->isHidden() ? 0 : (both ? total / 3 : total),
+                    thresholdBox_->isHidden() ? 0 : (both ? total - total / 3 : total)});
+  layout()->activate();
+}
+
 void PuzzleWindow::FindFixes() {
+  ShowPart(fixesBox_);
   findingFixes_ = true;
   fixList_.clear();
   fixesList->clear();
@@ -433,9 +518,11 @@ void PuzzleWindow::SuggestThreshold() {
   suggesting_ = true;
   thresholdProgress->setRange(0, 255);
   thresholdProgress->setValue(0);
+  ShowPart(thresholdBox_);
   thresholdProgress->show();
   thresholdStop->show();
   thresholdStop->setEnabled(true);
+  thresholdLabel->setText(QStringLiteral("пороги проверяются…"));
   thresholdTable->show();
   UpdateActions();
   suggestWork_.Start([this, picture = std::move(*picture)](const std::atomic<bool>& cancel) {
@@ -475,6 +562,7 @@ void PuzzleWindow::ShowSuggestion(const puzzle::Suggestion& suggestion) {
     thresholdProgress->hide();
     thresholdStop->hide();
     thresholdTable->hide();
+    thresholdLabel->setText(QStringLiteral("подбор порога остановлен"));
     UpdateActions();
     emit SuggestShown();
     return;
@@ -489,13 +577,36 @@ void PuzzleWindow::ShowSuggestion(const puzzle::Suggestion& suggestion) {
     const QStringList cells = {QString::number(row.threshold),
                                QString::asprintf("%.1f%%", 100.0 * row.filledShare), U(VerdictText(verdict)),
                                row.givens < 0 ? QStringLiteral("?") : QString::number(row.givens)};
-    for (int c = 0; c < cells.size(); ++c) thresholdTable->setItem(i, c, new QTableWidgetItem(cells[c]));
-    if (row.threshold == suggestion.chosen) chosenRow = i;
+    const bool suggested = row.threshold == suggestion.chosen;
+    for (int c = 0; c < cells.size(); ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (suggested) {
+        // Marked apart from the selection, which moves with the user's clicks.
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+        item->setBackground(QColor(255, 236, 150));
+      }
+      thresholdTable->setItem(i, c, item);
+    }
+    if (suggested) chosenRow = i;
   }
   thresholdTable->resizeColumnsToContents();
+  thresholdLabel->setText(chosenRow >= 0
+                              ? QStringLiteral("предложен порог %1 (выделен жирным)").arg(suggestion.chosen)
+                              : QStringLiteral("ни один порог не даёт хорошей головоломки"));
   if (chosenRow >= 0) {
     thresholdTable->selectRow(chosenRow);
     thresholdTable->scrollToItem(thresholdTable->item(chosenRow, 0), QAbstractItemView::PositionAtCenter);
+  }
+  // The side panel widens to show every column of the table whole, as far as the grid keeps room.
+  const int tableWidth = thresholdTable->horizontalHeader()->length() + 2 * thresholdTable->frameWidth() +
+                         thresholdTable->verticalScrollBar()->sizeHint().width() + 12;
+  const QList<int> sizes = splitter->sizes();
+  if (sizes.size() == 2 && sizes[1] < tableWidth) {
+    const int total = sizes[0] + sizes[1];
+    const int side = std::min(tableWidth, total * 3 / 5);
+    splitter->setSizes({total - side, side});
   }
   thresholdProgress->hide();
   thresholdStop->hide();
@@ -517,27 +628,22 @@ void PuzzleWindow::ChooseThreshold(int threshold) {
   model_.ReplaceGrid(puzzle::MatrixGrid(std::move(matrix)));
   // The matrix is the new grid already.
   model_.MarkApplied();
+  chosenRow_ = -1;
+  for (int i = 0; i < static_cast<int>(suggestion_.rows.size()); ++i) {
+    if (suggestion_.rows[i].threshold == threshold) chosenRow_ = i;
+  }
+  chosenRevision_ = model_.Revision();
   GridChanged();
   view_->FitToWindow();
   if (view_->CellSize() > 24) view_->SetCellSize(24);
+  statusLabel->setText(
+      QStringLiteral("Порог %1: матрица создана заново и показана здесь (Ctrl+Z вернёт прежнюю сетку).")
+          .arg(threshold));
 }
 
 void PuzzleWindow::ShowHovered(int row, int column) {
-  if (row < 0) {
-    statusLabel->clear();
-    return;
-  }
-  auto runs = [](const puzzle::Runs& r) {
-    return r.empty() ? QStringLiteral("0") : U(puzzle::FormatRuns(r, " "));
-  };
-  QString text = QStringLiteral("строка %1, столбец %2").arg(row + 1).arg(column + 1);
-  // Too small to read beside the grid, or too long for its margins, the clues of the lines under the
-  // pointer are shown here.
-  if (view_->CellSize() < GridView::kClueCell || model_.MostRowRuns() > 12 || model_.MostColumnRuns() > 12) {
-    text += QStringLiteral("   строка: %1   столбец: %2")
-                .arg(runs(model_.RowRuns(row)), runs(model_.ColumnRuns(column)));
-  }
-  statusLabel->setText(text);
+  // The clues of these lines are beside the grid, or in the band above it when they do not fit there.
+  if (row >= 0) statusLabel->setText(QStringLiteral("строка %1, столбец %2").arg(row + 1).arg(column + 1));
 }
 
 bool PuzzleWindow::MayClose() {
@@ -559,6 +665,11 @@ void PuzzleWindow::done(int result) {
   bool close = false;
   RunGuarded([&] { close = MayClose(); });
   if (!close) return;
+  if (Working() || suggesting_) {
+    // Stopping the workers may take a moment: say why the window still stands.
+    statusLabel->setText(QStringLiteral("Останавливаю проверку и закрываю окно…"));
+    statusLabel->repaint();
+  }
   checks_.Cancel();
   givensWork_.Cancel();
   fixesWork_.Cancel();

@@ -21,12 +21,14 @@ class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 class QTimer;
 class QToolBar;
 
 namespace velmaro::ui {
 
+class ElidedLabel;
 class GridView;
 
 // What the window needs of the main window.
@@ -62,7 +64,10 @@ class PuzzleWindow : public QDialog {
   QProgressBar* thresholdProgress = nullptr;
   QPushButton* thresholdStop = nullptr;
   QTableWidget* thresholdTable = nullptr;
-  QLabel* statusLabel = nullptr;
+  QLabel* thresholdLabel = nullptr;  // names the suggested threshold
+  QLabel* legendLabel = nullptr;
+  QSplitter* splitter = nullptr;  // the grid and the side panel
+  ElidedLabel* statusLabel = nullptr;
 
   void Apply();
   // A whole new grid, as one edit (a file opened into the window).
@@ -94,7 +99,12 @@ class PuzzleWindow : public QDialog {
  private:
   void BuildActions();
   void BuildLayout();
-  void GridChanged();  // after every edit, undo, redo or new grid
+  // A size for the grid at a readable zoom, within the screen, and the window centred on it.
+  void PlaceOnScreen();
+  void ShowChosenThreshold();
+  void ShowPart(QWidget* part);  // the fixes or the thresholds, the first time they are wanted  // the
+                                 // table's selection follows the grid through undo and redo
+  void GridChanged();            // after every edit, undo, redo or new grid
   void StartCheck();
   // Runs compute(grid, cancel) on a copy of the grid on `work`'s thread, then show(version, result) here;
   // an error of compute goes to the error box.
@@ -114,11 +124,15 @@ class PuzzleWindow : public QDialog {
   QMenuBar* menuBar_ = nullptr;
   QMenu* puzzleMenu_ = nullptr;
   QToolBar* toolBar_ = nullptr;
+  QWidget *fixesBox_ = nullptr, *thresholdBox_ = nullptr;
+  QSplitter* parts_ = nullptr;      // the side panel's fixes over its thresholds
   QTimer* checkSoon_ = nullptr;     // one check for a burst of edits
   QTimer* stillWorking_ = nullptr;  // says so when a check takes a while
   bool checking_ = false, findingGivens_ = false, findingFixes_ = false, suggesting_ = false;
   std::vector<puzzle::Fix> fixList_;
   puzzle::Suggestion suggestion_;
+  int chosenRow_ = -1;                // the threshold row last clicked
+  std::uint64_t chosenRevision_ = 0;  // the grid it made
   Background checks_, givensWork_, fixesWork_, suggestWork_;
 };
 

@@ -46,9 +46,9 @@ TEST_F(PublishingTest, ActionsStandBeforeApply) {
       EXPECT_GE(actions.indexOf(a), 0) << a->text().toStdString();
       EXPECT_LT(actions.indexOf(a), apply) << a->text().toStdString();
     }
-    EXPECT_EQ(p.open->text(), QStringLiteral("Открыть…"));
-    EXPECT_EQ(p.print->text(), QStringLiteral("Печать…"));
-    EXPECT_EQ(p.exportAs->text(), QStringLiteral("Экспорт…"));
+    EXPECT_EQ(p.open->text(), QStringLiteral("&Открыть…"));
+    EXPECT_EQ(p.print->text(), QStringLiteral("П&ечать…"));
+    EXPECT_EQ(p.exportAs->text(), QStringLiteral("&Экспорт…"));
   });
 }
 

@@ -2,10 +2,15 @@
 // it asks, with the verdict arriving from its worker thread.
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSlider>
 #include <QTableWidget>
 #include <chrono>
@@ -16,6 +21,7 @@
 #include "platform/WindowTexts.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "tests/ui/UiFixture.h"
+#include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 #include "ui/settings_window/Unit3.h"
@@ -277,6 +283,97 @@ TEST_F(PuzzleWindowTest, ZoomKeepsThePointUnderTheWheel) {
     EXPECT_EQ(view->CellAt(view->CellCentre(39, 59)), std::make_optional(std::pair(39, 59)));
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "the whole grid fits";
     EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+  });
+}
+
+TEST_F(PuzzleWindowTest, NoTextWidensTheWindowAndItOpensOnTheScreen) {
+  // A photo's noise: lines of hundreds of runs, whose clues are far longer than any screen.
+  std::string noise;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) noise += (x * 7 + y * 13) % 5 < 2 ? '1' : '0';
+    noise += "\r\n";
+  }
+  Open(noise, [&](PuzzleWindow& w) {
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w.frameGeometry()))
+        << "within the screen's available area " << w.frameGeometry().x() << "," << w.frameGeometry().y()
+        << " " << w.frameGeometry().width() << "x" << w.frameGeometry().height() << " min "
+        << w.minimumSizeHint().width() << "x" << w.minimumSizeHint().height() << " screen " << screen.width()
+        << "x" << screen.height();
+    const int width = w.width();
+    ui::GridView* view = w.View();
+    for (int step = 0; step < 3; ++step) {
+      w.zoomIn_->trigger();
+      for (const auto& [row, column] : {std::pair(0, 0), std::pair(1, 1), std::pair(2, 3)})
+        QTest::mouseMove(view->viewport(), view->CellCentre(row, column));
+      QCoreApplication::processEvents();
+      EXPECT_EQ(w.width(), width) << "zoom step " << step + 1;
+      EXPECT_LE(w.minimumSizeHint().width(), screen.width());
+    }
+    // A status too long for the line ends in "…" and is whole in the tooltip.
+    const QString longText = QStringLiteral("Сохранено: ") + QString(300, QLatin1Char('x'));
+    w.statusLabel->setText(longText);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.width(), width);
+    EXPECT_EQ(w.statusLabel->toolTip(), longText);
+    EXPECT_TRUE(w.statusLabel->QLabel::text().endsWith(QChar(0x2026)));
+  });
+}
+
+TEST_F(PuzzleWindowTest, TheSidePanelShowsTheWholeThresholdTableAndNamesTheSuggestion) {
+  Bitmap picture(6, 2);
+  for (int x = 0; x < 6; ++x) {
+    picture.SetPixel(x, 0, static_cast<TColor>(0x010101 * (40 * x)));
+    picture.SetPixel(x, 1, static_cast<TColor>(0x010101 * (200 - 40 * x)));
+  }
+  form->Image1->picture().Assign(picture);
+  Open("0\r\n", [&](PuzzleWindow& w) {
+    w.SuggestThreshold();
+    ASSERT_TRUE(WaitUntil([&] { return !w.Suggesting(); }));
+    QCoreApplication::processEvents();
+    QTableWidget* table = w.thresholdTable;
+    EXPECT_GE(table->viewport()->width(), table->horizontalHeader()->length()) << "every column whole";
+    EXPECT_GE(table->viewport()->height() / table->rowHeight(0), 12) << "rows in view";
+    const QList<QTableWidgetItem*> selected = table->selectedItems();
+    ASSERT_FALSE(selected.isEmpty());
+    const int suggested = selected.front()->row();
+    EXPECT_TRUE(table->item(suggested, 0)->font().bold());
+    EXPECT_TRUE(w.thresholdLabel->text().contains(table->item(suggested, 0)->text()))
+        << w.thresholdLabel->text().toStdString();
+    const int row = suggested == 100 ? 101 : 100;
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(row, 0)).center());
+    EXPECT_TRUE(w.statusLabel->text().contains(QStringLiteral("Порог %1").arg(row + 1)));
+    EXPECT_EQ(table->currentRow(), row);
+    EXPECT_FALSE(table->selectedItems().isEmpty());
+    w.Undo();
+    EXPECT_TRUE(table->selectedItems().isEmpty()) << "the grid is no longer that row's";
+    w.Redo();
+    ASSERT_FALSE(table->selectedItems().isEmpty());
+    EXPECT_EQ(table->selectedItems().front()->row(), row);
+  });
+}
+
+TEST_F(PuzzleWindowTest, ItSaysWhatItDidAndWhatItsMarksMean) {
+  Open("01\r\n10\r\n", [&](PuzzleWindow& w) {
+    Click(w, 0, 0);
+    w.apply_->trigger();
+    EXPECT_FALSE(w.statusLabel->text().isEmpty()) << "Применить answers";
+    EXPECT_TRUE(w.legendLabel->isVisibleTo(&w));
+    for (const QString mark :
+         {QStringLiteral("второе решение"), QStringLiteral("подсказка"), QStringLiteral("исправление")})
+      EXPECT_TRUE(w.legendLabel->text().contains(mark)) << mark.toStdString();
+    // Every menu has a mnemonic, and none repeats within the menu bar.
+    QSet<QChar> keys;
+    for (QAction* menu : w.findChild<QMenuBar*>()->actions()) {
+      const QString title = menu->text();
+      const int amp = title.indexOf('&');
+      ASSERT_GE(amp, 0) << title.toStdString();
+      EXPECT_FALSE(keys.contains(title[amp + 1].toLower())) << title.toStdString();
+      keys.insert(title[amp + 1].toLower());
+      for (QAction* item : menu->menu()->actions())
+        if (!item->isSeparator()) EXPECT_GE(item->text().indexOf('&'), 0) << item->text().toStdString();
+    }
   });
 }
 
