@@ -8,7 +8,6 @@
 #include <QTest>
 #include <string>
 
-#include "puzzle/MatrixGrid.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleModel.h"
 
