@@ -26,6 +26,9 @@ const QColor kAmbiguous(220, 30, 30);
 const QColor kOpen(255, 190, 0, 120);
 const QColor kGiven(0, 160, 60);
 const QColor kPreview(30, 90, 255);
+const QColor kHintLine(200, 220, 255);
+const QColor kDot(90, 90, 90);
+const QColor kDoneClue(175, 175, 175);
 
 int Digits(int n) {
   int digits = 1;
@@ -178,7 +181,26 @@ QPoint GridView::CellCentre(int row, int column) const {
                 static_cast<int>(std::floor(origin.y() + (row + 0.5) * cell_)));
 }
 
+void GridView::SetSolving(SolveModel* solve) {
+  solve_ = solve;
+  wrong_.clear();
+  hint_.reset();
+  drag_.reset();
+  viewport()->update();
+}
+
+void GridView::SetWrong(std::vector<int> cells) {
+  wrong_ = std::move(cells);
+  viewport()->update();
+}
+
+void GridView::SetHint(std::optional<SolveModel::Hint> hint) {
+  hint_ = std::move(hint);
+  viewport()->update();
+}
+
 bool GridView::CellValue(int row, int column) const {
+  if (solve_) return solve_->Cell(row, column) == SolveModel::kFilled;
   const bool filled = model_.Filled(row, column);
   if (showSecond_ && (model_.Marks(row, column) & kMarkAmbiguous)) return !filled;
   return filled;
@@ -237,7 +259,9 @@ void GridView::PaintCells(QPainter& painter, const QRect& area, int r0, int r1, 
       painter.fillRect(QRectF(x(start), y(r), (c - start) * cell_, cell_), kFilled);
     }
   }
-  if (model_.HasMarks()) {
+  if (solve_) {
+    PaintPlayer(painter, r0, r1, c0, c1);
+  } else if (model_.HasMarks()) {
     const double inset = std::max(1.0, cell_ * 0.15);
     for (int r = r0; r < r1; ++r) {
       for (int c = c0; c < c1; ++c) {
@@ -264,7 +288,7 @@ void GridView::PaintCells(QPainter& painter, const QRect& area, int r0, int r1, 
       }
     }
   }
-  for (const puzzle::Given& p : preview_) {
+  for (const puzzle::Given& p : solve_ ? std::vector<puzzle::Given>{} : preview_) {
     if (p.row < r0 || p.row >= r1 || p.column < c0 || p.column >= c1) continue;
     const QRectF box(x(p.column), y(p.row), cell_, cell_);
     painter.fillRect(box, p.filled ? kPreview : kEmpty);
@@ -290,6 +314,52 @@ void GridView::PaintCells(QPainter& painter, const QRect& area, int r0, int r1, 
   }
 }
 
+void GridView::PaintPlayer(QPainter& painter, int r0, int r1, int c0, int c1) {
+  const QPointF o = Origin();
+  auto box = [&](int row, int column) {
+    return QRectF(o.x() + column * cell_, o.y() + row * cell_, cell_, cell_);
+  };
+  auto inView = [&](int row, int column) { return row >= r0 && row < r1 && column >= c0 && column < c1; };
+  if (hint_ && !hint_->contradiction) {
+    // The line of the hint, and the cells it settles as they would be.
+    const QRectF line = hint_->isRow
+                            ? QRectF(o.x(), o.y() + hint_->line * cell_, model_.Width() * cell_, cell_)
+                            : QRectF(o.x() + hint_->line * cell_, o.y(), cell_, model_.Height() * cell_);
+    painter.fillRect(line, kHintLine);
+  }
+  // Cells marked empty: a dot in the middle.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kDot);
+  const double dot = std::max(1.5, cell_ * 0.12);
+  for (int r = r0; r < r1; ++r) {
+    for (int c = c0; c < c1; ++c) {
+      if (solve_->Cell(r, c) == SolveModel::kEmpty) painter.drawEllipse(box(r, c).center(), dot, dot);
+    }
+  }
+  if (hint_) {
+    for (const auto& [cell, value] : hint_->cells) {
+      const int r = cell / model_.Width(), c = cell % model_.Width();
+      if (!inView(r, c)) continue;
+      if (value == SolveModel::kFilled) {
+        painter.fillRect(box(r, c).adjusted(1, 1, -1, -1), kPreview);
+      } else {
+        painter.setBrush(kPreview);
+        painter.drawEllipse(box(r, c).center(), dot * 1.5, dot * 1.5);
+      }
+    }
+  }
+  painter.setBrush(Qt::NoBrush);
+  const double inset = std::max(1.0, cell_ * 0.15);
+  painter.setPen(QPen(kAmbiguous, std::max(1.0, cell_ * 0.14)));
+  for (const int cell : wrong_) {
+    const int r = cell / model_.Width(), c = cell % model_.Width();
+    if (!inView(r, c)) continue;
+    const QRectF in = box(r, c).adjusted(inset, inset, -inset, -inset);
+    painter.drawLine(in.topLeft(), in.bottomRight());
+    painter.drawLine(in.topRight(), in.bottomLeft());
+  }
+}
+
 void GridView::PaintSampled(QPainter& painter, const QRect& area) {
   // Cells smaller than a few pixels: each screen pixel shows the cell under its centre.
   QImage image(area.size(), QImage::Format_RGB32);
@@ -306,7 +376,7 @@ void GridView::PaintSampled(QPainter& painter, const QRect& area) {
     const double c = std::floor((area.left() + px + 0.5 - o.x()) / cell_);
     columnOf[px] = c < 0 || c >= width ? -1 : static_cast<int>(c);
   }
-  const bool marks = model_.HasMarks();
+  const bool marks = model_.HasMarks() && !solve_;
   for (int py = 0; py < area.height(); ++py) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(py));
     const double rr = std::floor((area.top() + py + 0.5 - o.y()) / cell_);
@@ -356,9 +426,11 @@ void GridView::PaintClues(QPainter& painter, const QRect& area, int r0, int r1, 
     for (int r = r0; r < r1; ++r) {
       puzzle::Runs runs = model_.RowRuns(r);
       if (runs.empty()) runs.push_back(0);
+      const std::vector<bool>* done = solve_ ? &solve_->RowDone(r) : nullptr;
       double right = rowRight;
       for (auto it = runs.rbegin(); it != runs.rend() && right > 0; ++it) {
         const QString text = QString::number(*it);
+        if (done) painter.setPen((*done)[runs.rend() - it - 1] ? kDoneClue : Qt::black);
         const double width = fm.horizontalAdvance(text);
         painter.drawText(QRectF(right - width, o.y() + r * cell_, width, cell_),
                          Qt::AlignRight | Qt::AlignVCenter, text);
@@ -376,10 +448,12 @@ void GridView::PaintClues(QPainter& painter, const QRect& area, int r0, int r1, 
     for (int c = c0; c < c1; ++c) {
       puzzle::Runs runs = model_.ColumnRuns(c);
       if (runs.empty()) runs.push_back(0);
+      const std::vector<bool>* done = solve_ ? &solve_->ColumnDone(c) : nullptr;
       double bottom = columnBottom;
       const double centre = o.x() + (c + 0.5) * cell_;
       for (auto it = runs.rbegin(); it != runs.rend() && bottom > m.band; ++it) {
         const QString text = QString::number(*it);
+        if (done) painter.setPen((*done)[runs.rend() - it - 1] ? kDoneClue : Qt::black);
         const double width = fm.horizontalAdvance(text);
         const QRectF box(-width / 2, bottom - m.lineHeight, width, m.lineHeight);
         if (width <= room) {
@@ -453,15 +527,33 @@ void GridView::resizeEvent(QResizeEvent* event) {
 void GridView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void GridView::PaintStroke(int row, int column) {
+  if (solve_) {
+    if (solve_->Paint(row, column)) {
+      // What a check or a hint showed belongs to the cells before.
+      wrong_.clear();
+      hint_.reset();
+      emit Played();
+    }
+    return;
+  }
   if (model_.Paint(row, column)) emit Edited();
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {
   const Qt::MouseButton button = event->button();
-  if ((button != Qt::LeftButton && button != Qt::RightButton) || drag_) return;
+  const bool middle = solve_ && button == Qt::MiddleButton;
+  if ((button != Qt::LeftButton && button != Qt::RightButton && !middle) || drag_) return;
   const auto cell = CellAt(event->position().toPoint());
   if (!cell) return;
-  model_.BeginStroke(button == Qt::LeftButton);
+  if (solve_) {
+    // Left fills, right marks empty, middle clears; a stroke that starts on its own value clears.
+    solve_->BeginStroke(cell->first, cell->second,
+                        middle                     ? SolveModel::kOpen
+                        : button == Qt::LeftButton ? SolveModel::kFilled
+                                                   : SolveModel::kEmpty);
+  } else {
+    model_.BeginStroke(button == Qt::LeftButton);
+  }
   drag_ = Drag{cell->first, cell->second, Drag::Axis::kNone, cell->first, cell->second, button};
   PaintStroke(cell->first, cell->second);
   viewport()->update();
@@ -502,7 +594,10 @@ void GridView::mouseMoveEvent(QMouseEvent* event) {
 
 void GridView::mouseReleaseEvent(QMouseEvent* event) {
   if (!drag_ || event->button() != drag_->button) return;
-  model_.EndStroke();
+  if (solve_)
+    solve_->EndStroke();
+  else
+    model_.EndStroke();
   drag_.reset();
   viewport()->update();
 }

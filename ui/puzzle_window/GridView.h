@@ -9,6 +9,7 @@
 
 #include "puzzle/Check.h"
 #include "ui/puzzle_window/PuzzleModel.h"
+#include "ui/puzzle_window/SolveModel.h"
 
 namespace velmaro::ui {
 
@@ -37,6 +38,12 @@ class GridView : public QAbstractScrollArea {
   void SetPreview(std::vector<puzzle::Given> cells);
   // After the model's cells or size changed from outside the view.
   void ModelChanged();
+  // Solving: the player's cells are drawn and the mouse plays them; nothing when the maker's grid.
+  void SetSolving(SolveModel* solve);
+  SolveModel* Solving() const { return solve_; }
+  // The player's cells a check found wrong, and a hint shown before it is applied.
+  void SetWrong(std::vector<int> cells);
+  void SetHint(std::optional<SolveModel::Hint> hint);
   // Whether the clues are drawn beside the grid at this zoom, and whether all of them are.
   bool CluesBeside() const { return metrics_.beside; }
   bool AllCluesShown() const { return metrics_.beside && !metrics_.clipped; }
@@ -52,6 +59,7 @@ class GridView : public QAbstractScrollArea {
 
  signals:
   void Edited();                      // the mouse changed cells
+  void Played();                      // the mouse changed the player's cells
   void Hovered(int row, int column);  // -1, -1 outside the grid
   void CellSizeChanged(double cell);
 
@@ -79,6 +87,7 @@ class GridView : public QAbstractScrollArea {
   QPointF Origin() const;  // viewport position of the grid's top-left corner
   bool CellValue(int row, int column) const;
   void PaintCells(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1);
+  void PaintPlayer(QPainter& painter, int r0, int r1, int c0, int c1);
   void PaintSampled(QPainter& painter, const QRect& area);
   void PaintClues(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1);
   void PaintBand(QPainter& painter);
@@ -100,6 +109,9 @@ class GridView : public QAbstractScrollArea {
   };
   std::optional<Drag> drag_;
   int hoverRow_ = -1, hoverColumn_ = -1;
+  SolveModel* solve_ = nullptr;
+  std::vector<int> wrong_;
+  std::optional<SolveModel::Hint> hint_;
 };
 
 }  // namespace velmaro::ui

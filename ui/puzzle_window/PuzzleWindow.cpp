@@ -107,6 +107,7 @@ PuzzleWindow::~PuzzleWindow() {
   givensWork_.Stop();
   fixesWork_.Stop();
   suggestWork_.Stop();
+  view_->SetSolving(nullptr);
 }
 
 void PuzzleWindow::BuildActions() {
@@ -141,10 +142,16 @@ void PuzzleWindow::BuildActions() {
   givens_ = action(QStringLiteral("&Подсказки"), "Givens", &PuzzleWindow::FindGivens);
   fixes_ = action(QStringLiteral("&Исправления"), "Fixes", &PuzzleWindow::FindFixes);
   threshold_ = action(QStringLiteral("Подобрать &порог"), "Threshold", &PuzzleWindow::SuggestThreshold);
+  solve_ = new QAction(QStringLiteral("Р&ешать"), this);
+  solve_->setObjectName("Solve");
+  solve_->setCheckable(true);
+  solve_->setShortcut(QKeySequence(Qt::Key_F5));
+  connect(solve_, &QAction::toggled, this, [this](bool on) { RunGuarded([&] { SetSolving(on); }); });
   givens_->setShortcut(QKeySequence(Qt::Key_F7));
   fixes_->setShortcut(QKeySequence(Qt::Key_F8));
   threshold_->setShortcut(QKeySequence(Qt::Key_F9));
-  for (QAction* a : {apply_, close_, undo_, redo_, zoomIn_, zoomOut_, fit_, givens_, fixes_, threshold_}) {
+  for (QAction* a :
+       {apply_, close_, undo_, redo_, zoomIn_, zoomOut_, fit_, solve_, givens_, fixes_, threshold_}) {
     a->setShortcutContext(Qt::WindowShortcut);
     addAction(a);
   }
@@ -175,6 +182,8 @@ void PuzzleWindow::BuildLayout() {
   view->addSeparator();
   view->addAction(second_);
   QMenu* tools = menuBar_->addMenu(QStringLiteral("П&роверка"));
+  tools->addAction(solve_);
+  tools->addSeparator();
   tools->addAction(givens_);
   tools->addAction(fixes_);
   tools->addAction(threshold_);
@@ -185,6 +194,8 @@ void PuzzleWindow::BuildLayout() {
   for (QAction* a : {undo_, redo_}) toolBar_->addAction(a);
   toolBar_->addSeparator();
   for (QAction* a : {zoomIn_, zoomOut_, fit_}) toolBar_->addAction(a);
+  toolBar_->addSeparator();
+  toolBar_->addAction(solve_);
   toolBar_->addSeparator();
   for (QAction* a : {second_, givens_, fixes_, threshold_}) toolBar_->addAction(a);
   toolBar_->addSeparator();
@@ -288,12 +299,52 @@ void PuzzleWindow::BuildLayout() {
   parts->addWidget(thresholdBox);
   parts->setStretchFactor(0, 1);
   parts->setStretchFactor(1, 2);
-  column->addWidget(verdictLabel);
-  column->addWidget(difficultyLabel);
-  column->addWidget(givensLabel);
-  column->addWidget(legendLabel);
-  column->addSpacing(6);
-  column->addWidget(parts, 1);
+  editorPanel_ = new QWidget(side);
+  auto* editor = new QVBoxLayout(editorPanel_);
+  editor->setContentsMargins(0, 0, 0, 0);
+  editor->addWidget(verdictLabel);
+  editor->addWidget(difficultyLabel);
+  editor->addWidget(givensLabel);
+  editor->addWidget(legendLabel);
+  editor->addSpacing(6);
+  editor->addWidget(parts, 1);
+  column->addWidget(editorPanel_, 1);
+
+  solvePanel_ = new QWidget(side);
+  solvePanel_->setObjectName("SolvePanel");
+  auto* solve = new QVBoxLayout(solvePanel_);
+  solve->setContentsMargins(0, 0, 0, 0);
+  auto* solveTitle =
+      new QLabel(QStringLiteral("Решение: левая кнопка закрашивает, правая ставит точку (пусто), "
+                                "средняя или второй щелчок очищает."),
+                 solvePanel_);
+  solveTitle->setWordWrap(true);
+  solveTime = new QLabel(solvePanel_);
+  solveTime->setObjectName("SolveTime");
+  solveTime->setFont(bold);
+  checkButton = new QPushButton(QStringLiteral("Про&верить"), solvePanel_);
+  checkButton->setObjectName("CheckPlayer");
+  checkButton->setAutoDefault(false);
+  hintButton = new QPushButton(QStringLiteral("Подс&казка"), solvePanel_);
+  hintButton->setObjectName("Hint");
+  hintButton->setAutoDefault(false);
+  BindCall(checkButton, &QPushButton::clicked, this, [this] { CheckPlayer(); });
+  BindCall(hintButton, &QPushButton::clicked, this, [this] { Hint(); });
+  solveText = new QLabel(solvePanel_);
+  solveText->setObjectName("SolveText");
+  solveText->setWordWrap(true);
+  solve->addWidget(solveTitle);
+  solve->addWidget(solveTime);
+  solve->addWidget(checkButton);
+  solve->addWidget(hintButton);
+  solve->addWidget(solveText);
+  solve->addStretch(1);
+  column->addWidget(solvePanel_, 1);
+  solvePanel_->hide();
+  solveClock_ = new QTimer(this);
+  solveClock_->setInterval(500);
+  connect(solveClock_, &QTimer::timeout, this, [this] { ShowSolveTime(); });
+  BindCall(view_, &GridView::Played, this, [this] { Played(); });
 
   splitter = new QSplitter(this);
   splitter->setObjectName("PuzzleSplitter");
@@ -320,10 +371,16 @@ bool PuzzleWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PuzzleWindow::UpdateActions() {
-  undo_->setEnabled(model_.CanUndo());
-  redo_->setEnabled(model_.CanRedo());
-  threshold_->setEnabled(!suggesting_ && host_.picture && host_.picture().has_value());
-  setWindowTitle(model_.Modified() ? QStringLiteral("Головоломка *") : QStringLiteral("Головоломка"));
+  const bool solving = solving_ != nullptr;
+  undo_->setEnabled(solving ? solving_->CanUndo() : model_.CanUndo());
+  redo_->setEnabled(solving ? solving_->CanRedo() : model_.CanRedo());
+  // The maker's tools wait while the puzzle is being solved.
+  for (QAction* a : {givens_, fixes_, apply_}) a->setEnabled(!solving);
+  if (solving) second_->setEnabled(false);
+  threshold_->setEnabled(!solving && !suggesting_ && host_.picture && host_.picture().has_value());
+  QString title = model_.Modified() ? QStringLiteral("Головоломка *") : QStringLiteral("Головоломка");
+  if (solving) title += solving_->Solved() ? QStringLiteral(" — решено") : QStringLiteral(" — решаем");
+  setWindowTitle(title);
 }
 
 void PuzzleWindow::GridChanged() {
@@ -338,6 +395,7 @@ void PuzzleWindow::GridChanged() {
   view_->SetPreview({});
   second_->setChecked(false);
   second_->setEnabled(false);
+  several_ = false;
   view_->ModelChanged();
   ShowChosenThreshold();
   UpdateActions();
@@ -388,24 +446,36 @@ void PuzzleWindow::ShowVerdict(std::uint64_t version, const Verdict& verdict) {
   model_.SetVerdictMarks(version, verdict.ambiguous, verdict.open);
   verdictLabel->setText(U(VerdictText(verdict)));
   difficultyLabel->setText(U(DifficultyText(verdict)));
-  second_->setEnabled(verdict.verdict == puzzle::Verdict::kSeveral);
+  several_ = verdict.verdict == puzzle::Verdict::kSeveral;
+  second_->setEnabled(several_ && !solving_);
   view_->viewport()->update();
   emit VerdictShown();
 }
 
 void PuzzleWindow::ReplaceGrid(puzzle::Grid grid) {
+  solve_->setChecked(false);
   model_.ReplaceGrid(std::move(grid));
   GridChanged();
   view_->FitToWindow();
 }
 
 void PuzzleWindow::Undo() {
+  if (solving_) {
+    solving_->Undo();
+    Played();
+    return;
+  }
   if (!model_.CanUndo()) return;
   model_.Undo();
   GridChanged();
 }
 
 void PuzzleWindow::Redo() {
+  if (solving_) {
+    solving_->Redo();
+    Played();
+    return;
+  }
   if (!model_.CanRedo()) return;
   model_.Redo();
   GridChanged();
@@ -644,6 +714,94 @@ void PuzzleWindow::ChooseThreshold(int threshold) {
 void PuzzleWindow::ShowHovered(int row, int column) {
   // The clues of these lines are beside the grid, or in the band above it when they do not fit there.
   if (row >= 0) statusLabel->setText(QStringLiteral("строка %1, столбец %2").arg(row + 1).arg(column + 1));
+}
+
+void PuzzleWindow::SetSolving(bool on) {
+  if (on == IsSolving()) return;
+  if (solve_->isChecked() != on) solve_->setChecked(on);
+  pendingHint_.reset();
+  if (on) {
+    second_->setChecked(false);
+    solving_ = std::make_unique<SolveModel>(model_.Grid());
+    view_->SetSolving(solving_.get());
+    solveText->clear();
+    solveClock_->start();
+  } else {
+    // The maker's grid was never touched.
+    view_->SetSolving(nullptr);
+    solving_.reset();
+    solveClock_->stop();
+  }
+  editorPanel_->setVisible(!on);
+  solvePanel_->setVisible(on);
+  ShowSolveTime();
+  UpdateActions();
+  if (!on) second_->setEnabled(several_);
+}
+
+void PuzzleWindow::Played() {
+  pendingHint_.reset();
+  view_->SetWrong({});
+  view_->SetHint(std::nullopt);
+  UpdateActions();
+  ShowSolveTime();
+  if (solving_->Solved()) {
+    solveClock_->stop();
+    solveText->setText(QStringLiteral("Решено! Все строки и столбцы сходятся с подсказками."));
+    emit Solved();
+  } else {
+    if (!solveClock_->isActive()) solveClock_->start();
+    solveText->clear();
+  }
+}
+
+void PuzzleWindow::ShowSolveTime() {
+  if (!solving_) {
+    solveTime->clear();
+    return;
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(solving_->Elapsed()).count();
+  solveTime->setText(QStringLiteral("%1 %2:%3")
+                         .arg(solving_->Solved() ? QStringLiteral("решено за") : QStringLiteral("время"))
+                         .arg(seconds / 60)
+                         .arg(seconds % 60, 2, 10, QLatin1Char('0')));
+}
+
+void PuzzleWindow::CheckPlayer() {
+  if (!solving_) return;
+  std::vector<int> wrong = solving_->WrongCells();
+  solveText->setText(wrong.empty()
+                         ? QStringLiteral("Ошибок нет.")
+                         : QStringLiteral("Неверных клеток: %1 (отмечены красным).").arg(wrong.size()));
+  view_->SetWrong(std::move(wrong));
+}
+
+void PuzzleWindow::Hint() {
+  if (!solving_) return;
+  if (pendingHint_) {
+    // Shown before: now it is set, as one move.
+    const SolveModel::Hint hint = *pendingHint_;
+    solving_->ApplyHint(hint);
+    Played();
+    return;
+  }
+  const std::optional<SolveModel::Hint> hint = solving_->FindHint();
+  const auto lineName = [](const SolveModel::Hint& h) {
+    return (h.isRow ? QStringLiteral("строке %1") : QStringLiteral("столбце %1")).arg(h.line + 1);
+  };
+  if (!hint) {
+    solveText->setText(QStringLiteral("Логика по линиям дальше не ведёт: нужен перебор."));
+  } else if (hint->contradiction) {
+    solveText->setText(
+        QStringLiteral("В %1 клетки противоречат подсказке: нажмите «Проверить».").arg(lineName(*hint)));
+  } else {
+    solveText->setText(QStringLiteral("В %1 решаются ещё клеток: %2 (показаны синим). «Подсказка» ещё раз "
+                                      "поставит их.")
+                           .arg(lineName(*hint))
+                           .arg(hint->cells.size()));
+    pendingHint_ = hint;
+  }
+  view_->SetHint(hint);
 }
 
 bool PuzzleWindow::MayClose() {

@@ -13,6 +13,7 @@
 #include "ui/puzzle_window/Analysis.h"
 #include "ui/puzzle_window/Background.h"
 #include "ui/puzzle_window/PuzzleModel.h"
+#include "ui/puzzle_window/SolveModel.h"
 
 class QAction;
 class QLabel;
@@ -55,7 +56,7 @@ class PuzzleWindow : public QDialog {
 
   QAction *undo_ = nullptr, *redo_ = nullptr, *zoomIn_ = nullptr, *zoomOut_ = nullptr, *fit_ = nullptr,
           *second_ = nullptr, *givens_ = nullptr, *fixes_ = nullptr, *threshold_ = nullptr, *apply_ = nullptr,
-          *close_ = nullptr;
+          *close_ = nullptr, *solve_ = nullptr;
   QLabel* verdictLabel = nullptr;
   QLabel* difficultyLabel = nullptr;
   QLabel* givensLabel = nullptr;
@@ -68,6 +69,11 @@ class PuzzleWindow : public QDialog {
   QLabel* legendLabel = nullptr;
   QSplitter* splitter = nullptr;  // the grid and the side panel
   ElidedLabel* statusLabel = nullptr;
+  // Solving: the time, the result of a check or hint, and their buttons.
+  QLabel* solveTime = nullptr;
+  QLabel* solveText = nullptr;
+  QPushButton* checkButton = nullptr;
+  QPushButton* hintButton = nullptr;
 
   void Apply();
   // A whole new grid, as one edit (a file opened into the window).
@@ -80,6 +86,13 @@ class PuzzleWindow : public QDialog {
   void StopSuggest();
   void ChooseThreshold(int threshold);
   void ApplyFix(int index);
+  // "Решать": the player's empty grid over the maker's clues, and back to the maker's grid as it was.
+  void SetSolving(bool on);
+  bool IsSolving() const { return solving_ != nullptr; }
+  SolveModel* Solving() const { return solving_.get(); }
+  QWidget* solvePanel() const { return solvePanel_; }
+  void CheckPlayer();
+  void Hint();
   // True while a verdict, givens or fixes are being worked out for the grid as it is.
   bool Working() const { return checking_ || findingGivens_ || findingFixes_; }
   bool Suggesting() const { return suggesting_; }
@@ -89,6 +102,7 @@ class PuzzleWindow : public QDialog {
   void GivensShown();
   void FixesShown();
   void SuggestShown();
+  void Solved();  // the player's grid holds every clue
 
  public:
   void done(int result) override;
@@ -102,9 +116,11 @@ class PuzzleWindow : public QDialog {
   // A size for the grid at a readable zoom, within the screen, and the window centred on it.
   void PlaceOnScreen();
   void ShowChosenThreshold();
-  void ShowPart(QWidget* part);  // the fixes or the thresholds, the first time they are wanted  // the
-                                 // table's selection follows the grid through undo and redo
-  void GridChanged();            // after every edit, undo, redo or new grid
+  void ShowPart(QWidget* part);
+  void Played();         // after every move of the player
+  void ShowSolveTime();  // the fixes or the thresholds, the first time they are wanted  // the
+                         // table's selection follows the grid through undo and redo
+  void GridChanged();    // after every edit, undo, redo or new grid
   void StartCheck();
   // Runs compute(grid, cancel) on a copy of the grid on `work`'s thread, then show(version, result) here;
   // an error of compute goes to the error box.
@@ -125,7 +141,12 @@ class PuzzleWindow : public QDialog {
   QMenu* puzzleMenu_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QWidget *fixesBox_ = nullptr, *thresholdBox_ = nullptr;
-  QSplitter* parts_ = nullptr;      // the side panel's fixes over its thresholds
+  QSplitter* parts_ = nullptr;
+  QWidget *editorPanel_ = nullptr, *solvePanel_ = nullptr;
+  std::unique_ptr<SolveModel> solving_;
+  bool several_ = false;  // the last verdict found several solutions
+  std::optional<SolveModel::Hint> pendingHint_;
+  QTimer* solveClock_ = nullptr;    // the side panel's fixes over its thresholds
   QTimer* checkSoon_ = nullptr;     // one check for a burst of edits
   QTimer* stillWorking_ = nullptr;  // says so when a check takes a while
   bool checking_ = false, findingGivens_ = false, findingFixes_ = false, suggesting_ = false;

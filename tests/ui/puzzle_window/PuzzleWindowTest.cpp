@@ -377,5 +377,48 @@ TEST_F(PuzzleWindowTest, ItSaysWhatItDidAndWhatItsMarksMean) {
   });
 }
 
+TEST_F(PuzzleWindowTest, SolvingHidesTheGridAndLeavesTheMakersGridAsItWas) {
+  const std::string matrix = "01110\r\n11011\r\n10001\r\n11011\r\n01110\r\n";
+  Open(matrix, [&](PuzzleWindow& w) {
+    ASSERT_TRUE(VerdictIs(w, kGood));
+    QTest::keyClick(&w, Qt::Key_F5);
+    ASSERT_TRUE(w.IsSolving());
+    EXPECT_TRUE(w.solvePanel()->isVisibleTo(&w));
+    EXPECT_FALSE(w.givens_->isEnabled()) << "the maker's tools wait";
+    ui::SolveModel& player = *w.Solving();
+    EXPECT_EQ(player.Cell(0, 1), ui::SolveModel::kOpen) << "the solution is hidden";
+    int solved = 0;
+    QObject::connect(&w, &PuzzleWindow::Solved, [&] { ++solved; });
+    Click(w, 0, 0, Qt::RightButton);
+    EXPECT_EQ(player.Cell(0, 0), ui::SolveModel::kEmpty);
+    Click(w, 2, 2);  // wrong, then taken back
+    w.checkButton->click();
+    EXPECT_TRUE(w.solveText->text().contains('1')) << w.solveText->text().toStdString();
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(player.Cell(2, 2), ui::SolveModel::kOpen);
+    // A hint is shown first, and set by a second press.
+    w.hintButton->click();
+    auto open = [&] {
+      int n = 0;
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) n += player.Cell(y, x) == ui::SolveModel::kOpen;
+      return n;
+    };
+    EXPECT_EQ(open(), 24) << "shown, not set";
+    w.hintButton->click();
+    EXPECT_LT(open(), 24) << "set";
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x)
+        if (matrix[y * 7 + x] == '1' && player.Cell(y, x) != ui::SolveModel::kFilled) Click(w, y, x);
+    EXPECT_EQ(solved, 1);
+    EXPECT_TRUE(w.solveText->text().startsWith(QStringLiteral("Решено")));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_FALSE(w.IsSolving());
+    EXPECT_EQ(w.Model().MatrixText(), matrix);
+    EXPECT_FALSE(w.Model().Modified());
+    EXPECT_TRUE(w.givens_->isEnabled());
+  });
+}
+
 }  // namespace
 }  // namespace velmaro::test
