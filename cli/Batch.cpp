@@ -300,7 +300,10 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
     }
   };
 
-  const std::size_t workers = std::min<std::size_t>(options.jobs, count);
+  // An input being converted holds a file or two open, and the batch keeps half of what may be open
+  // for the saves it holds: under a low limit (ulimit -n) fewer inputs run at once instead of failing.
+  const std::size_t workers =
+      std::min<std::size_t>({options.jobs, count, std::max<std::size_t>(1, FreeDescriptors() / 8)});
   std::vector<std::thread> threads;
   threads.reserve(workers);
   for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);

@@ -464,15 +464,7 @@ struct SaveBatch::Queue {
   // still open is left to the inputs and outputs being made, so a low limit (ulimit -n) makes the
   // batch wait instead of its saves failing.
   static std::size_t Capacity() {
-    rlimit limit{};
-    rlim_t allowed = 1024;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) allowed = limit.rlim_cur;
-    std::size_t open = 0;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
-         it.increment(error))
-      ++open;
-    const std::size_t free = allowed > open ? static_cast<std::size_t>(allowed) - open : 0;
+    const std::size_t free = FreeDescriptors();
     const std::size_t transient = 2 * kThreads;
     return std::clamp<std::size_t>(free / 2 > transient ? free / 2 - transient : 0, 1, 192);
   }
@@ -602,6 +594,18 @@ void SaveBatch::Finish() noexcept {
 void SaveBatch::NoteFolder(const std::string& folder) {
   const std::lock_guard lock(queue_->mutex);
   queue_->folders.insert(folder);
+}
+
+std::size_t FreeDescriptors() {
+  rlimit limit{};
+  rlim_t allowed = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) allowed = limit.rlim_cur;
+  std::size_t open = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+       it.increment(error))
+    ++open;
+  return allowed > open ? static_cast<std::size_t>(allowed) - open : 0;
 }
 
 void WriteWholeFile(const std::string& path, std::string_view bytes, SaveBatch* batch) {

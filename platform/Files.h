@@ -93,6 +93,9 @@ class SaveBatch {
   std::unique_ptr<Queue> queue_;
 };
 
+// How many more files the process may open now (RLIMIT_NOFILE less those open).
+std::size_t FreeDescriptors();
+
 // A whole save through PendingFile.
 void WriteWholeFile(const std::string& path, std::string_view bytes, SaveBatch* batch = nullptr);
 inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,

@@ -189,23 +189,35 @@ TEST(CliSaves, OutputsThatAreOneFileThroughALinkAreRefusedUntouched) {
   EXPECT_EQ(r.status, 0) << r.err.toStdString();
 }
 
-// Waiting saves hold open files; a low limit of them makes the batch wait, not fail.
+// Inputs being converted and saves waiting for their flush hold open files; a low limit of them makes
+// the batch wait, not fail.
 TEST(CliSaves, ABatchUnderALowLimitOfOpenFilesSavesEveryFile) {
   const std::string dir = TempDir();
   WriteBmpFile(dir + "/p.bmp", Picture({{kBlack}}));
-  std::vector<std::string> args{"convert"};
+  std::vector<std::string> inputs;
   for (int i = 0; i < 2000; ++i) {
-    const std::string name = Numbered(i);
-    fs::copy_file(dir + "/p.bmp", dir + "/" + name);
-    args.push_back(name);
+    inputs.push_back(Numbered(i));
+    fs::copy_file(dir + "/p.bmp", dir + "/" + inputs.back());
   }
-  for (const char* a : {"-o", "out", "-j", "8", "-q"}) args.push_back(a);
-  Running cli(args, dir, 128);
-  const int status = cli.Wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(dir + "/out")) files += fs::file_size(entry) > 0;
-  EXPECT_EQ(files, 2000u);
+  struct Case {
+    rlim_t openFiles;
+    const char* jobs;
+    std::size_t inputs;
+  };
+  // Under the second limit the batch itself cannot hold one save per job.
+  for (const Case c : {Case{128, "8", 2000}, Case{24, "16", 300}}) {
+    SCOPED_TRACE(std::to_string(c.openFiles) + " open files, -j " + c.jobs);
+    fs::remove_all(dir + "/out");
+    std::vector<std::string> args{"convert"};
+    args.insert(args.end(), inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(c.inputs));
+    for (const char* a : {"-o", "out", "-j", c.jobs, "-q"}) args.push_back(a);
+    Running cli(args, dir, c.openFiles);
+    const int status = cli.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir + "/out")) files += fs::file_size(entry) > 0;
+    EXPECT_EQ(files, c.inputs);
+  }
 }
 
 TEST(CliSaves, SignalsThatEndABatchLeaveNoTemporaryFile) {
