@@ -30,7 +30,7 @@ bool EnabledOf(const QObject* control) {
 // running operation (the puzzle window reads and writes the matrix). Stop, About, Mode, priority, keeping a
 // copy, saving the picture and Exit stay usable.
 std::vector<QObject*> TForm1::RefusedControls() const {
-  return {BitBtn1, BitBtn2, SpeedButton1, SpeedButton3, N4, N5, N8, N11, N12, N21};
+  return {BitBtn1, BitBtn2, SpeedButton1, SpeedButton3, N4, N5, N8, N11, N12, N21, N22};
 }
 
 void TForm1::SetCommandEnabled(QObject* control, bool enabled) {

@@ -77,6 +77,7 @@ void TForm1::BuildMenus() {
   N20 = Separator(functions, "N20");
   N21 = Item(functions, "N21", QStringLiteral("&Головоломка…"));
   N21->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  N22 = Item(functions, "N22", QStringLiteral("Из &картинки…"));
 
   QMenu* help = bar->addMenu(QStringLiteral("&Справка"));
   N16 = help->menuAction();

@@ -7,8 +7,30 @@
 #include "platform/widgets/Dialogs.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "ui/main_window/Unit1.h"
+#include "ui/puzzle_window/ImportDialog.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 #include "ui/settings_window/Unit3.h"
+
+namespace {
+
+velmaro::ui::PuzzleHost PuzzleHostHere(TForm1& form) {
+  using namespace velmaro;
+  TForm1* self = &form;
+  ui::PuzzleHost host;
+  host.apply = [self](std::string text) { self->Memo1.SetText(std::move(text)); };
+  host.picture = [self]() -> std::optional<Bitmap> {
+    if (self->ImageIsEmpty()) return std::nullopt;
+    return self->Image1->picture().Get();
+  };
+  host.makeMatrix = [self](int threshold) {
+    Form3->TrackBar1->setValue(threshold);
+    self->BitBtn1Click();
+    return std::string(self->Memo1.Text());
+  };
+  return host;
+}
+
+}  // namespace
 
 void TForm1::N21Click() {
   using namespace velmaro;
@@ -18,17 +40,17 @@ void TForm1::N21Click() {
   }
   // A text decoding would refuse throws here, before any window is made.
   puzzle::Grid grid = puzzle::MatrixGrid(Memo1);
-  ui::PuzzleHost host;
-  host.apply = [this](std::string text) { Memo1.SetText(std::move(text)); };
-  host.picture = [this]() -> std::optional<Bitmap> {
-    if (ImageIsEmpty()) return std::nullopt;
-    return Image1->picture().Get();
-  };
-  host.makeMatrix = [this](int threshold) {
-    Form3->TrackBar1->setValue(threshold);
-    BitBtn1Click();
-    return std::string(Memo1.Text());
-  };
-  auto window = std::make_unique<ui::PuzzleWindow>(std::move(grid), std::move(host), this);
+  auto window = std::make_unique<ui::PuzzleWindow>(std::move(grid), PuzzleHostHere(*this), this);
+  ui::Dialogs().ExecModal(*window);
+}
+
+void TForm1::N22Click() {
+  using namespace velmaro;
+  // The window opens on the matrix when there is one, else on nothing; the picture's grid goes in as an
+  // edit, which "Применить" then writes.
+  puzzle::Grid grid = Memo1.Empty() ? puzzle::Grid(1, 1) : puzzle::MatrixGrid(Memo1);
+  auto window = std::make_unique<ui::PuzzleWindow>(std::move(grid), PuzzleHostHere(*this), this);
+  auto* importing = window->findChild<ui::Importing*>();
+  if (!importing || !importing->Run()) return;
   ui::Dialogs().ExecModal(*window);
 }

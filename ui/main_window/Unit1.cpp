@@ -74,6 +74,7 @@ void TForm1::BindHandlers() {
   Bind(N110, &QAction::triggered, this, &TForm1::N110Click);
   Bind(N17, &QAction::triggered, this, &TForm1::N17Click);
   BindRefusable(N21, &QAction::triggered, &TForm1::N21Click);
+  BindRefusable(N22, &QAction::triggered, &TForm1::N22Click);
 }
 
 void TForm1::SetStatusText(const QString& text) { statusPanel_->setText(text); }

@@ -77,6 +77,7 @@ class TForm1 : public QMainWindow {
           *N18 = nullptr, *N19 = nullptr, *N110 = nullptr, *N120 = nullptr;
   QAction *N16 = nullptr, *N17 = nullptr;
   QAction *N20 = nullptr, *N21 = nullptr;  // separator and "Головоломка…" at the end of "Функции"
+  QAction* N22 = nullptr;                  // "Из картинки…" after it
 
   // Sets the first status panel's text, then enables Timer1.
   void ShowStatus(const QString& text);
@@ -106,6 +107,7 @@ class TForm1 : public QMainWindow {
   void N17Click();   // "О программе"
   void N110Click();  // mode "Матрица"
   void N21Click();   // "Головоломка…"
+  void N22Click();   // "Из картинки…": the puzzle window, with a grid made from the picture
 
   // A file named on the command line or dropped on the window: a name ending in ".txt", or a text of
   // matrix digits, opens as "Файл › Матрица › Открыть" opens it; anything else as the picture's "Открыть".

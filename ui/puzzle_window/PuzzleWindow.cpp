@@ -25,6 +25,7 @@
 #include "puzzle/formats/MatrixGrid.h"
 #include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/GridView.h"
+#include "ui/puzzle_window/ImportDialog.h"
 #include "ui/puzzle_window/Publishing.h"
 
 namespace velmaro::ui {
@@ -71,6 +72,7 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   BuildActions();
   BuildLayout();
   new Publishing(*this);
+  new Importing(*this);
   PlaceOnScreen();
   UpdateActions();
   StartCheck();
@@ -457,6 +459,21 @@ void PuzzleWindow::ReplaceGrid(puzzle::Grid grid) {
   model_.ReplaceGrid(std::move(grid));
   GridChanged();
   view_->FitToWindow();
+}
+
+void PuzzleWindow::ImportGrid(puzzle::Grid grid, std::vector<std::uint8_t> greys, int threshold) {
+  greys_ = std::move(greys);
+  greysThreshold_ = threshold;
+  ReplaceGrid(std::move(grid));
+}
+
+std::span<const std::uint8_t> PuzzleWindow::CellGreys() const {
+  if (greys_.size() != static_cast<std::size_t>(model_.Width()) * model_.Height()) return {};
+  return greys_;
+}
+
+std::optional<Bitmap> PuzzleWindow::WorkingPicture() const {
+  return host_.picture ? host_.picture() : std::nullopt;
 }
 
 void PuzzleWindow::Undo() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/Bitmap.h"
@@ -78,6 +79,13 @@ class PuzzleWindow : public QDialog {
   void Apply();
   // A whole new grid, as one edit (a file opened into the window).
   void ReplaceGrid(puzzle::Grid grid);
+  // A grid made from a picture, as one edit, with each cell's grey and the threshold it was cut at.
+  void ImportGrid(puzzle::Grid grid, std::vector<std::uint8_t> greys, int threshold);
+  // Those greys while the grid has their size, for the repair's costs; empty otherwise.
+  std::span<const std::uint8_t> CellGreys() const;
+  int GreysThreshold() const { return greysThreshold_; }
+  // The main window's working picture, or nothing.
+  std::optional<Bitmap> WorkingPicture() const;
   void Undo();
   void Redo();
   void FindGivens();
@@ -136,6 +144,8 @@ class PuzzleWindow : public QDialog {
 
   PuzzleModel model_;
   PuzzleHost host_;
+  std::vector<std::uint8_t> greys_;
+  int greysThreshold_ = 127;
   GridView* view_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
   QMenu* puzzleMenu_ = nullptr;
