@@ -419,7 +419,7 @@ void ImportDialog::ShowPreview(std::uint64_t version, const ImportPreview& resul
   fillLabel->setText(
       QStringLiteral("Заполнено: %1 %").arg(100.0 * result.result.grid.FilledShare(), 0, 'f', 1));
   verdictLabel->setText(U(VerdictText(result.verdict)));
-  gradeLabel->setText(U(DifficultyText(result.verdict.difficulty)));
+  gradeLabel->setText(U(DifficultyText(result.verdict)));
   emit PreviewShown();
 }
 

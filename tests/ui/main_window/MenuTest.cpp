@@ -44,18 +44,18 @@ void Walk(const QList<QAction*>& actions, int depth, std::vector<Item>& items) {
 
 TEST_F(MenuTest, TreeHasEveryItemWithItsStateAtStart) {
   const std::vector<Item> expected = {
-      {"N1", 0, "Файл", true, false, false},        {"N6", 1, "Матрица", true, false, false},
-      {"N8", 2, "Открыть", true, false, true},      {"N5", 2, "Сохранить", true, false, true},
-      {"N7", 1, "Изображение", true, false, false}, {"N4", 2, "Открыть", true, false, true},
-      {"N9", 2, "Сохранить", true, false, true},    {"N3", 1, "-", true, false, false},
-      {"N2", 1, "Выход", true, false, true},        {"N10", 0, "Функции", true, false, false},
-      {"N12", 1, "Настройка", true, false, true},   {"N11", 1, "Сделать чёрно/белым", true, false, true},
-      {"N13", 1, "Приоритет", true, false, true},   {"N14", 2, "Нормальный", true, false, false},
-      {"N15", 2, "Низкий", true, true, false},      {"N18", 1, "-", true, false, false},
-      {"N19", 1, "Режим", true, false, true},       {"N110", 2, "Матрица", true, true, false},
-      {"N120", 2, "Классика", false, false, false}, {"N20", 1, "-", true, false, false},
-      {"N21", 1, "Головоломка…", true, false, false}, {"N16", 0, "Справка", true, false, false},
-      {"N17", 1, "О программе", true, false, true},
+      {"N1", 0, "Файл", true, false, false},          {"N6", 1, "Матрица", true, false, false},
+      {"N8", 2, "Открыть", true, false, true},        {"N5", 2, "Сохранить", true, false, true},
+      {"N7", 1, "Изображение", true, false, false},   {"N4", 2, "Открыть", true, false, true},
+      {"N9", 2, "Сохранить", true, false, true},      {"N3", 1, "-", true, false, false},
+      {"N2", 1, "Выход", true, false, true},          {"N10", 0, "Функции", true, false, false},
+      {"N12", 1, "Настройка", true, false, true},     {"N11", 1, "Сделать чёрно/белым", true, false, true},
+      {"N13", 1, "Приоритет", true, false, true},     {"N14", 2, "Нормальный", true, false, false},
+      {"N15", 2, "Низкий", true, true, false},        {"N18", 1, "-", true, false, false},
+      {"N19", 1, "Режим", true, false, true},         {"N110", 2, "Матрица", true, true, false},
+      {"N120", 2, "Классика", false, false, false},   {"N20", 1, "-", true, false, false},
+      {"N21", 1, "Головоломка…", true, false, false}, {"N22", 1, "Из картинки…", true, false, false},
+      {"N16", 0, "Справка", true, false, false},      {"N17", 1, "О программе", true, false, true},
   };
   std::vector<Item> items;
   Walk(form->menuBar()->actions(), 0, items);
