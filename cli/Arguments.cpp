@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "puzzle/formats/TextReading.h"
 #include "sheet/Sheet.h"
 
 namespace velmaro::cli {
@@ -77,6 +78,13 @@ double MillimetresValue(const std::string& option, const std::string& value) {
   if (!mm || *mm < sheet::kMinCellMm || *mm > sheet::kMaxCellMm)
     throw UsageError(option + " must be 1 to 50 millimetres, not '" + value + "'");
   return *mm;
+}
+
+// A title and the like go into files and onto terminals, where a control character would act.
+std::string PrintableValue(const std::string& option, const std::string& value) {
+  if (const auto control = puzzle::reading::ControlCharacterIn(value))
+    throw UsageError(option + " holds " + *control);
+  return value;
 }
 
 std::string Lower(std::string text) {
@@ -287,13 +295,21 @@ const OptionEntry kOptions[] = {
      "no progress bar (it shows only on a terminal, and not with TERM=dumb)",
      [](Options& o, const std::string&, const std::string&) { o.quiet = true; }},
     {Opt::kTitle, "", "--title", "T", "clues and sheet: the puzzle's title (replaces the file's)",
-     [](Options& o, const std::string&, const std::string& value) { o.title = value; }},
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.title = PrintableValue(name, value);
+     }},
     {Opt::kAuthor, "", "--author", "A", "clues and sheet: its author",
-     [](Options& o, const std::string&, const std::string& value) { o.author = value; }},
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.author = PrintableValue(name, value);
+     }},
     {Opt::kCopyright, "", "--copyright", "C", "clues and sheet: its copyright line",
-     [](Options& o, const std::string&, const std::string& value) { o.copyright = value; }},
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.copyright = PrintableValue(name, value);
+     }},
     {Opt::kLicense, "", "--license", "L", "clues and sheet: its license (non and sheet only)",
-     [](Options& o, const std::string&, const std::string& value) { o.license = value; }},
+     [](Options& o, const std::string& name, const std::string& value) {
+       o.license = PrintableValue(name, value);
+     }},
     {Opt::kPage, "", "--page", "P", "sheet: a4 (default), letter, legal, tabloid, a3, a2, a1 or a0",
      [](Options& o, const std::string& name, const std::string& value) {
        o.page = Lower(value);

@@ -22,7 +22,7 @@ constexpr int kJpegConversionNotImplemented = 27;
 // Enough of a file's start to tell a matrix text from other text.
 constexpr std::size_t kLook = 4096;
 
-enum class Kind { kUnknown, kBitmap, kJpeg, kMatrixText };
+enum class Kind { kUnknown, kBitmap, kJpeg, kMatrixText, kMarkedMatrixText };
 
 // What the file's first bytes say it is. Only a regular file is looked at again: a pipe's bytes are gone.
 Kind KindOf(const std::string& path) {
@@ -38,9 +38,12 @@ Kind KindOf(const std::string& path) {
   } catch (const Error&) {
     return Kind::kUnknown;
   }
-  const std::span<const std::uint8_t> bytes = head.View();
+  std::span<const std::uint8_t> bytes = head.View();
   if (IsBitmapContent(bytes)) return Kind::kBitmap;
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return Kind::kJpeg;
+  // A matrix text is read byte for byte, so a UTF-8 byte-order mark is its first three "cells".
+  const bool marked = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+  if (marked) bytes = bytes.subspan(3);
   bool digit = false;
   for (const std::uint8_t b : bytes) {
     if (b == 0) break;
@@ -49,7 +52,8 @@ Kind KindOf(const std::string& path) {
     else if (b != '\r' && b != '\n')
       return Kind::kUnknown;
   }
-  return digit ? Kind::kMatrixText : Kind::kUnknown;
+  if (!digit) return Kind::kUnknown;
+  return marked ? Kind::kMarkedMatrixText : Kind::kMatrixText;
 }
 
 std::string Sentence(std::string text) {
@@ -85,6 +89,9 @@ std::string PictureForMatrix(const FailureContext& context) {
       return "It is a bitmap picture, not a matrix text: velmaro-cli matrix makes a matrix of it.";
     case Kind::kJpeg:
       return "It is a JPEG picture, not a matrix text: velmaro-cli matrix makes a matrix of it.";
+    case Kind::kMarkedMatrixText:
+      return "The file starts with a UTF-8 byte-order mark, which a matrix text does not hold: save it "
+             "without one.";
     default:
       return "";
   }

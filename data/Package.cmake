@@ -23,6 +23,6 @@ batches and checks whether a matrix makes a good puzzle.")
 # The libraries come from the binaries themselves; what they load at run time is named here: Qt's X11
 # platform plugin, Qt's WebP and TIFF readers, and a font with Cyrillic letters for the window's texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-liberation2 | fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libexpat1, qt6-qpa-plugins, qt6-image-formats-plugins, fonts-liberation2 | fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only when one is missing.
 # Usage: scripts/setup.sh [build|test|screenshot|bench|package|fuzz]
 set -euo pipefail
-need=(g++ cmake ninja-build qt6-base-dev libfontconfig-dev qt6-svg-dev qt6-translations-l10n libgl-dev libjpeg62-turbo-dev libcadical-dev fonts-dejavu-core fonts-liberation2 libcli11-dev libpng-dev libtiff-dev qt6-image-formats-plugins)
+need=(g++ cmake ninja-build qt6-base-dev libfontconfig-dev qt6-svg-dev qt6-translations-l10n libgl-dev libjpeg62-turbo-dev libcadical-dev fonts-dejavu-core fonts-liberation2 libcli11-dev libexpat1-dev libpng-dev libtiff-dev qt6-image-formats-plugins)
 case ${1:-build} in
   test) need+=(desktop-file-utils appstream man-db file libxml2-utils libx11-dev libgtest-dev libgmock-dev libjpeg-turbo-progs python3 python3-pil glpk-utils poppler-utils sgt-puzzles xvfb xauth xdotool x11-utils xclip imagemagick) ;;
   screenshot) need+=(xvfb xauth x11-utils imagemagick) ;;

@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/InputFiles.h"
 #include "puzzle/formats/PuzzleFile.h"
+#include "puzzle/formats/TextReading.h"
 
 namespace velmaro::puzzle {
 
@@ -80,27 +81,35 @@ std::vector<std::uint8_t> PictureGreys(const Bitmap& picture) {
 
 Puzzle ReadPuzzleFile(const std::string& path) {
   // Read once, then decided by the text before the first zero byte. A matrix ends at that byte, so its
-  // reading does too; the matrix path is ReadMatrixFile's, step for step.
-  auto formatOf = [](std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // reading does too; the matrix path is ReadMatrixFile's, step for step. UTF-16 and UTF-32 text,
+  // which holds zero bytes everywhere, is read whole and decided by its characters.
+  auto asText = [](std::span<const std::uint8_t> bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  auto formatOf = [asText](std::span<const std::uint8_t> bytes) {
+    const std::string_view text = asText(bytes);
+    if (reading::WideTextEncoding(text)) return DetectPuzzleFormat(text);
     return DetectPuzzleFormat(text.substr(0, text.find('\0')));
   };
   InputRules rules = MatrixFileRules();
-  rules.endsAt = [matrixEnd = rules.endsAt, formatOf, decided = false](
+  rules.endsAt = [matrixEnd = rules.endsAt, formatOf, asText, decided = false](
                      std::span<const std::uint8_t> bytes,
                      std::size_t fresh) mutable -> std::optional<std::size_t> {
     if (decided) return std::nullopt;
     const std::optional<std::size_t> end = matrixEnd(bytes, fresh);
     if (!end) return std::nullopt;
     decided = true;
-    if (formatOf(bytes.first(*end)) != PuzzleFormat::kMatrix) return std::nullopt;
+    if (reading::WideTextEncoding(asText(bytes)) || formatOf(bytes.first(*end)) != PuzzleFormat::kMatrix)
+      return std::nullopt;
     return end;
   };
   InputBytes bytes = ReadInputFile(path, rules);
-  if (const PuzzleFormat format = formatOf(bytes.View()); format != PuzzleFormat::kMatrix) {
-    const std::string_view content(reinterpret_cast<const char*>(bytes.View().data()), bytes.Size());
-    return ParsePuzzle(format, content);
-  }
+  const std::string_view content = asText(bytes.View());
+  const PuzzleFormat format = formatOf(bytes.View());
+  if (format != PuzzleFormat::kMatrix) return ParsePuzzle(format, content);
+  if (const char* encoding = reading::WideTextEncoding(content))
+    reading::Fail(std::string("the file is ") + encoding +
+                  " text of none of the puzzle formats, and a matrix text is 8-bit text");
   MatrixText text = MatrixTextFromFile(bytes.View());
   bytes.Release();  // a large matrix is held once, not twice
   Grid grid = MatrixGrid(std::move(text));

@@ -73,16 +73,15 @@ Puzzle ParseNon(std::string_view text) {
       if (goalLine) Fail(lineNumber, "a second goal");
       goal = std::string(Unquote(rest));
       goalLine = lineNumber;
-    } else if (keyword == "title") {
-      puzzle.info.title = std::string(Unquote(rest));
-    } else if (keyword == "by") {
-      puzzle.info.author = std::string(Unquote(rest));
-    } else if (keyword == "copyright") {
-      puzzle.info.copyright = std::string(Unquote(rest));
-    } else if (keyword == "license") {
-      puzzle.info.license = std::string(Unquote(rest));
-    } else if (keyword == "catalogue") {
-      catalogue = std::string(Unquote(rest));
+    } else if (keyword == "title" || keyword == "by" || keyword == "copyright" || keyword == "license" ||
+               keyword == "catalogue") {
+      CheckPrintable(rest, lineNumber);
+      std::string& target = keyword == "title"       ? puzzle.info.title
+                            : keyword == "by"        ? puzzle.info.author
+                            : keyword == "copyright" ? puzzle.info.copyright
+                            : keyword == "license"   ? puzzle.info.license
+                                                     : catalogue;
+      target = std::string(Unquote(rest));
     }
     // Any other line (color, maxrule, ...) tells nothing about a black-and-white puzzle.
   }

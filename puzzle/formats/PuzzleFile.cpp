@@ -24,7 +24,7 @@ bool LooksLikeNon(std::string_view text) {
   return false;
 }
 
-// "WxH:" at the start.
+// "WxH:" at the start, or "WxH#" of a random seed, which the reader names as such.
 bool LooksLikeSgt(std::string_view text) {
   std::size_t i = 0;
   auto digits = [&] {
@@ -32,7 +32,8 @@ bool LooksLikeSgt(std::string_view text) {
     while (i < text.size() && IsDigit(text[i])) ++i;
     return i > start;
   };
-  return digits() && i < text.size() && text[i++] == 'x' && digits() && i < text.size() && text[i] == ':';
+  return digits() && i < text.size() && text[i++] == 'x' && digits() && i < text.size() &&
+         (text[i] == ':' || text[i] == '#');
 }
 
 bool HasColonLine(std::string_view text) {
@@ -46,6 +47,7 @@ bool HasColonLine(std::string_view text) {
 }  // namespace
 
 PuzzleFormat DetectPuzzleFormat(std::string_view text) {
+  if (const std::optional<std::string> utf8 = Utf8OfWideText(text, false)) return DetectPuzzleFormat(*utf8);
   std::string_view head = WithoutByteOrderMark(text);
   while (!head.empty() && (IsSpace(head.front()) || head.front() == '\n')) head.remove_prefix(1);
   // A matrix text holds digits and line breaks only, so a first character that is neither, or a line
@@ -61,6 +63,10 @@ PuzzleFormat DetectPuzzleFormat(std::string_view text) {
 }
 
 Puzzle ParsePuzzle(PuzzleFormat format, std::string_view text) {
+  // The XML reader knows the declared encoding; the others read UTF-16 and UTF-32 as their UTF-8.
+  if (format != PuzzleFormat::kXml && format != PuzzleFormat::kMatrix) {
+    if (const std::optional<std::string> utf8 = Utf8OfWideText(text)) return ParsePuzzle(format, *utf8);
+  }
   switch (format) {
     case PuzzleFormat::kNon:
       return ParseNon(text);

@@ -1,6 +1,7 @@
 #pragma once
 // What the puzzle file readers share: their error texts, line splitting and run lists.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,23 @@ void CheckLineCount(std::size_t lines, int lineNumber);
 // The clues checked as ValidateClues checks them, and the goal against them.
 void FinishPuzzle(Puzzle& puzzle, int goalLine);
 
-// Text that is safe on one line of a file: line breaks and the quote character dropped.
+// Text that is safe on one line of a file: line breaks, control characters and the quote character
+// dropped.
 std::string OneLine(std::string_view s, char quote = '\0');
+
+// "the control character U+001B" for the first control character of a text (C0 but tab and line
+// breaks, DEL, C1 written as UTF-8); nothing when it has none. A title reaches terminals and other
+// files, where these would act.
+std::optional<std::string> ControlCharacterIn(std::string_view s);
+// Refuses a title, author, copyright or license line that holds one, naming the line (0: none known).
+void CheckPrintable(std::string_view s, int line);
+
+// "UTF-16LE" and the like when the text starts with that encoding's byte-order mark, or with a "<" in
+// it (as XML files may); nullptr for 8-bit text.
+const char* WideTextEncoding(std::string_view text);
+// The text as UTF-8 when it is UTF-16 or UTF-32 (without its byte-order mark); nothing for 8-bit text.
+// Strict: malformed text is refused by name. Else it gives U+FFFD in place, for a first look at a text
+// read only in part.
+std::optional<std::string> Utf8OfWideText(std::string_view text, bool strict = true);
 
 }  // namespace velmaro::puzzle::reading

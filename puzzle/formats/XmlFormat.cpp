@@ -1,11 +1,16 @@
 // The webpbn puzzle XML: <puzzleset><puzzle type="grid"> with <clues type="rows|columns"> of
 // <line><count>N</count>...</line>, an optional <solution type="goal"><image> of "|X.X|" rows, and
-// title, author and copyright. Read by a small streaming reader of our own: no DTD is loaded, no entity
-// but the predefined and numeric ones is expanded, and nesting is bounded. Only the first puzzle of a
-// set is read; colour puzzles are refused.
+// title, author and copyright. Read with expat, which knows the encodings and the well-formedness rules;
+// no external entity is ever loaded, a file that declares entities is refused (their expansion is how a
+// small file grows without bound), references to entities of an external DTD stay as written, and
+// nesting is bounded. Only the first puzzle of a set is read; colour puzzles are refused.
+#include <expat.h>
+
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "platform/Errors.h"
 #include "puzzle/formats/PuzzleFile.h"
@@ -17,379 +22,225 @@ using namespace reading;
 
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr std::size_t kMaxDepth = 64;
+constexpr std::size_t kLongestName = 64;
+constexpr std::size_t kMostAttributes = 32;
 
-bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
+// expat's name and value pairs, ended by a null name.
+using Attributes = const XML_Char**;
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+std::string Attribute(Attributes attributes, std::string_view name, std::string fallback = {}) {
+  for (Attributes a = attributes; a[0]; a += 2) {
+    if (name == a[0]) return a[1];
   }
+  return fallback;
 }
 
-struct Element {
-  std::string name;
-  std::map<std::string, std::string> attributes;
+enum class Tag : std::uint8_t {
+  kOther,
+  kPuzzleset,
+  kPuzzle,
+  kTitle,
+  kAuthor,
+  kCopyright,
+  kColor,
+  kClues,
+  kLine,
+  kCount,
+  kSolution,
+  kImage
 };
 
-// Hands out start tags, end tags and text, in order, with the line each starts on.
-class XmlReader {
+// The webpbn mapping, fed by expat's events in document order.
+class WebpbnReader {
  public:
-  enum class Kind { kStart, kEnd, kText, kEndOfFile };
+  explicit WebpbnReader(std::size_t inputSize) : inputSize_(inputSize) {}
 
-  explicit XmlReader(std::string_view text) : text_(WithoutByteOrderMark(text)) {}
+  void Start(int line, std::string_view name, Attributes attributes);
+  void End(int line);
+  void Text(std::string_view text);
+  // After the last event; `line` is the last line of the file.
+  Puzzle Finish();
 
-  Kind Next() {
-    if (pendingEnd_) {
-      pendingEnd_ = false;
-      return Kind::kEnd;
-    }
-    for (;;) {
-      line_ = lineAtPos_;
-      if (pos_ >= text_.size()) return Kind::kEndOfFile;
-      if (text_[pos_] != '<') {
-        text.clear();
-        const std::size_t end = std::min(text_.find('<', pos_), text_.size());
-        Decode(text_.substr(pos_, end - pos_), text);
-        Advance(end);
-        return Kind::kText;
-      }
-      if (StartsWith("<!--")) {
-        SkipPast("-->", "a comment");
-      } else if (StartsWith("<![CDATA[")) {
-        const std::size_t start = pos_ + 9;
-        SkipPast("]]>", "a CDATA section");
-        text.assign(text_.substr(start, pos_ - 3 - start));
-        return Kind::kText;
-      } else if (StartsWith("<?")) {
-        SkipPast("?>", "a processing instruction");
-      } else if (StartsWith("<!")) {
-        SkipDeclaration();
-      } else if (StartsWith("</")) {
-        Advance(pos_ + 2);
-        element.name = ReadName();
-        SkipSpaces();
-        Expect('>');
-        return Kind::kEnd;
-      } else {
-        ReadStartTag();
-        return Kind::kStart;
-      }
-    }
-  }
-
-  int Line() const { return line_; }
-
-  Element element;   // of the last start or end tag
-  std::string text;  // of the last text
+  const std::vector<std::string>& Open() const { return open_; }
 
  private:
-  bool StartsWith(std::string_view s) const { return text_.substr(pos_, s.size()) == s; }
-
-  void Advance(std::size_t to) {
-    for (; pos_ < to; ++pos_) {
-      if (text_[pos_] == '\n') ++lineAtPos_;
-    }
-  }
-
-  void SkipPast(std::string_view end, const char* what) {
-    const std::size_t found = text_.find(end, pos_);
-    if (found == std::string_view::npos) Fail(line_, std::string("the file ends inside ") + what);
-    Advance(found + end.size());
-  }
-
-  // <!DOCTYPE ...>, with an internal subset in brackets, is skipped unread.
-  void SkipDeclaration() {
-    int brackets = 0;
-    for (std::size_t i = pos_ + 2; i < text_.size(); ++i) {
-      const char c = text_[i];
-      if (c == '[') ++brackets;
-      if (c == ']') --brackets;
-      if (c == '>' && brackets <= 0) {
-        Advance(i + 1);
-        return;
-      }
-    }
-    Fail(line_, "the file ends inside a declaration");
-  }
-
-  void SkipSpaces() {
-    std::size_t i = pos_;
-    while (i < text_.size() && (IsSpace(text_[i]) || text_[i] == '\n')) ++i;
-    Advance(i);
-  }
-
-  void Expect(char c) {
-    if (pos_ >= text_.size()) Fail(lineAtPos_, "the file ends inside a tag");
-    if (text_[pos_] != c)
-      Fail(lineAtPos_,
-           std::string("\"") + c + "\" expected, found \"" + Shown(text_.substr(pos_, 10)) + "\"");
-    Advance(pos_ + 1);
-  }
-
-  std::string ReadName() {
-    std::size_t end = pos_;
-    while (end < text_.size() && IsNameChar(text_[end])) ++end;
-    if (end == pos_) {
-      if (pos_ >= text_.size()) Fail(lineAtPos_, "the file ends inside a tag");
-      Fail(lineAtPos_, "a tag without a name at \"" + Shown(text_.substr(pos_, 10)) + "\"");
-    }
-    constexpr std::size_t kLongestName = 64;
-    if (end - pos_ > kLongestName) Fail(lineAtPos_, "a name longer than 64 characters");
-    std::string name(text_.substr(pos_, end - pos_));
-    Advance(end);
-    return name;
-  }
-
-  void ReadStartTag() {
-    Advance(pos_ + 1);
-    element.name = ReadName();
-    element.attributes.clear();
-    for (;;) {
-      SkipSpaces();
-      if (pos_ >= text_.size()) Fail(lineAtPos_, "the file ends inside a tag");
-      if (StartsWith("/>")) {
-        Advance(pos_ + 2);
-        pendingEnd_ = true;
-        return;
-      }
-      if (text_[pos_] == '>') {
-        Advance(pos_ + 1);
-        return;
-      }
-      std::string name = ReadName();
-      SkipSpaces();
-      Expect('=');
-      SkipSpaces();
-      if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\''))
-        Fail(lineAtPos_, "the value of " + name + " is not quoted");
-      const char quote = text_[pos_];
-      const std::size_t end = text_.find(quote, pos_ + 1);
-      if (end == std::string_view::npos) Fail(lineAtPos_, "the file ends inside a tag");
-      std::string value;
-      Decode(text_.substr(pos_ + 1, end - pos_ - 1), value);
-      Advance(end + 1);
-      if (element.attributes.size() >= 32) Fail(lineAtPos_, "too many attributes");
-      element.attributes[std::move(name)] = std::move(value);
-    }
-  }
-
-  // Character references and the predefined entities; any other entity stays as written.
-  void Decode(std::string_view raw, std::string& out) {
-    out.reserve(out.size() + raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] != '&') {
-        out += raw[i];
-        continue;
-      }
-      const std::size_t semicolon = raw.find(';', i);
-      if (semicolon == std::string_view::npos || semicolon - i > 10) {
-        out += raw[i];
-        continue;
-      }
-      const std::string_view name = raw.substr(i + 1, semicolon - i - 1);
-      static const std::pair<std::string_view, std::string_view> kNamed[] = {
-          {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"copy", "\xC2\xA9"}};
-      bool done = false;
-      for (const auto& [entity, value] : kNamed) {
-        if (name == entity) {
-          out += value;
-          done = true;
-        }
-      }
-      if (!done && name.size() >= 2 && name[0] == '#') {
-        const bool hex = name[1] == 'x' || name[1] == 'X';
-        std::uint32_t code = 0;
-        bool valid = name.size() > (hex ? 2u : 1u);
-        for (std::size_t k = hex ? 2 : 1; k < name.size() && valid; ++k) {
-          const char c = name[k];
-          const int digit = IsDigit(c)                    ? c - '0'
-                            : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                            : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                          : -1;
-          valid = digit >= 0;
-          code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-          if (code > 0x10FFFF) valid = false;
-        }
-        if (valid && code != 0) {
-          AppendUtf8(out, code);
-          done = true;
-        }
-      }
-      if (done) {
-        i = semicolon;
-      } else {
-        out += raw[i];
-      }
-    }
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  int lineAtPos_ = 1;
-  int line_ = 1;
-  bool pendingEnd_ = false;
-};
-
-std::string Attribute(const Element& element, const std::string& name, std::string fallback = {}) {
-  const auto found = element.attributes.find(name);
-  return found == element.attributes.end() ? fallback : found->second;
-}
-
-}  // namespace
-
-Puzzle ParseXml(std::string_view text) {
-  XmlReader xml(text);
-  Puzzle puzzle;
-  std::vector<std::string> open;  // names of the open elements
-  bool inPuzzle = false, puzzleDone = false;
-  std::string defaultColour = "black", backgroundColour = "white";
-  std::map<std::string, std::string> colourOfChar;  // from <color char="X" name="black">
-  std::vector<Runs> rows, columns;
-  bool sawRows = false, sawColumns = false;
-  std::vector<Runs>* clues = nullptr;
-  std::string image;
-  int imageLine = 0;
-  bool inGoal = false;
-  std::string* textTarget = nullptr;
-  std::string countText;
-  bool inCount = false;
+  std::size_t inputSize_;
+  Puzzle puzzle_;
+  std::vector<std::string> open_;  // names of the open elements
+  std::vector<Tag> tags_;          // and what each is
+  bool inPuzzle_ = false, puzzleDone_ = false;
+  std::string defaultColour_ = "black", backgroundColour_ = "white";
+  std::map<std::string, std::string> colourOfChar_;  // from <color char="X" name="black">
+  std::vector<Runs> rows_, columns_;
+  bool sawRows_ = false, sawColumns_ = false;
+  std::vector<Runs>* clues_ = nullptr;
+  std::string image_;
+  int imageLine_ = 0;
+  bool inGoal_ = false;
+  std::string* textTarget_ = nullptr;
+  std::string countText_;
+  bool inCount_ = false;
   // Depths at which the puzzle, the clue block, the solution and the count opened: only their own end
   // tags close them, not a nested element of the same name.
-  std::size_t puzzleDepth = 0, cluesDepth = 0, goalDepth = 0, countDepth = 0;
+  std::size_t puzzleDepth_ = 0, cluesDepth_ = 0, goalDepth_ = 0, countDepth_ = 0;
+  int infoLine_[3] = {0, 0, 0};  // where the title, author and copyright start
+};
 
-  for (;;) {
-    const XmlReader::Kind kind = xml.Next();
-    const int line = xml.Line();
-    if (kind == XmlReader::Kind::kEndOfFile) break;
-    if (kind == XmlReader::Kind::kText) {
-      if (textTarget) {
-        if (textTarget->size() + xml.text.size() > text.size()) Fail(line, "text too long");
-        *textTarget += xml.text;
-      } else if (open.empty() && xml.text.find_first_not_of(" \t\r\n") != std::string::npos) {
-        Fail(line, "text outside the puzzle set: \"" + Shown(Trim(xml.text)) + "\"");
-      }
-      continue;
+void WebpbnReader::Text(std::string_view text) {
+  if (!textTarget_) return;
+  if (textTarget_->size() + text.size() > inputSize_) Fail("text too long");
+  *textTarget_ += text;
+}
+
+Tag TagOf(std::string_view name) {
+  static constexpr std::pair<std::string_view, Tag> kTags[] = {
+      {"count", Tag::kCount},       {"line", Tag::kLine},           {"clues", Tag::kClues},
+      {"puzzle", Tag::kPuzzle},     {"puzzleset", Tag::kPuzzleset}, {"title", Tag::kTitle},
+      {"author", Tag::kAuthor},     {"copyright", Tag::kCopyright}, {"color", Tag::kColor},
+      {"solution", Tag::kSolution}, {"image", Tag::kImage}};
+  for (const auto& [text, tag] : kTags) {
+    if (name == text) return tag;
+  }
+  return Tag::kOther;
+}
+
+void WebpbnReader::Start(int line, std::string_view name, Attributes attributes) {
+  const Tag tag = TagOf(name);
+  if (open_.empty() && tag != Tag::kPuzzleset && tag != Tag::kPuzzle)
+    Fail(line, "<" + Shown(name) + "> is not a webpbn puzzle set");
+  if (open_.size() >= kMaxDepth) Fail(line, "elements nested too deeply");
+  open_.emplace_back(name);
+  tags_.push_back(tag);
+  textTarget_ = nullptr;
+  if (!inPuzzle_) {
+    if (tag == Tag::kPuzzle && !puzzleDone_) {
+      const std::string type = Attribute(attributes, "type", "grid");
+      if (type != "grid") Fail(line, "a puzzle of type \"" + Shown(type) + "\" is not a grid");
+      defaultColour_ = Attribute(attributes, "defaultcolor", "black");
+      backgroundColour_ = Attribute(attributes, "backgroundcolor", "white");
+      inPuzzle_ = true;
+      puzzleDepth_ = open_.size();
     }
-    if (kind == XmlReader::Kind::kStart) {
-      const Element& e = xml.element;
-      if (open.empty() && e.name != "puzzleset" && e.name != "puzzle")
-        Fail(line, "<" + Shown(e.name) + "> is not a webpbn puzzle set");
-      if (open.size() >= static_cast<std::size_t>(kMaxDepth)) Fail(line, "elements nested too deeply");
-      open.push_back(e.name);
-      textTarget = nullptr;
-      if (!inPuzzle) {
-        if (e.name == "puzzle" && !puzzleDone) {
-          const std::string type = Attribute(e, "type", "grid");
-          if (type != "grid") Fail(line, "a puzzle of type \"" + Shown(type) + "\" is not a grid");
-          defaultColour = Attribute(e, "defaultcolor", "black");
-          backgroundColour = Attribute(e, "backgroundcolor", "white");
-          inPuzzle = true;
-          puzzleDepth = open.size();
+    return;
+  }
+  const std::size_t depth = tags_.size();
+  const Tag parent = depth >= 2 ? tags_[depth - 2] : Tag::kOther;
+  switch (parent) {
+    case Tag::kPuzzle:
+      switch (tag) {
+        case Tag::kTitle:
+        case Tag::kAuthor:
+        case Tag::kCopyright: {
+          const int i = tag == Tag::kTitle ? 0 : tag == Tag::kAuthor ? 1 : 2;
+          std::string* info[] = {&puzzle_.info.title, &puzzle_.info.author, &puzzle_.info.copyright};
+          textTarget_ = info[i];
+          if (!infoLine_[i]) infoLine_[i] = line;
+          break;
         }
-        continue;
-      }
-      const std::string& parent = open.size() >= 2 ? open[open.size() - 2] : std::string();
-      if (parent == "puzzle") {
-        if (e.name == "title") textTarget = &puzzle.info.title;
-        if (e.name == "author") textTarget = &puzzle.info.author;
-        if (e.name == "copyright") textTarget = &puzzle.info.copyright;
-        if (e.name == "color") {
-          const std::string character = Attribute(e, "char");
-          if (!character.empty()) colourOfChar[character] = Attribute(e, "name");
-          if (colourOfChar.size() > 256) Fail(line, "too many colours");
+        case Tag::kColor: {
+          const std::string character = Attribute(attributes, "char");
+          if (!character.empty()) colourOfChar_[character] = Attribute(attributes, "name");
+          if (colourOfChar_.size() > 256) Fail(line, "too many colours");
+          break;
         }
-        if (e.name == "clues") {
-          const std::string type = Attribute(e, "type");
+        case Tag::kClues: {
+          const std::string type = Attribute(attributes, "type");
           if (type != "rows" && type != "columns")
             Fail(line, "clues of type \"" + Shown(type) + "\"; rows or columns expected");
-          bool& seen = type == "rows" ? sawRows : sawColumns;
+          bool& seen = type == "rows" ? sawRows_ : sawColumns_;
           if (seen) Fail(line, "a second block of " + type + " clues");
           seen = true;
-          clues = type == "rows" ? &rows : &columns;
-          cluesDepth = open.size();
+          clues_ = type == "rows" ? &rows_ : &columns_;
+          cluesDepth_ = depth;
+          break;
         }
-        if (e.name == "solution") {
-          inGoal = Attribute(e, "type", "goal") == "goal" && imageLine == 0;
-          goalDepth = open.size();
-        }
-      } else if (parent == "clues" && e.name == "line" && clues) {
-        CheckLineCount(clues->size(), line);
-        clues->emplace_back();
-      } else if (parent == "line" && e.name == "count" && clues && open.size() >= 3 &&
-                 open[open.size() - 3] == "clues") {
-        const std::string colour = Attribute(e, "color", defaultColour);
-        if (colour != defaultColour)
-          Fail(line, "colour puzzles are not supported (a count of " + Shown(colour) + ")");
-        countText.clear();
-        textTarget = &countText;
-        inCount = true;
-        countDepth = open.size();
-      } else if (parent == "solution" && e.name == "image" && inGoal) {
-        imageLine = line;
-        image.clear();
-        textTarget = &image;
+        case Tag::kSolution:
+          inGoal_ = Attribute(attributes, "type", "goal") == "goal" && imageLine_ == 0;
+          goalDepth_ = depth;
+          break;
+        default:
+          break;
       }
-      continue;
-    }
-    // An end tag.
-    if (open.empty() || open.back() != xml.element.name)
-      Fail(line, "</" + Shown(xml.element.name) + "> closes " +
-                     (open.empty() ? std::string("nothing") : "<" + open.back() + ">"));
-    const std::size_t depth = open.size();
-    const std::string name = std::move(open.back());
-    open.pop_back();
-    textTarget = nullptr;
-    if (!inPuzzle) continue;
-    if (name == "puzzle" && depth == puzzleDepth) {
-      inPuzzle = false;
-      puzzleDone = true;
-    } else if (name == "clues" && depth == cluesDepth) {
-      clues = nullptr;
-    } else if (name == "solution" && depth == goalDepth) {
-      inGoal = false;
-    } else if (name == "count" && inCount && depth == countDepth) {
-      inCount = false;
-      int run = 0;
-      const std::string_view number = Trim(countText);
-      if (!ReadNumber(number, run) || run < 1)
-        Fail(line, "the count \"" + Shown(number) + "\" is not a positive number");
-      clues->back().push_back(run);
-      if (clues->back().size() > static_cast<std::size_t>(kMaxSide)) Fail(line, "too many runs");
-    }
+      break;
+    case Tag::kClues:
+      if (tag == Tag::kLine && clues_) {
+        CheckLineCount(clues_->size(), line);
+        clues_->emplace_back();
+      }
+      break;
+    case Tag::kLine:
+      if (tag == Tag::kCount && clues_ && depth >= 3 && tags_[depth - 3] == Tag::kClues) {
+        if (attributes[0]) {
+          const std::string colour = Attribute(attributes, "color", defaultColour_);
+          if (colour != defaultColour_)
+            Fail(line, "colour puzzles are not supported (a count of " + Shown(colour) + ")");
+        }
+        countText_.clear();
+        textTarget_ = &countText_;
+        inCount_ = true;
+        countDepth_ = depth;
+      }
+      break;
+    case Tag::kSolution:
+      if (tag == Tag::kImage && inGoal_) {
+        imageLine_ = line;
+        image_.clear();
+        textTarget_ = &image_;
+      }
+      break;
+    default:
+      break;
   }
-  if (!open.empty()) Fail(xml.Line(), "the file ends inside <" + open.back() + ">");
-  if (!puzzleDone) Fail("no <puzzle> in the file");
+}
 
-  if (imageLine) {
+void WebpbnReader::End(int line) {
+  // expat has matched the tags already.
+  const std::size_t depth = open_.size();
+  open_.pop_back();
+  tags_.pop_back();
+  textTarget_ = nullptr;
+  if (!inPuzzle_) return;
+  if (depth == puzzleDepth_) {
+    inPuzzle_ = false;
+    puzzleDone_ = true;
+  } else if (depth == cluesDepth_) {
+    clues_ = nullptr;
+    cluesDepth_ = 0;
+  } else if (depth == goalDepth_) {
+    inGoal_ = false;
+    goalDepth_ = 0;
+  } else if (inCount_ && depth == countDepth_) {
+    inCount_ = false;
+    int run = 0;
+    const std::string_view number = Trim(countText_);
+    if (!ReadNumber(number, run) || run < 1)
+      Fail(line, "the count \"" + Shown(number) + "\" is not a positive number");
+    clues_->back().push_back(run);
+    if (clues_->back().size() > static_cast<std::size_t>(kMaxSide)) Fail(line, "too many runs");
+  }
+}
+
+Puzzle WebpbnReader::Finish() {
+  if (!puzzleDone_) Fail("no <puzzle> in the file");
+  Puzzle& puzzle = puzzle_;
+  if (imageLine_) {
     // Rows between "|" marks, one cell per character.
     std::vector<std::string> cellRows;
     std::string row;
     bool inRow = false;
-    int rowLine = imageLine;
+    int rowLine = imageLine_;
     std::string filledChars, emptyChars;
-    for (const auto& [character, colour] : colourOfChar) {
-      if (colour == defaultColour) filledChars += character;
-      if (colour == backgroundColour) emptyChars += character;
+    for (const auto& [character, colour] : colourOfChar_) {
+      if (colour == defaultColour_) filledChars += character;
+      if (colour == backgroundColour_) emptyChars += character;
     }
     if (filledChars.empty()) filledChars = "X";
     if (emptyChars.empty()) emptyChars = ".";
-    for (const char c : image) {
+    std::array<char, 256> cellOf{};  // '1', '0', or 0 for a character of neither
+    for (const char c : emptyChars) cellOf[static_cast<unsigned char>(c)] = '0';
+    for (const char c : filledChars) cellOf[static_cast<unsigned char>(c)] = '1';
+    for (const char c : image_) {
       if (c == '\n') ++rowLine;
       if (c == '|') {
         if (inRow) {
@@ -406,43 +257,218 @@ Puzzle ParseXml(std::string_view text) {
           Fail(rowLine, "\"" + Shown(std::string_view(&c, 1)) + "\" outside an image row");
         continue;
       }
-      if (filledChars.find(c) != std::string::npos) {
-        row += '1';
-      } else if (emptyChars.find(c) != std::string::npos) {
-        row += '0';
-      } else {
+      const char cell = cellOf[static_cast<unsigned char>(c)];
+      if (!cell)
         Fail(rowLine, "the image holds \"" + Shown(std::string_view(&c, 1)) +
                           "\", which is neither the puzzle's colour nor its background");
-      }
+      row += cell;
     }
     if (inRow) Fail(rowLine, "an image row without its closing \"|\"");
     try {
       puzzle.goal = Grid::FromRows(cellRows);
     } catch (const Error& error) {
-      Fail(imageLine, "the image: " + error.Text());
+      Fail(imageLine_, "the image: " + error.Text());
     }
   }
-  if (!sawRows && !sawColumns && puzzle.goal) {
+  if (!sawRows_ && !sawColumns_ && puzzle.goal) {
     puzzle.clues = CluesOf(*puzzle.goal);
   } else {
-    if (!sawRows) Fail("the row clues are missing");
-    if (!sawColumns) Fail("the column clues are missing");
-    puzzle.clues.width = static_cast<int>(columns.size());
-    puzzle.clues.height = static_cast<int>(rows.size());
-    puzzle.clues.rows = std::move(rows);
-    puzzle.clues.columns = std::move(columns);
+    if (!sawRows_) Fail("the row clues are missing");
+    if (!sawColumns_) Fail("the column clues are missing");
+    puzzle.clues.width = static_cast<int>(columns_.size());
+    puzzle.clues.height = static_cast<int>(rows_.size());
+    puzzle.clues.rows = std::move(rows_);
+    puzzle.clues.columns = std::move(columns_);
   }
-  for (std::string* s : {&puzzle.info.title, &puzzle.info.author, &puzzle.info.copyright})
-    *s = std::string(Trim(OneLine(*s)));
-  FinishPuzzle(puzzle, imageLine);
-  return puzzle;
+  std::string* info[] = {&puzzle.info.title, &puzzle.info.author, &puzzle.info.copyright};
+  for (int i = 0; i < 3; ++i) {
+    CheckPrintable(*info[i], infoLine_[i]);
+    *info[i] = std::string(Trim(OneLine(*info[i])));
+  }
+  FinishPuzzle(puzzle, imageLine_);
+  return std::move(puzzle);
+}
+
+// Runs expat over the whole text. Errors of the mapping cannot be thrown through expat's C frames: the
+// handlers keep the first one, stop the parser, and it is thrown once expat has returned.
+class ExpatRun {
+ public:
+  ExpatRun(std::string_view text, const char* encoding)
+      : text_(text), parser_(XML_ParserCreate(encoding), XML_ParserFree), reader_(text.size()) {
+    if (!parser_) throw Error("Puzzle file: out of memory");
+    XML_Parser p = parser_.get();
+    XML_SetUserData(p, this);
+    XML_SetElementHandler(p, &ExpatRun::OnStart, &ExpatRun::OnEnd);
+    XML_SetCharacterDataHandler(p, &ExpatRun::OnText);
+    XML_SetEntityDeclHandler(p, &ExpatRun::OnEntityDeclaration);
+    // A default handler keeps expat from expanding entities in text; what it does not know (an
+    // external DTD's entities, never loaded) comes to the skipped-entity handler.
+    XML_SetDefaultHandler(p, [](void*, const XML_Char*, int) {});
+    XML_SetSkippedEntityHandler(p, &ExpatRun::OnSkippedEntity);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+  }
+
+  Puzzle Run() {
+    XML_Parser p = parser_.get();
+    // In pieces: expat copies what it is given into its own buffer, which then holds one piece, not
+    // the whole file again.
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    std::string_view rest = text_;
+    XML_Status status = XML_STATUS_OK;
+    do {
+      const std::string_view piece = rest.substr(0, kPiece);
+      rest.remove_prefix(piece.size());
+      status = XML_Parse(p, piece.data(), static_cast<int>(piece.size()), rest.empty());
+    } while (status == XML_STATUS_OK && !rest.empty());
+    if (failure_) std::rethrow_exception(failure_);
+    if (status != XML_STATUS_OK) Refuse();
+    return reader_.Finish();
+  }
+
+ private:
+  int Line() const { return static_cast<int>(XML_GetCurrentLineNumber(parser_.get())); }
+
+  template <typename F>
+  static void Guarded(void* self, F&& body) {
+    auto* run = static_cast<ExpatRun*>(self);
+    if (run->failure_) return;
+    try {
+      body(*run);
+    } catch (...) {
+      run->failure_ = std::current_exception();
+      XML_StopParser(run->parser_.get(), XML_FALSE);
+    }
+  }
+
+  static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+    Guarded(self, [&](ExpatRun& run) {
+      const int line = run.Line();
+      CheckName(line, name);
+      std::size_t count = 0;
+      for (Attributes a = attributes; a[0]; a += 2) {
+        if (++count > kMostAttributes) Fail(line, "too many attributes");
+        CheckName(line, a[0]);
+      }
+      run.reader_.Start(line, name, attributes);
+    });
+  }
+
+  static void OnEnd(void* self, const XML_Char*) {
+    Guarded(self, [&](ExpatRun& run) { run.reader_.End(run.Line()); });
+  }
+
+  static void OnText(void* self, const XML_Char* text, int length) {
+    Guarded(self, [&](ExpatRun& run) {
+      run.reader_.Text(std::string_view(text, static_cast<std::size_t>(length)));
+    });
+  }
+
+  static void OnSkippedEntity(void* self, const XML_Char* name, int isParameterEntity) {
+    if (isParameterEntity) return;
+    Guarded(self, [&](ExpatRun& run) {
+      const std::string_view entity(name);
+      run.reader_.Text(entity == "copy" ? std::string("\xC2\xA9") : "&" + std::string(entity) + ";");
+    });
+  }
+
+  static void OnEntityDeclaration(void* self, const XML_Char* name, int, const XML_Char*, int,
+                                  const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    Guarded(self, [&](ExpatRun& run) {
+      Fail(run.Line(),
+           "the file declares the entity \"" + Shown(name) + "\"; entity declarations are not read");
+    });
+  }
+
+  static void CheckName(int line, const XML_Char* name) {
+    if (std::char_traits<char>::length(name) > kLongestName) Fail(line, "a name longer than 64 characters");
+  }
+
+  // expat's own verdict, in the words of this reader where it has them.
+  [[noreturn]] void Refuse() {
+    XML_Parser p = parser_.get();
+    const XML_Error code = XML_GetErrorCode(p);
+    const int line = static_cast<int>(XML_GetCurrentLineNumber(p));
+    const std::vector<std::string>& open = reader_.Open();
+    const XML_Index at = XML_GetCurrentByteIndex(p);
+    const std::string_view here = at >= 0 && static_cast<std::size_t>(at) < text_.size()
+                                      ? text_.substr(static_cast<std::size_t>(at))
+                                      : std::string_view();
+    switch (code) {
+      case XML_ERROR_NO_ELEMENTS:
+        if (!open.empty()) Fail(line, "the file ends inside <" + open.back() + ">");
+        break;
+      case XML_ERROR_UNCLOSED_TOKEN:
+      case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        Fail(line,
+             std::string("the file ends inside ") + (here.starts_with("<!--")        ? "a comment"
+                                                     : here.starts_with("<![CDATA[") ? "a CDATA section"
+                                                     : here.starts_with("<?") ? "a processing instruction"
+                                                     : here.starts_with("<!") ? "a declaration"
+                                                                              : "a tag"));
+      case XML_ERROR_TAG_MISMATCH:
+        // expat stops on the name of the end tag.
+        if (!open.empty()) {
+          const std::string_view name = here.substr(0, std::min(here.find_first_of(" \t\r\n>"), here.size()));
+          Fail(line, "</" + Shown(name) + "> closes <" + open.back() + ">");
+        }
+        break;
+      case XML_ERROR_BAD_CHAR_REF:
+        Fail(line, "\"" + Shown(here.substr(0, std::min(here.find(';'), std::size_t{12}) + 1)) +
+                       "\" is a character XML does not allow");
+      default:
+        break;
+    }
+    Fail(line, XML_ErrorString(code));
+  }
+
+  std::string_view text_;
+  std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser_;
+  WebpbnReader reader_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+Puzzle ParseXml(std::string_view text) {
+  // Text that is UTF-16 or UTF-32 comes here already as UTF-8, whatever its declaration says.
+  if (const std::optional<std::string> utf8 = Utf8OfWideText(text)) return ExpatRun(*utf8, "UTF-8").Run();
+  return ExpatRun(text, nullptr).Run();
 }
 
 namespace {
 
+// The length of the well-formed UTF-8 sequence at `i` of a character XML allows; 0 for anything else.
+std::size_t XmlCharacterAt(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t k) {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+  };
+  const unsigned char c = byte(0);
+  if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
+  const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  const unsigned char second = byte(1);
+  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
+      (c == 0xF4 && second >= 0x90))
+    return 0;  // overlong, a surrogate, or past U+10FFFF
+  if (c == 0xEF && second == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF)) return 0;  // U+FFFE, U+FFFF
+  return n;
+}
+
+// Text for an XML 1.0 file declared UTF-8: markup escaped, and bytes that are no character of it (text
+// of another encoding read from a .non file) replaced by U+FFFD, so that the file stays well-formed.
 std::string Escaped(std::string_view s) {
   std::string out;
-  for (const char c : s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    const std::size_t n = XmlCharacterAt(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      continue;
+    }
     switch (c) {
       case '&':
         out += "&amp;";
@@ -457,8 +483,9 @@ std::string Escaped(std::string_view s) {
         out += "&quot;";
         break;
       default:
-        out += c;
+        out.append(s, i, n);
     }
+    i += n - 1;
   }
   return out;
 }

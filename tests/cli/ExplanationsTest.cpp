@@ -23,6 +23,15 @@ TEST(CliExplanations, FollowTheWindowsText) {
   WriteJpegFile(dir + "/photo.jpg", Solid(2, 2, kBlack));
   WriteText(dir + "/nul.non", std::string("width 2\nheight 2\nrows\n1\n1\0 3\ncolumns\n1\n1\n", 38));
   WriteText(dir + "/ff.non", "width 2\nheight 2\nrows\n1\n1\xff\xc2\x9b\ncolumns\n1\n1\n");
+  WriteText(dir + "/marked.txt",
+            "\xEF\xBB\xBF"
+            "0110\r\n1001\r\n");
+  WriteText(dir + "/wide.txt", std::string("\xFF\xFE"
+                                           "0\0"
+                                           "1\0\r\0\n\0",
+                                           10));
+  WriteText(dir + "/esc.xml",
+            "<puzzle>\n<title>&#x1B;]0;x&#x7;</title><solution><image>|X|</image></solution></puzzle>");
   const struct {
     QStringList args;
     QByteArray line;
@@ -48,6 +57,17 @@ TEST(CliExplanations, FollowTheWindowsText) {
       // UTF-8, and a C1 control.
       {{"check", "nul.non"}, "nul.non: Puzzle file, line 5: \"\\x00 3\" is not a run length."},
       {{"clues", "ff.non"}, "ff.non: Puzzle file, line 5: \"\\xff\\xc2\\x9b\" is not a run length."},
+      {{"check", "marked.txt"},
+       "marked.txt: '\xd0\xbf' is not a valid integer value. The file starts with a UTF-8 byte-order mark, "
+       "which a matrix text does not hold: save it without one."},
+      {{"decode", "marked.txt", "-o", "x.bmp"},
+       "marked.txt: '\xd0\xbf' is not a valid integer value. The file starts with a UTF-8 byte-order mark, "
+       "which a matrix text does not hold: save it without one."},
+      {{"check", "wide.txt"},
+       "wide.txt: Puzzle file: the file is UTF-16LE text of none of the puzzle formats, and a matrix text is "
+       "8-bit text."},
+      {{"clues", "esc.xml", "--format", "non"},
+       "esc.xml: Puzzle file, line 2: \"&#x1B;\" is a character XML does not allow."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -55,6 +75,10 @@ TEST(CliExplanations, FollowTheWindowsText) {
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.err, "velmaro-cli: " + c.line + "\n");
   }
+  const CliResult title = RunCli({"clues", "esc.xml", "--title", "\x1B]0;x\x07"}, dir);
+  EXPECT_EQ(title.status, 2);
+  EXPECT_TRUE(title.err.startsWith("velmaro-cli: --title holds the control character U+001B\n"))
+      << title.err.toStdString();
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST(PuzzleFormats, RecognisedByContent) {
       {"rowsx 1\nwidthless\n", PuzzleFormat::kMatrix},
       {"\n  <?xml version=\"1.0\"?><puzzleset/>", PuzzleFormat::kXml},
       {"10x5:1/2", PuzzleFormat::kSgt},
-      {"10x5#1234", PuzzleFormat::kMatrix},
+      {"10x5#1234", PuzzleFormat::kSgt},  // a random seed, which the reader names as such
       {"P1\n2 2\n", PuzzleFormat::kPbm},
       {"P1#c\n2 2\n", PuzzleFormat::kPbm},
       {"P10", PuzzleFormat::kMatrix},

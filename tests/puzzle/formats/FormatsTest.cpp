@@ -77,7 +77,7 @@ TEST(PuzzleFormats, ReadOtherWritersFiles) {
   const Clues expected = CluesOf(Fixture());
   const char* xml =
       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!DOCTYPE pbn SYSTEM \"http://webpbn.com/pbn-0.3.dtd\" [\n"
-      "<!ENTITY x \"boom\">]>\n<!-- exported -->\n<puzzleset>\n<source>webpbn.com</source>\n"
+      "<!ATTLIST source note CDATA \"]>\">]>\n<!-- exported -->\n<puzzleset>\n<source>webpbn.com</source>\n"
       "<puzzle type='grid' defaultcolor='black'>\n<title>Caf&#233; &copy; &x;</title>\n<id>#1</id>\n"
       "<color name=\"white\" char=\"-\">fff</color><color name=\"black\" char=\"#\">000</color>\n"
       "<clues type=\"columns\"><line><count>1</count></line><line><count>1</count><count>1</count></line>"
@@ -90,7 +90,7 @@ TEST(PuzzleFormats, ReadOtherWritersFiles) {
   const Puzzle fromXml = ParseXml(xml);
   EXPECT_EQ(fromXml.clues, expected);
   EXPECT_EQ(fromXml.goal, Fixture());
-  EXPECT_EQ(fromXml.info.title, "Caf\xC3\xA9 \xC2\xA9 &x;");  // no entity of the file is expanded
+  EXPECT_EQ(fromXml.info.title, "Caf\xC3\xA9 \xC2\xA9 &x;");  // the external DTD's entities stay as written
 
   // Comments before the first colon, tabs, "0" for an empty line, text after the closing colon.
   const char* g =
@@ -152,9 +152,15 @@ TEST(PuzzleFormats, RefuseMalformedFilesNamingTheLine) {
       {PuzzleFormat::kXml, "<puzzleset>\n<puzzle>\n</puzzleset>",
        "Puzzle file, line 3: </puzzleset> closes <puzzle>"},
       {PuzzleFormat::kXml, "<puzzleset>\n<puzzle>\n", "Puzzle file, line 3: the file ends inside <puzzle>"},
+      {PuzzleFormat::kXml, "<puzzleset><puzzle a='1' a='2'>", "Puzzle file, line 1: duplicate attribute"},
+      // Entities are never expanded: a small file must not grow into a large one.
+      {PuzzleFormat::kXml, "<!DOCTYPE p [\n<!ENTITY a \"aaaa\">\n<!ENTITY b \"&a;&a;\">]>\n<puzzle/>",
+       "Puzzle file, line 2: the file declares the entity \"a\"; entity declarations are not read"},
+      {PuzzleFormat::kXml, "<puzzle><title>&copy;</title></puzzle>", "Puzzle file, line 1: undefined entity"},
       {PuzzleFormat::kXml, "<puzzleset>\n<puzzle type=\"triddler\">",
        "Puzzle file, line 2: a puzzle of type \"triddler\" is not a grid"},
-      {PuzzleFormat::kXml, "<puzzleset><puzzle\n a=1>", "Puzzle file, line 2: the value of a is not quoted"},
+      {PuzzleFormat::kXml, "<puzzleset><puzzle\n a=1>",
+       "Puzzle file, line 2: not well-formed (invalid token)"},
       {PuzzleFormat::kXml, "<puzzleset><!-- never closed",
        "Puzzle file, line 1: the file ends inside a comment"},
       {PuzzleFormat::kXml, "<html></html>", "Puzzle file, line 1: <html> is not a webpbn puzzle set"},
@@ -188,6 +194,98 @@ TEST(PuzzleFormats, RefuseMalformedFilesNamingTheLine) {
       EXPECT_STREQ(e.what(), c.message) << c.text;
     }
   }
+}
+
+using test::ErrorOf;
+
+// The text in UTF-16 (surrogate pairs past U+FFFF) or UTF-32, in either byte order.
+std::string Encoded(std::u32string_view text, int unit, bool little) {
+  std::string out;
+  auto put = [&](std::uint32_t v) {
+    for (int k = 0; k < unit; ++k) out += static_cast<char>(v >> (8 * (little ? k : unit - 1 - k)));
+  };
+  for (const char32_t c : text) {
+    if (unit == 2 && c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
+TEST(PuzzleFormats, ReadTheTextsEncoding) {
+  const std::string latin1 =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<puzzle><title>Caf\xE9</title>"
+      "<solution><image>|X|</image></solution></puzzle>";
+  EXPECT_EQ(ParsePuzzle(DetectPuzzleFormat(latin1), latin1).info.title, "Caf\xC3\xA9");
+
+  const std::u32string xml =
+      U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<puzzle><title>Caf\u00E9 \U0001D11E</title>"
+      U"<solution><image>|X|</image></solution></puzzle>";
+  const std::u32string non = U"title \"Caf\u00E9 \U0001D11E\"\nwidth 1\nheight 1\nrows\n1\ncolumns\n1\n";
+  for (const int unit : {2, 4}) {
+    for (const bool little : {true, false}) {
+      for (const bool mark : {true, false}) {
+        SCOPED_TRACE(std::to_string(unit) + (little ? " LE" : " BE") + (mark ? " with a mark" : ""));
+        const std::u32string prefix = mark ? U"\uFEFF" : U"";
+        const std::string wideXml = Encoded(prefix + xml, unit, little);
+        ASSERT_EQ(DetectPuzzleFormat(wideXml), PuzzleFormat::kXml);
+        EXPECT_EQ(ParsePuzzle(PuzzleFormat::kXml, wideXml).info.title, "Caf\xC3\xA9 \xF0\x9D\x84\x9E");
+        if (!mark) continue;  // only XML is recognised without one, by its "<"
+        const std::string wideNon = Encoded(prefix + non, unit, little);
+        ASSERT_EQ(DetectPuzzleFormat(wideNon), PuzzleFormat::kNon);
+        EXPECT_EQ(ParsePuzzle(PuzzleFormat::kNon, wideNon).info.title, "Caf\xC3\xA9 \xF0\x9D\x84\x9E");
+      }
+    }
+  }
+  EXPECT_EQ(ErrorOf([] {
+              ParsePuzzle(PuzzleFormat::kNon,
+                          Encoded(U"\uFEFFtitle \"", 2, true) + std::string("\x00\xD8", 2));
+            }),
+            "Puzzle file: the UTF-16LE text holds a code that is no character");
+  EXPECT_EQ(ErrorOf([] {
+              ParsePuzzle(PuzzleFormat::kXml, Encoded(U"\uFEFF<puzzle/>", 4, false) + std::string(1, 0));
+            }),
+            "Puzzle file: the UTF-32BE text ends inside a character");
+}
+
+// A title reaches terminals and other files: control characters in it are refused where they are read
+// and never written.
+TEST(PuzzleFormats, TitlesHoldPrintableTextOnly) {
+  const std::string goal = "<solution><image>|X|</image></solution></puzzle>";
+  const struct {
+    PuzzleFormat format;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {PuzzleFormat::kXml, "<puzzle>\n<title>&#x1B;]0;x&#x7;&#x1B;[2J</title>" + goal,
+       "Puzzle file, line 2: \"&#x1B;\" is a character XML does not allow"},
+      {PuzzleFormat::kXml, "<puzzle><author>&#xD800;</author>" + goal,
+       "Puzzle file, line 1: \"&#xD800;\" is a character XML does not allow"},
+      {PuzzleFormat::kXml, "<puzzle>\n\n<copyright>a&#x9B;1m</copyright>" + goal,
+       "Puzzle file, line 3: the text holds the control character U+009B"},
+      {PuzzleFormat::kNon, "width 1\nheight 1\ntitle \"\x1B[2J\"\nrows\n1\ncolumns\n1\n",
+       "Puzzle file, line 3: the text holds the control character U+001B"},
+      {PuzzleFormat::kNon, "by A\x7F\nwidth 1\nheight 1\nrows\n1\ncolumns\n1\n",
+       "Puzzle file, line 1: the text holds the control character U+007F"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ParsePuzzle(c.format, c.text); }), c.message) << c.text;
+
+  // What another program put in a puzzle: never a control character, and XML stays well-formed even
+  // for bytes of another encoding.
+  Puzzle odd = Signed(Fixture());
+  odd.info = {"a\x1B[2Jb\xC2\x9B", "Caf\xE9", "\xED\xA0\x80", "x\ay"};
+  for (const PuzzleFormat f : {PuzzleFormat::kNon, PuzzleFormat::kXml, PuzzleFormat::kG}) {
+    const std::string text = WritePuzzle(f, odd);
+    EXPECT_EQ(text.find_first_of("\x1B\x07"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+  }
+  const Puzzle back = ParseXml(WriteXml(odd));
+  EXPECT_EQ(back.info.title, "a[2Jb");
+  EXPECT_EQ(back.info.author, "Caf\xEF\xBF\xBD");
+  EXPECT_EQ(back.info.copyright, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(PuzzleFormats, SolutionOfCluesAloneNeedsAUniqueOne) {
