@@ -1,12 +1,13 @@
 #pragma once
 // The fuzz targets of the puzzle formats share one rule: what a reader accepts is a valid puzzle, and
-// written back in the same format it reads again to the same clues and goal.
+// written back in the same format, holding no control character, it reads again to the same clues and goal.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/Errors.h"
 #include "puzzle/formats/PuzzleFile.h"
+#include "puzzle/formats/TextReading.h"
 
 namespace velmaro::fuzz {
 
@@ -20,7 +21,10 @@ inline int RoundTrip(const std::uint8_t* data, std::size_t size, puzzle::PuzzleF
   }
   puzzle::ValidateClues(read.clues);  // throws (and so fails) only if the reader let bad clues through
   if (read.goal && !puzzle::Satisfies(*read.goal, read.clues)) std::abort();
-  const puzzle::Puzzle again = puzzle::ParsePuzzle(format, puzzle::WritePuzzle(format, read));
+  const std::string written = puzzle::WritePuzzle(format, read);
+  // Nothing a reader let through may reach a file as a control character.
+  if (puzzle::reading::ControlCharacterIn(written)) std::abort();
+  const puzzle::Puzzle again = puzzle::ParsePuzzle(format, written);
   if (!(again.clues == read.clues)) std::abort();
   if (again.goal != read.goal) std::abort();
   return 0;
