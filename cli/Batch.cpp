@@ -175,7 +175,8 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
 }
 
 // What converting one input may hold at its peak, from the file's size and the size its header states: the
-// file's bytes, plus the text of a matrix or two copies of a 24-bit picture. An input whose size cannot
+// file's bytes, plus the text of a matrix or two copies of a 24-bit picture, plus what the format's reader
+// holds beside them. An input whose size cannot
 // be told counts as nothing here; its own checks refuse what it cannot hold.
 std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
   // Without O_NONBLOCK a FIFO would be waited for here, and a writer that met this reader would lose it.
@@ -185,16 +186,16 @@ std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
   std::optional<PictureDimensions> size;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     if (subcommand != Subcommand::kDecode) {
-      // Most headers state the size within their first few KiB; only the others are read further,
-      // since this read is made for every input of a batch.
-      std::uint8_t head[64 << 10];
-      std::size_t got = 0;
-      for (const std::size_t want : {std::size_t{4} << 10, sizeof head}) {
-        const ssize_t n = ::pread(fd, head + got, want - got, static_cast<off_t>(got));
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-        if ((size = PeekPictureDimensions({head, got})) || got < want) break;
-      }
+      size = ReadPictureDimensions([fd](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
+        std::size_t got = 0;
+        while (got < into.size()) {
+          const ssize_t n =
+              ::pread(fd, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
+          if (n <= 0) break;
+          got += static_cast<std::size_t>(n);
+        }
+        return got;
+      });
     }
   } else {
     info.st_size = 0;
@@ -207,7 +208,10 @@ std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
   if (size && size->width > 0 && size->height > 0)
     pixels =
         static_cast<std::uint64_t>(std::min<std::int64_t>(size->width * size->height, Bitmap::kMaxPixels));
-  return fileBytes + (subcommand == Subcommand::kMatrix ? 4 : 6) * pixels;
+  const auto perPixel =
+      static_cast<std::uint64_t>((subcommand == Subcommand::kMatrix ? 4 : 6) +
+                                 (size ? std::max<std::int64_t>(size->readerBytesPerPixel, 0) : 0));
+  return fileBytes + perPixel * pixels;
 }
 
 enum class State { kPending, kDone, kFailed, kStopped };

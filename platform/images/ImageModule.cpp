@@ -169,6 +169,84 @@ void ReadPng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels,
   out.status = Status::kOk;
 }
 
+// A TIFF's first directory through libtiff itself, over the bytes in memory.
+struct TiffSource {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::uint64_t at = 0;
+};
+
+// The most bytes one byte of the compression's data gives; 0 where no bound is known (CCITT fax, JPEG
+// and the rest stay bounded by the pixel cap alone).
+std::int64_t TiffRatio(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+      return 1;
+    case COMPRESSION_PACKBITS:
+      return 64;  // 2 bytes repeat one 128 times
+    case COMPRESSION_LZW:
+      return kLzwPixelsPerByte;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return kDeflateRatio;
+    default:
+      return 0;
+  }
+}
+
+// False when the first directory's strips or tiles, at their compression's best rate, cannot fill the
+// samples it declares: Qt's reader allocates the whole image before it reads a strip.
+bool TiffDataFillsItsPixels(const std::uint8_t* data, std::size_t size) {
+  TiffSource source{data, size, 0};
+  TIFF* tiff = TIFFClientOpen(
+      "memory", "rm", &source,
+      [](thandle_t h, tdata_t into, tmsize_t n) -> tmsize_t {
+        auto* s = static_cast<TiffSource*>(h);
+        const std::uint64_t left = s->at < s->size ? s->size - s->at : 0;
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), left));
+        std::memcpy(into, s->data + s->at, count);
+        s->at += count;
+        return static_cast<tmsize_t>(count);
+      },
+      [](thandle_t, tdata_t, tmsize_t) -> tmsize_t { return -1; },
+      [](thandle_t h, toff_t offset, int whence) -> toff_t {
+        auto* s = static_cast<TiffSource*>(h);
+        const std::uint64_t base = whence == SEEK_CUR ? s->at : whence == SEEK_END ? s->size : 0;
+        s->at = base + offset;
+        return s->at;
+      },
+      [](thandle_t) { return 0; }, [](thandle_t h) -> toff_t { return static_cast<TiffSource*>(h)->size; },
+      [](thandle_t, tdata_t*, toff_t*) { return 0; }, [](thandle_t, tdata_t, toff_t) {});
+  if (!tiff) return true;  // Qt's reader gives its own verdict
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const std::int64_t ratio = TiffRatio(compression);
+  bool fills = true;
+  if (ratio > 0) {
+    const bool tiled = TIFFIsTiled(tiff);
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t* counts = nullptr;
+    std::uint64_t stored = 0;
+    if (TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) && counts) {
+      // No piece holds more than the file.
+      for (std::uint32_t i = 0; i < pieces; ++i) stored += std::min<std::uint64_t>(counts[i], size);
+    }
+    const std::int64_t rowBytes = (std::int64_t{width} * bits * samples + 7) / 8;
+    const std::int64_t declared = rowBytes * height;
+    const std::int64_t most =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(stored, std::uint64_t{1} << 40));
+    fills = declared <= (most + kSlackBytes) * ratio;
+  }
+  TIFFClose(tiff);
+  return fills;
+}
+
 void Read(const std::uint8_t* data, std::size_t size, const char* format, std::int64_t maxPixels,
           const RowSink& sink, DecodedImage& out) {
   if (std::strcmp(format, "png") == 0) return ReadPng(data, size, maxPixels, sink, out);
@@ -200,6 +278,10 @@ void Read(const std::uint8_t* data, std::size_t size, const char* format, std::i
     out.height = declared.height();
     if (out.width * out.height > maxPixels) {
       out.status = Status::kTooLarge;
+      return;
+    }
+    if (std::strcmp(format, "tiff") == 0 && !TiffDataFillsItsPixels(data, size)) {
+      out.status = Status::kNotInFile;
       return;
     }
   }

@@ -94,7 +94,8 @@ TEST_F(CliOtherFormats, TransparentPixelsAreWhiteAndBrokenFilesSayWhatTheyAre) {
 TEST_F(CliOtherFormats, HeadersPromisingMorePixelsThanTheFileHoldsAreRefusedAtOnce) {
   Convert("blank.gif", {"-fill", "white", "-colorize", "100", "-scale", "3000x3000!"});
   Convert("blank.png", {"-fill", "white", "-colorize", "100", "-scale", "3000x3000!", "-monochrome"});
-  for (const char* blank : {"blank.gif", "blank.png"}) {
+  Convert("blank.tiff", {"-fill", "white", "-colorize", "100", "-scale", "3000x3000!", "-compress", "zip"});
+  for (const char* blank : {"blank.gif", "blank.png", "blank.tiff"}) {
     const CliResult r = RunCli({"matrix", blank}, dir);
     EXPECT_EQ(r.status, 0) << blank << ": " << r.err.toStdString();
     EXPECT_EQ(r.out.size(), 3000 * 3002);
@@ -105,16 +106,39 @@ TEST_F(CliOtherFormats, HeadersPromisingMorePixelsThanTheFileHoldsAreRefusedAtOn
     return "GIF89a" + word(screen) + word(screen) + std::string("\x80\0\0\0\0\0\xff\xff\xff,", 10) + word(0) +
            word(0) + word(frame) + word(frame) + std::string("\0\x02\x02\x44\x01\0;", 7);
   };
+  // 10000 x 10000 grey samples in one deflate strip of 100 bytes.
+  auto tiff = [] {
+    auto put = [](std::string& s, std::uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
+    };
+    std::string t("II*\0", 4);
+    put(t, 8, 4);
+    const std::pair<int, std::uint32_t> entries[] = {{256, 10000}, {257, 10000}, {258, 8},
+                                                     {259, 8},     {262, 1},     {273, 8 + 2 + 9 * 12 + 4},
+                                                     {277, 1},     {278, 10000}, {279, 100}};
+    put(t, 9, 2);
+    for (const auto& [tag, value] : entries) {
+      put(t, static_cast<std::uint32_t>(tag), 2);
+      put(t, 4, 2);  // LONG
+      put(t, 1, 4);
+      put(t, value, 4);
+    }
+    put(t, 0, 4);
+    return t + std::string(100, '\0');
+  };
+  WriteText(dir + "/strip.tiff", tiff());
   WriteText(dir + "/screen.gif", gif(16000, 1));
   WriteText(dir + "/frame.gif", gif(0, 16000));
   std::filesystem::copy_file(VELMARO_SOURCE_DIR "/tests/cli/data/huge-header.png", dir + "/huge.png");
-  const CliResult r = RunCli({"matrix", "screen.gif", "frame.gif", "huge.png", "-o", "out"}, dir);
+  const CliResult r =
+      RunCli({"matrix", "screen.gif", "frame.gif", "huge.png", "strip.tiff", "-o", "out"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       r.err.toStdString(),
       "velmaro-cli: screen.gif: GIF image is not valid: 16000 x 16000 pixels cannot come from 35 bytes.\n"
       "velmaro-cli: frame.gif: GIF image is not valid: 16000 x 16000 pixels cannot come from 35 bytes.\n"
-      "velmaro-cli: huge.png: PNG image is not valid: 16000 x 16000 pixels cannot come from 67 bytes.\n");
+      "velmaro-cli: huge.png: PNG image is not valid: 16000 x 16000 pixels cannot come from 67 bytes.\n"
+      "velmaro-cli: strip.tiff: TIFF image is not valid: 10000 x 10000 pixels cannot come from 222 bytes.\n");
 }
 
 TEST_F(CliOtherFormats, QtIsLoadedOnlyForSuchAPicture) {
