@@ -52,20 +52,24 @@ bool WindowAlternative(const Clues& clues, const States& cells, const States& kn
   const int w = clues.width, h = clues.height;
   // Two tilings, the second offset by half a window, so that a difference across a border of the first
   // lies inside a window of the second.
+  // One copy of the known solution serves every window: a window's cells are opened, then closed again.
+  States window = known;
+  std::vector<std::size_t> opened;
   for (const int offset : {0, kWindowSide / 2}) {
     for (int top = -offset; top < h; top += kWindowSide) {
       for (int left = -offset; left < w; left += kWindowSide) {
-        States window = known;
-        bool open = false;
+        for (const std::size_t cell : opened) window[cell] = known[cell];
+        opened.clear();
         for (int y = std::max(top, 0); y < std::min(top + kWindowSide, h); ++y)
           for (int x = std::max(left, 0); x < std::min(left + kWindowSide, w); ++x) {
             const std::size_t cell = static_cast<std::size_t>(y) * w + x;
             if (cells[cell] == kUnknown) {
               window[cell] = kUnknown;
-              open = true;
+              opened.push_back(cell);
             }
           }
-        if (!open) continue;
+        if (opened.empty()) continue;
+        if (deadline.Passed()) return false;
         SatSearch search(clues, deadline, counters);
         using Status = SatSearch::Status;
         Status status = search.Encode(window, lineSolver, SatSearch::Goal::kAnother);

@@ -12,6 +12,10 @@ constexpr int kTrue = std::numeric_limits<int>::max();
 constexpr int kFalse = -kTrue;
 // How many terminate() polls pass between two looks at the clock.
 constexpr unsigned kPollInterval = 16;
+// What the solver holds for a variable (its watch lists, phases, scores, links) and for a clause literal,
+// measured on large grids.
+constexpr std::int64_t kSolverBytesPerVariable = 192;
+constexpr std::int64_t kSolverBytesPerLiteral = 12;
 
 Runs RunsOfLine(const std::vector<std::uint8_t>& line) {
   Runs runs;
@@ -60,6 +64,10 @@ SatSearch::~SatSearch() {
   }
 }
 
+bool SatSearch::OverBudget(std::int64_t variables) const {
+  return variables * kSolverBytesPerVariable + literals_ * kSolverBytesPerLiteral > kMaxSearchBytes;
+}
+
 void SatSearch::AddClause(std::initializer_list<int> literals) {
   if (contradictory_ || tooLarge_) return;
   int kept = 0;
@@ -84,6 +92,13 @@ void SatSearch::AddClause(std::initializer_list<int> literals) {
 
 SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver, Goal goal) {
   open_ = cells;
+  // Only open cells get variables: a search near a known solution leaves most of the grid settled.
+  varOf_.assign(cells.size(), 0);
+  std::int64_t nextVar = 1;
+  for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+    if (cells[cell] == kUnknown) varOf_[cell] = static_cast<int>(nextVar++);
+  }
+  if (nextVar >= kTrue || OverBudget(nextVar)) return Status::kTooLarge;
   solver_ = std::make_unique<CaDiCaL::Solver>();
   // The solver's own messages would land in the middle of a report on standard output.
   solver_->set("quiet", 1);
@@ -103,8 +118,7 @@ SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver,
 
   const int w = clues_.width;
   const int h = clues_.height;
-  // Variables 1..w*h are the cells; each run's start positions follow.
-  std::int64_t nextVar = static_cast<std::int64_t>(w) * h + 1;
+  // The open cells' variables come first; each run's start positions follow.
   std::vector<std::uint8_t> line;
   std::vector<int> first, last, base;
   for (int index = 0; index < h + w; ++index) {
@@ -126,7 +140,7 @@ SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver,
       const int cell = cellOf(p);
       if (cells[cell] == kFilled) return kTrue;
       if (cells[cell] == kEmpty) return kFalse;
-      return cell + 1;
+      return varOf_[static_cast<std::size_t>(cell)];
     };
     if (k == 0) {
       for (int p = 0; p < n; ++p) AddClause({-x(p)});
@@ -137,7 +151,7 @@ SatSearch::Status SatSearch::Encode(const States& cells, LineSolver& lineSolver,
     for (int j = 0; j < k; ++j) {
       base[j] = static_cast<int>(nextVar);
       nextVar += last[j] - first[j];
-      if (nextVar >= kTrue) return Status::kTooLarge;
+      if (nextVar >= kTrue || OverBudget(nextVar)) return Status::kTooLarge;
     }
     // g(j, s): run j starts at s or before.
     auto g = [&](int j, int s) {
@@ -180,7 +194,7 @@ void SatSearch::Exclude(const States& solution) {
   std::vector<int> clause;
   for (std::size_t cell = 0; cell < open_.size(); ++cell) {
     if (open_[cell] != kUnknown) continue;
-    const int var = static_cast<int>(cell) + 1;
+    const int var = varOf_[cell];
     clause.push_back(solution[cell] == kFilled ? -var : var);
   }
   if (clause.empty()) {
@@ -201,7 +215,7 @@ SatSearch::Status SatSearch::Solve(States& out) {
   if (answer != 10) return Status::kTimeout;
   out = open_;
   for (std::size_t cell = 0; cell < out.size(); ++cell) {
-    if (out[cell] == kUnknown) out[cell] = solver_->val(static_cast<int>(cell) + 1) > 0 ? kFilled : kEmpty;
+    if (out[cell] == kUnknown) out[cell] = solver_->val(varOf_[cell]) > 0 ? kFilled : kEmpty;
   }
   return Status::kFound;
 }

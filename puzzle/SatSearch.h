@@ -12,6 +12,9 @@ namespace velmaro::puzzle {
 
 // Clause literals above this are not encoded: the solver's memory stays bounded.
 inline constexpr std::int64_t kMaxSearchLiterals = std::int64_t{1} << 24;
+// Nor an encoding whose variables and literals would take the solver above this (a whole photo's grid
+// left open by line solving): it ends as too large before the solver allocates for it.
+inline constexpr std::int64_t kMaxSearchBytes = std::int64_t{384} << 20;
 
 class SatSearch {
  public:
@@ -37,7 +40,10 @@ class SatSearch {
   const Clues& clues_;
   const Deadline& deadline_;
   Counters& counters_;
-  States open_;  // cells as settled when encoding
+  bool OverBudget(std::int64_t variables) const;
+
+  States open_;             // cells as settled when encoding
+  std::vector<int> varOf_;  // the variable of each open cell, 0 for a settled one
   std::unique_ptr<CaDiCaL::Solver> solver_;
   std::unique_ptr<Watch> watch_;
   std::int64_t literals_ = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/Errors.h"
 #include "puzzle/Check.h"
+#include "puzzle/SatSearch.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"
@@ -356,6 +357,33 @@ TEST(Check, TimeoutAndSizeEndUndecided) {
   EXPECT_EQ(large.verdict, Verdict::kUndecided);
   EXPECT_EQ(large.undecidedReason, UndecidedReason::kTooLarge);
   EXPECT_EQ(VerdictLine(large), "undecided: too large to search");
+}
+
+// The search over a whole grid that line solving leaves open is refused before the solver allocates for
+// it; a search near a known solution takes variables for its open cells only, whatever the grid's size.
+TEST(Check, TheSearchsMemoryIsBounded) {
+  std::mt19937 rng(5);
+  Grid grid(2400, 1000);
+  for (auto& c : grid.cells) c = rng() % 2;
+  const Clues clues = CluesOf(grid);
+  const Deadline deadline(std::chrono::seconds(10));
+  Counters counters;
+  LineSolver lineSolver;
+  const States open(grid.cells.size(), kUnknown);
+  SatSearch whole(clues, deadline, counters);
+  EXPECT_EQ(whole.Encode(open, lineSolver, SatSearch::Goal::kAny), SatSearch::Status::kTooLarge);
+
+  // The known grid with one row of 24 cells opened: found again, or another, at once.
+  States near(grid.cells.size());
+  for (std::size_t i = 0; i < near.size(); ++i) near[i] = grid.cells[i] ? kFilled : kEmpty;
+  for (int x = 100; x < 124; ++x) near[static_cast<std::size_t>(500) * grid.width + x] = kUnknown;
+  SatSearch window(clues, deadline, counters);
+  ASSERT_EQ(window.Encode(near, lineSolver, SatSearch::Goal::kAnother), SatSearch::Status::kFound);
+  States solution;
+  ASSERT_EQ(window.Solve(solution), SatSearch::Status::kFound);
+  Grid found(grid.width, grid.height);
+  for (std::size_t i = 0; i < solution.size(); ++i) found.cells[i] = solution[i] == kFilled;
+  EXPECT_TRUE(Satisfies(found, clues));
 }
 
 // A cancel ends a check as its own clock would, wherever it runs: on a hard puzzle from another thread,
