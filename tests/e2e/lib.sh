@@ -38,6 +38,15 @@ e2e_log() { echo "[$E2E_NAME] $*" >&2; }
 
 e2e_fail() {
   e2e_log "FAIL: $*"
+  if e2e_app_gone; then
+    e2e_log "the program is gone: $(e2e_app_end)"
+    e2e_log "its output ($E2E_TMP/app.log):"
+    sed 's/^/  | /' "$E2E_TMP/app.log" >&2 || true
+  fi
+  if [[ -n $XVFB_PID ]] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
+    e2e_log "Xvfb is gone; its log:"
+    sed 's/^/  | /' "$E2E_TMP/xvfb.log" >&2 || true
+  fi
   [[ -n $APP_PID ]] && e2e_log "other windows on the screen:$(e2e_box_names)"
   [[ -n $XVFB_PID ]] && e2e_shot "$E2E_TMP/failure.png" 2>/dev/null || true
   e2e_log "screenshots and logs kept in $E2E_TMP"
@@ -50,7 +59,7 @@ e2e_cleanup() {
   [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
   [[ -n ${E2E_CLIP_PID:-} ]] && kill "$E2E_CLIP_PID" 2>/dev/null || true
   [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  [[ -n $APP_PID ]] && wait "$APP_PID" 2>/dev/null || true
+  [[ -n ${E2E_WATCH_PID:-} ]] && wait "$E2E_WATCH_PID" 2>/dev/null || true
   [[ -n $XVFB_PID ]] && wait "$XVFB_PID" 2>/dev/null || true
   if ((status != 0)) && [[ -z ${E2E_KEEP:-} ]]; then
     e2e_log "failed (status $status); logs kept in $E2E_TMP"
@@ -59,15 +68,37 @@ e2e_cleanup() {
   fi
 }
 
-# Polls `command...` every 50 ms until it succeeds; fails the flow with `what` after the timeout.
+# Polls `command...` every 50 ms until it succeeds; fails the flow with `what` after the timeout, or at
+# once when the program has gone meanwhile.
 e2e_until() {
   local what=$1
   shift
   local deadline=$((SECONDS + E2E_TIMEOUT))
   until "$@"; do
+    e2e_app_gone && e2e_fail "waiting for $what"
     ((SECONDS < deadline)) || e2e_fail "timed out waiting for $what"
     sleep 0.05
   done
+}
+
+# True once the program started by e2e_start_app has ended.
+e2e_app_gone() { [[ -n $APP_PID ]] && ! kill -0 "$APP_PID" 2>/dev/null; }
+
+# How the program ended, as its watcher recorded it: "exit status N", "killed by SIGKILL" (with the
+# kernel's word when it was the out-of-memory killer).
+e2e_app_end() {
+  local status
+  status=$(cat "$E2E_TMP/app.status" 2>/dev/null) || {
+    echo "no status recorded"
+    return
+  }
+  if ((status > 128)); then
+    printf 'killed by SIG%s' "$(kill -l $((status - 128)))"
+    dmesg 2>/dev/null | grep -q "Killed process $APP_PID " && printf ' (the out-of-memory killer)'
+    echo
+  else
+    echo "exit status $status"
+  fi
 }
 
 # Starts Xvfb on a display it picks itself (-displayfd), so flows may run side by side; $E2E_SCREEN sets
@@ -117,10 +148,18 @@ e2e_find_main() {
   [[ -n $WIN ]]
 }
 
-# Starts the program with `args...` and waits for its main window.
+# Starts the program with `args...` and waits for its main window. A watcher records how it ends in
+# app.status, which any subshell of the flow can read (only the flow's own shell could wait for it).
 e2e_start_app() {
-  "$VELMARO_BIN" "$@" >"$E2E_TMP/app.log" 2>&1 &
-  APP_PID=$!
+  rm -f "$E2E_TMP/app.status" "$E2E_TMP/app.pid"
+  E2E_APP_OUT=$E2E_TMP/app.log bash -c '
+    "$@" >"$E2E_APP_OUT" 2>&1 &
+    echo $! >"${E2E_APP_OUT%/*}/app.pid.new" && mv "${E2E_APP_OUT%/*}/app.pid.new" "${E2E_APP_OUT%/*}/app.pid"
+    wait $!
+    echo $? >"${E2E_APP_OUT%/*}/app.status"' e2e-watch "$VELMARO_BIN" "$@" &
+  E2E_WATCH_PID=$!
+  e2e_until "the program to start" test -s "$E2E_TMP/app.pid"
+  APP_PID=$(cat "$E2E_TMP/app.pid")
   e2e_until "the main window" e2e_find_main
   read -r WIN_X WIN_Y < <(e2e_corner "$WIN")
   MENU_H=$(($(xwininfo -id "$WIN" | awk '/Height:/ {print $2}') - 265))
@@ -177,6 +216,7 @@ e2e_menu() {
     e2e_popup_shown
   do
     e2e_box_shown && e2e_fail "a window is in the way of the menu $1"
+    e2e_app_gone && e2e_fail "waiting for the menu $1"
     ((SECONDS < deadline)) || e2e_fail "timed out waiting for the menu $1"
   done
   # shellcheck disable=SC2086
