@@ -1,15 +1,19 @@
 // Reads arbitrary bytes as the command line's other picture formats (PNG, GIF, WebP, TIFF). Bytes with a
 // signature go to its reader; others go to the reader their first byte picks, so that every reader is
-// reached. Whatever reads must be a sound picture within the cap.
+// reached. Whatever reads must be a sound picture within the cap. The memory budget's reading of the
+// size a header states (every format, BMP and JPEG too) reads the same bytes first.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "platform/Errors.h"
+#include "platform/MemoryBudget.h"
 #include "platform/OtherPictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> bytes(data, size);
+  if (const auto stated = velmaro::PeekPictureDimensions(bytes); stated && stated->readerBytesPerPixel < 0)
+    std::abort();
   velmaro::OtherPicture format = velmaro::OtherPictureFormat(bytes);
   if (format == velmaro::OtherPicture::kNone) {
     if (bytes.empty()) return 0;
