@@ -1,3 +1,6 @@
+// The sizes picture headers state are read here by hand, a few fields each: the formats' libraries tell a
+// size only once a decoder is set up (Qt's readers, libjpeg reading every marker's contents), and this
+// runs for every input of a batch before anything else is loaded.
 #include "platform/MemoryBudget.h"
 
 #include <algorithm>
