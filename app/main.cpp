@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Priority.h"
-#include "platform/Signals.h"
-#include "platform/widgets/Application.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "platform/widgets/Style.h"
+#include "system/Priority.h"
+#include "system/Signals.h"
 #include "ui/main_window/Glyphs.h"
 #include "ui/main_window/Startup.h"
 #include "ui/main_window/Unit1.h"
+#include "widgets/Application.h"
+#include "widgets/ErrorGuard.h"
+#include "widgets/Style.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Priority.h"
+#include "system/Priority.h"
 
 namespace velmaro::bench {
 

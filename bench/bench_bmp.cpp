@@ -16,10 +16,10 @@
 #include <random>
 #include <string>
 
-#include "platform/BmpFile.h"
-#include "platform/Errors.h"
-#include "platform/Files.h"
-#include "platform/PictureFiles.h"
+#include "codecs/BmpFile.h"
+#include "core/Errors.h"
+#include "files/Files.h"
+#include "files/PictureFiles.h"
 
 namespace {
 

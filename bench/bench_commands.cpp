@@ -27,14 +27,14 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "platform/Errors.h"
-#include "platform/PictureFiles.h"
-#include "platform/Priority.h"
-#include "platform/widgets/Application.h"
-#include "platform/widgets/Dialogs.h"
+#include "core/Errors.h"
+#include "files/PictureFiles.h"
+#include "system/Priority.h"
 #include "ui/main_window/Startup.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/preview_window/Unit4.h"
+#include "widgets/Application.h"
+#include "widgets/Dialogs.h"
 
 extern char** environ;
 

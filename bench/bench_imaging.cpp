@@ -14,10 +14,10 @@
 #include <iterator>
 #include <random>
 
+#include "codecs/BmpFile.h"
+#include "files/MatrixText.h"
 #include "imaging/MatrixRows.h"
 #include "imaging/Resample.h"
-#include "platform/BmpFile.h"
-#include "platform/MatrixText.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Errors.h"
-#include "platform/Files.h"
-#include "platform/InputFiles.h"
-#include "platform/JpegFile.h"
-#include "platform/PictureFiles.h"
+#include "codecs/JpegFile.h"
+#include "core/Bitmap.h"
+#include "core/Errors.h"
+#include "files/Files.h"
+#include "files/InputFiles.h"
+#include "files/PictureFiles.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include <thread>
 
 #include "bench/BenchSupport.h"
+#include "files/PictureFiles.h"
 #include "imaging/Resample.h"
-#include "platform/PictureFiles.h"
-#include "platform/widgets/Application.h"
 #include "puzzle/Fixes.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
+#include "widgets/Application.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cores.h"
-#include "platform/PictureFiles.h"
+#include "files/PictureFiles.h"
 #include "puzzle/Deduction.h"
-#include "puzzle/formats/MatrixGrid.h"
 #include "puzzle/Parallel.h"
 #include "puzzle/Propagation.h"
 #include "puzzle/Repair.h"
+#include "puzzle/formats/MatrixGrid.h"
+#include "system/Cores.h"
 
 namespace {
 

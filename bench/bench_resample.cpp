@@ -13,14 +13,14 @@
 #include <optional>
 #include <random>
 
+#include "files/PictureFiles.h"
 #include "imaging/Resample.h"
-#include "platform/PictureFiles.h"
-#include "platform/widgets/Application.h"
-#include "platform/widgets/Pump.h"
-#include "platform/widgets/SpinEdit.h"
 #include "ui/main_window/Startup.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/settings_window/Unit3.h"
+#include "widgets/Application.h"
+#include "widgets/Pump.h"
+#include "widgets/SpinEdit.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "bench/BenchSupport.h"
+#include "core/Bitmap.h"
 #include "imaging/MatrixRows.h"
-#include "platform/Bitmap.h"
-#include "platform/Priority.h"
-#include "platform/widgets/Application.h"
-#include "platform/widgets/PictureBox.h"
+#include "system/Priority.h"
 #include "ui/main_window/Unit1.h"
+#include "widgets/Application.h"
+#include "widgets/PictureBox.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Priority.h"
+#include "system/Priority.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Cores.h"
-#include "platform/JpegFile.h"
-#include "platform/PictureFiles.h"
+#include "codecs/JpegFile.h"
+#include "files/PictureFiles.h"
+#include "system/Cores.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> files(argv + 1, argv + argc);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/GridImport.h"
-#include "platform/PictureFiles.h"
+#include "files/PictureFiles.h"
 
 namespace velmaro::cli {
 

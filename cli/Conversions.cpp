@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/BmpFile.h"
+#include "codecs/JpegFile.h"
 #include "imaging/MatrixRows.h"
 #include "imaging/Resample.h"
-#include "platform/BmpFile.h"
-#include "platform/JpegFile.h"
 
 namespace velmaro::cli {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Bitmap.h"
+#include "files/Files.h"
+#include "files/MatrixText.h"
 #include "imaging/MatrixRows.h"
-#include "platform/Bitmap.h"
-#include "platform/Files.h"
-#include "platform/MatrixText.h"
 
 namespace velmaro::cli {
 

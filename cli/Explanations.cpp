@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "cli/Outputs.h"
-#include "platform/Errors.h"
-#include "platform/InputFiles.h"
-#include "platform/PictureFiles.h"
+#include "core/Errors.h"
+#include "files/InputFiles.h"
+#include "files/PictureFiles.h"
 
 namespace velmaro::cli {
 

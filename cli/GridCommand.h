@@ -7,7 +7,7 @@
 #include "cli/Arguments.h"
 #include "cli/Conversions.h"
 #include "imaging/GridImport.h"
-#include "platform/Files.h"
+#include "files/Files.h"
 
 namespace velmaro::cli {
 

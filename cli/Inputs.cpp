@@ -1,8 +1,8 @@
 #include "cli/Inputs.h"
 
-#include "platform/Errors.h"
-#include "platform/PictureFiles.h"
-#include "platform/WindowTexts.h"
+#include "core/Errors.h"
+#include "core/WindowTexts.h"
+#include "files/PictureFiles.h"
 
 namespace velmaro::cli {
 

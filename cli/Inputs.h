@@ -2,7 +2,7 @@
 // The inputs of the command line: files, and standard input named "-".
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "core/Bitmap.h"
 
 namespace velmaro::cli {
 

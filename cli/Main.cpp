@@ -12,9 +12,9 @@
 #include "cli/Outputs.h"
 #include "cli/PuzzleCommands.h"
 #include "cli/Status.h"
-#include "platform/Cores.h"
-#include "platform/Errors.h"
-#include "platform/Signals.h"
+#include "core/Errors.h"
+#include "system/Cores.h"
+#include "system/Signals.h"
 
 namespace velmaro::cli {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "cli/Inputs.h"
-#include "platform/Errors.h"
-#include "platform/Files.h"
+#include "core/Errors.h"
+#include "files/Files.h"
 
 namespace velmaro::cli {
 

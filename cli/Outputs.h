@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "cli/Arguments.h"
-#include "platform/Bitmap.h"
-#include "platform/Files.h"
-#include "platform/MatrixText.h"
-#include "platform/PictureFiles.h"
+#include "core/Bitmap.h"
+#include "files/Files.h"
+#include "files/MatrixText.h"
+#include "files/PictureFiles.h"
 
 namespace velmaro::cli {
 

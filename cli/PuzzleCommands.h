@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cli/Arguments.h"
-#include "platform/Bitmap.h"
-#include "platform/MatrixText.h"
+#include "core/Bitmap.h"
+#include "files/MatrixText.h"
 #include "puzzle/Grid.h"
 #include "puzzle/Suggest.h"
 #include "puzzle/formats/PuzzleFile.h"

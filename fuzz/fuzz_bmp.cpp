@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/BmpFile.h"
-#include "platform/Errors.h"
+#include "codecs/BmpFile.h"
+#include "core/Errors.h"
 
 namespace {
 

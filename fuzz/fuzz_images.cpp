@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/Errors.h"
-#include "platform/MemoryBudget.h"
-#include "platform/OtherPictures.h"
+#include "codecs/OtherPictures.h"
+#include "core/Errors.h"
+#include "system/MemoryBudget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> bytes(data, size);

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Errors.h"
-#include "platform/InputFiles.h"
-#include "platform/JpegFile.h"
-#include "platform/JpegReduced.h"
+#include "core/Errors.h"
+#include "files/InputFiles.h"
+#include "codecs/JpegFile.h"
+#include "codecs/JpegReduced.h"
 
 namespace {
 

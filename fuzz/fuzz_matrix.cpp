@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
+#include "core/Bitmap.h"
+#include "files/MatrixText.h"
 #include "imaging/MatrixRows.h"
-#include "platform/Bitmap.h"
-#include "platform/MatrixText.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/BmpFile.h"
-#include "tests/platform/BmpCases.h"
+#include "codecs/BmpFile.h"
+#include "tests/codecs/BmpCases.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The black test shared by matrix creation and black-and-white conversion.
 #include <algorithm>
 
-#include "platform/Bitmap.h"
+#include "core/Bitmap.h"
 
 namespace velmaro::imaging {
 

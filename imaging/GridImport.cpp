@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/Errors.h"
 #include "imaging/BlackTest.h"
-#include "platform/Errors.h"
 
 namespace velmaro::imaging {
 

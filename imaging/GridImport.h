@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "core/Bitmap.h"
 
 namespace velmaro::imaging {
 

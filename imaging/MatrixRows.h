@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/Errors.h"
-#include "platform/MatrixText.h"
+#include "core/Bitmap.h"
+#include "core/Errors.h"
+#include "files/MatrixText.h"
 
 namespace velmaro::imaging {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/Bitmap.h"
+#include "core/Bitmap.h"
 
 namespace velmaro::imaging {
 

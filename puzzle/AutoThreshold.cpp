@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Check.h"
 #include "puzzle/Parallel.h"
 

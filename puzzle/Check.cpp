@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Deduction.h"
 #include "puzzle/SatSearch.h"
 

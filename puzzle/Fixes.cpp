@@ -4,10 +4,10 @@
 #include <mutex>
 #include <tuple>
 
-#include "platform/Cores.h"
 #include "puzzle/Deduction.h"
 #include "puzzle/Parallel.h"
 #include "puzzle/Propagation.h"
+#include "system/Cores.h"
 
 namespace velmaro::puzzle {
 

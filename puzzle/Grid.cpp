@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace velmaro::puzzle {
 

@@ -7,12 +7,12 @@
 #include <mutex>
 #include <tuple>
 
-#include "platform/Cores.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Deduction.h"
 #include "puzzle/Fixes.h"
 #include "puzzle/Parallel.h"
 #include "puzzle/Propagation.h"
+#include "system/Cores.h"
 
 namespace velmaro::puzzle {
 

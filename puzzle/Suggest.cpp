@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Parallel.h"
 
 namespace velmaro::puzzle {

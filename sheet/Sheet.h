@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Errors.h"
-#include "platform/Modules.h"
+#include "core/Errors.h"
 #include "puzzle/Check.h"
 #include "puzzle/Grid.h"
 #include "puzzle/formats/PuzzleFile.h"
+#include "system/Modules.h"
 
 namespace velmaro::sheet {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace velmaro::sheet {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace velmaro::sheet {
 

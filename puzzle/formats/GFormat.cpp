@@ -3,7 +3,7 @@
 // separated by spaces; an empty line (or "0") is an empty row or column.
 #include <cctype>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "puzzle/formats/TextReading.h"
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Errors.h"
+#include "files/InputFiles.h"
 #include "imaging/BlackTest.h"
 #include "imaging/MatrixRows.h"
-#include "platform/Errors.h"
-#include "platform/InputFiles.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "puzzle/formats/TextReading.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/MatrixText.h"
+#include "core/Bitmap.h"
+#include "files/MatrixText.h"
 #include "puzzle/Grid.h"
 #include "puzzle/Suggest.h"
 #include "puzzle/formats/PuzzleFile.h"

@@ -4,7 +4,7 @@
 // may be separated by commas or spaces; a missing width or height is taken from its block.
 #include <cctype>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "puzzle/formats/TextReading.h"
 

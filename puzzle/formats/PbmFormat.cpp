@@ -1,6 +1,6 @@
 // Plain PBM (P1): "P1", width and height, then one character "1" (black) or "0" per pixel, with
 // whitespace and "#" comments anywhere between the numbers. The solution grid, as a goal picture.
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "puzzle/formats/TextReading.h"
 

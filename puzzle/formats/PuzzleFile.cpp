@@ -1,6 +1,6 @@
 #include "puzzle/formats/PuzzleFile.h"
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Check.h"
 #include "puzzle/formats/TextReading.h"
 

@@ -1,6 +1,6 @@
 // Simon Tatham's Pattern game IDs: "WxH:" then the W column clues and the H row clues, lines joined by
 // "/" and runs by "."; an empty line is an empty field. One line of text, so errors name the clue.
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "puzzle/formats/TextReading.h"
 

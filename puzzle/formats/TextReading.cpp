@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace velmaro::puzzle::reading {
 

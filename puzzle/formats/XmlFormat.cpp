@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "puzzle/formats/TextReading.h"
 

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "platform/BmpFile.h"
-#include "platform/JpegFile.h"
+#include "codecs/BmpFile.h"
+#include "codecs/JpegFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmaro::test {

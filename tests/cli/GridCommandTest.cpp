@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "imaging/GridImport.h"
-#include "platform/JpegFile.h"
-#include "platform/JpegReduced.h"
+#include "codecs/JpegFile.h"
+#include "codecs/JpegReduced.h"
 #include "puzzle/AutoThreshold.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "tests/cli/CliRunner.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/BmpFile.h"
+#include "codecs/BmpFile.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,10 +5,10 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "platform/PictureFiles.h"
-#include "platform/widgets/SpinEdit.h"
+#include "files/PictureFiles.h"
 #include "tests/ui/CommandsFixture.h"
 #include "tests/ui/settings_window/SettingsFixture.h"
+#include "widgets/SpinEdit.h"
 
 namespace velmaro::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <random>
 
+#include "core/Errors.h"
+#include "files/MatrixText.h"
 #include "imaging/MatrixRows.h"
-#include "platform/Errors.h"
-#include "platform/MatrixText.h"
 
 namespace velmaro::imaging {
 namespace {

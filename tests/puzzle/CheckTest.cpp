@@ -4,7 +4,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Check.h"
 #include "puzzle/SatSearch.h"
 #include "puzzle/formats/PuzzleFile.h"

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Grid.h"
 #include "puzzle/formats/PuzzleFile.h"
 

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <set>
 
-#include "platform/Errors.h"
-#include "platform/PictureFiles.h"
-#include "puzzle/formats/MatrixGrid.h"
+#include "core/Errors.h"
+#include "files/PictureFiles.h"
 #include "puzzle/Repair.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "tests/puzzle/BruteForce.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"

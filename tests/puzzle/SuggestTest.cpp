@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Suggest.h"
 
 namespace velmaro::puzzle {

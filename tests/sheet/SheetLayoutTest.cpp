@@ -1,7 +1,7 @@
 // Where a sheet puts its grid, and when it shrinks the cells or refuses the page.
 #include <gtest/gtest.h>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Grid.h"
 #include "sheet/SheetLayout.h"
 

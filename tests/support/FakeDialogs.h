@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/widgets/Dialogs.h"
+#include "widgets/Dialogs.h"
 
 namespace velmaro::test {
 

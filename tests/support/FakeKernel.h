@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Priority.h"
+#include "system/Priority.h"
 
 namespace velmaro::test {
 

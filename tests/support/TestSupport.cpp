@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace velmaro::test {
 

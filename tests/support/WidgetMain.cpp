@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "platform/widgets/Application.h"
-#include "platform/widgets/Style.h"
+#include "widgets/Application.h"
+#include "widgets/Style.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Errors.h"
-#include "platform/MatrixText.h"
+#include "core/Errors.h"
+#include "files/MatrixText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/settings_window/Unit3.h"

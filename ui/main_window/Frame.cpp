@@ -4,10 +4,10 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "platform/WindowTexts.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/Pump.h"
+#include "core/WindowTexts.h"
 #include "ui/main_window/Unit1.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Pump.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <QUrl>
 #include <array>
 
-#include "platform/MatrixText.h"
-#include "platform/PictureFiles.h"
-#include "platform/widgets/ErrorGuard.h"
+#include "files/MatrixText.h"
+#include "files/PictureFiles.h"
 #include "ui/main_window/Unit1.h"
+#include "widgets/ErrorGuard.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "platform/widgets/Glyph.h"
+#include "widgets/Glyph.h"
 
 namespace velmaro::ui::glyphs {
 

@@ -6,7 +6,7 @@
 namespace velmaro::ui::glyphs {
 
 // 18 x 18 button glyphs on a transparent background.
-// The green check mark of "Создать" is CheckMark() (platform/widgets/Glyph.h).
+// The green check mark of "Создать" is CheckMark() (widgets/Glyph.h).
 QImage DoubleCheckMark();  // green double check mark, "Раскодить"
 QImage RedCross();         // "Стоп"
 

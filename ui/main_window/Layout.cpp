@@ -9,9 +9,9 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "platform/widgets/Glyph.h"
 #include "ui/main_window/Glyphs.h"
 #include "ui/main_window/Unit1.h"
+#include "widgets/Glyph.h"
 
 namespace {
 

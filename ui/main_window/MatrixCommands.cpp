@@ -4,14 +4,14 @@
 #include <functional>
 #include <string>
 
+#include "core/Errors.h"
+#include "core/WindowTexts.h"
 #include "imaging/BlackTest.h"
 #include "imaging/MatrixRows.h"
-#include "platform/Errors.h"
-#include "platform/WindowTexts.h"
-#include "platform/widgets/Dialogs.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/preview_window/Unit4.h"
 #include "ui/settings_window/Unit3.h"
+#include "widgets/Dialogs.h"
 
 namespace {
 

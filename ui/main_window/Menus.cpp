@@ -6,9 +6,9 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "platform/widgets/Dialogs.h"
 #include "ui/main_window/Glyphs.h"
 #include "ui/main_window/Unit1.h"
+#include "widgets/Dialogs.h"
 
 namespace glyphs = velmaro::ui::glyphs;
 

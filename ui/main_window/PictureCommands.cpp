@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/Errors.h"
-#include "platform/PictureFiles.h"
-#include "platform/widgets/Dialogs.h"
+#include "core/Errors.h"
+#include "files/PictureFiles.h"
 #include "ui/main_window/Unit1.h"
+#include "widgets/Dialogs.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // "Функции" > "Приоритет": the check mark follows the level in force, so a refused raise shows as refused.
 #include <QAction>
 
-#include "platform/WindowTexts.h"
-#include "platform/Priority.h"
+#include "core/WindowTexts.h"
+#include "system/Priority.h"
 #include "ui/main_window/Unit1.h"
 
 void TForm1::ShowPriorityMarks(int level) {

@@ -3,13 +3,13 @@
 #include <QSlider>
 #include <memory>
 
-#include "platform/Errors.h"
-#include "platform/widgets/Dialogs.h"
+#include "core/Errors.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/puzzle_window/ImportDialog.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 #include "ui/settings_window/Unit3.h"
+#include "widgets/Dialogs.h"
 
 namespace {
 

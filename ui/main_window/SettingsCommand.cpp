@@ -1,11 +1,11 @@
 // "Настройка" of the main window: the settings window opens on the working picture's size.
 #include <QGroupBox>
 
-#include "platform/WindowTexts.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/SpinEdit.h"
+#include "core/WindowTexts.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/settings_window/Unit3.h"
+#include "widgets/Dialogs.h"
+#include "widgets/SpinEdit.h"
 
 void TForm1::N12Click() {
   TForm3& settings = *Form3;

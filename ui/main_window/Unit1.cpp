@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "platform/Priority.h"
-#include "platform/widgets/Application.h"
-#include "platform/widgets/ErrorGuard.h"
+#include "system/Priority.h"
 #include "ui/main_window/Glyphs.h"
+#include "widgets/Application.h"
+#include "widgets/ErrorGuard.h"
 
 TForm1* Form1 = nullptr;
 velmaro::ui::OnDemand<TForm3> Form3;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/MatrixText.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/PictureBox.h"
-#include "platform/widgets/ProgressBar.h"
-#include "platform/widgets/Timer.h"
+#include "core/Bitmap.h"
+#include "files/MatrixText.h"
 #include "ui/main_window/OnDemand.h"
+#include "widgets/Dialogs.h"
+#include "widgets/PictureBox.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/Timer.h"
 
 class QAction;
 class QFileDialog;

@@ -3,9 +3,9 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "platform/Errors.h"
-#include "platform/widgets/Application.h"
+#include "core/Errors.h"
 #include "ui/preview_window/MatrixView.h"
+#include "widgets/Application.h"
 
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
   setObjectName("Form4");

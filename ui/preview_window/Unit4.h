@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <string_view>
 
-#include "platform/widgets/Lazy.h"
 #include "ui/preview_window/MatrixView.h"
+#include "widgets/Lazy.h"
 
 class TForm4 : public QDialog {
   Q_OBJECT

@@ -19,10 +19,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/PictureFiles.h"
-#include "platform/widgets/ErrorGuard.h"
+#include "files/PictureFiles.h"
 #include "puzzle/AutoThreshold.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
+#include "widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
 

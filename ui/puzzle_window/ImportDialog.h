@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 
+#include "core/Bitmap.h"
 #include "imaging/GridImport.h"
-#include "platform/Bitmap.h"
-#include "platform/widgets/Dialogs.h"
 #include "puzzle/Grid.h"
 #include "ui/puzzle_window/Analysis.h"
 #include "ui/puzzle_window/Background.h"
+#include "widgets/Dialogs.h"
 
 class QAction;
 class QCheckBox;

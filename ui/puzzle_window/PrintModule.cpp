@@ -7,7 +7,7 @@
 #include <exception>
 #include <memory>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "ui/puzzle_window/PrintPreview.h"
 
 namespace {

@@ -12,16 +12,16 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/Errors.h"
-#include "platform/Files.h"
-#include "platform/Modules.h"
-#include "platform/widgets/ErrorGuard.h"
+#include "core/Errors.h"
+#include "files/Files.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "sheet/SheetPage.h"
+#include "system/Modules.h"
 #include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/PrintPreview.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
+#include "widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
 

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <string>
 
-#include "platform/widgets/Dialogs.h"
 #include "sheet/Sheet.h"
+#include "widgets/Dialogs.h"
 
 class QAction;
 class QPagedPaintDevice;

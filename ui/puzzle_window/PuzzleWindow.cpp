@@ -19,14 +19,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "platform/Cores.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
 #include "puzzle/formats/MatrixGrid.h"
+#include "system/Cores.h"
 #include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/ImportDialog.h"
 #include "ui/puzzle_window/Publishing.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "core/Bitmap.h"
 #include "puzzle/Fixes.h"
 #include "puzzle/Suggest.h"
 #include "ui/puzzle_window/Analysis.h"

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/widgets/Glyph.h"
+#include "widgets/Glyph.h"
 
 namespace velmaro::ui::glyphs {
 

@@ -2,12 +2,12 @@
 #include <QSlider>
 #include <algorithm>
 
+#include "core/Bitmap.h"
 #include "imaging/Resample.h"
-#include "platform/Bitmap.h"
-#include "platform/widgets/PictureBox.h"
-#include "platform/widgets/Pump.h"
-#include "platform/widgets/SpinEdit.h"
 #include "ui/settings_window/Unit3.h"
+#include "widgets/PictureBox.h"
+#include "widgets/Pump.h"
+#include "widgets/SpinEdit.h"
 
 namespace {
 

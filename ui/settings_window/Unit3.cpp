@@ -10,13 +10,13 @@
 #include <QShowEvent>
 #include <QSlider>
 
+#include "core/WindowTexts.h"
 #include "imaging/Resample.h"
-#include "platform/WindowTexts.h"
-#include "platform/widgets/Application.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "platform/widgets/SpinEdit.h"
 #include "ui/settings_window/Glyphs.h"
+#include "widgets/Application.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorGuard.h"
+#include "widgets/SpinEdit.h"
 
 using velmaro::ui::SpinEdit;
 

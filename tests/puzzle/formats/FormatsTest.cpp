@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "puzzle/Check.h"
 #include "puzzle/formats/PuzzleFile.h"
 #include "tests/puzzle/PuzzleFiles.h"

@@ -5,10 +5,10 @@
 #include <QToolButton>
 #include <stdexcept>
 
-#include "platform/Errors.h"
-#include "platform/WindowTexts.h"
-#include "platform/widgets/ErrorGuard.h"
+#include "core/Errors.h"
+#include "core/WindowTexts.h"
 #include "tests/ui/UiFixture.h"
+#include "widgets/ErrorGuard.h"
 
 namespace velmaro::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <QUrl>
 #include <set>
 
-#include "platform/PictureFiles.h"
-#include "platform/widgets/ErrorGuard.h"
+#include "files/PictureFiles.h"
 #include "tests/ui/CommandsFixture.h"
+#include "widgets/ErrorGuard.h"
 
 namespace velmaro::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "platform/widgets/Dialogs.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/settings_window/Unit3.h"
+#include "widgets/Dialogs.h"
 
 namespace velmaro::test {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Errors.h"
-#include "platform/WindowTexts.h"
+#include "core/Errors.h"
+#include "core/WindowTexts.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/main_window/Layout.h"
 #include "ui/preview_window/Unit4.h"

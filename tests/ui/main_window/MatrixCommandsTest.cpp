@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <cerrno>
 
-#include "platform/WindowTexts.h"
+#include "core/WindowTexts.h"
 #include "tests/ui/CommandsFixture.h"
 #include "ui/preview_window/Unit4.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/PictureFiles.h"
+#include "files/PictureFiles.h"
 #include "tests/ui/CommandsFixture.h"
 
 namespace velmaro::test {

@@ -1,7 +1,7 @@
 // The priority menu's check marks follow the level in force.
 #include <QAction>
 
-#include "platform/WindowTexts.h"
+#include "core/WindowTexts.h"
 #include "tests/ui/UiFixture.h"
 
 namespace velmaro::test {

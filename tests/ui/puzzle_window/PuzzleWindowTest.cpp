@@ -17,8 +17,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/Errors.h"
-#include "platform/WindowTexts.h"
+#include "core/Errors.h"
+#include "core/WindowTexts.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/puzzle_window/ElidedLabel.h"

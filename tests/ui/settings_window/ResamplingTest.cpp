@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <fstream>
 
-#include "platform/Errors.h"
-#include "platform/widgets/SpinEdit.h"
+#include "core/Errors.h"
 #include "tests/ui/settings_window/SettingsFixture.h"
+#include "widgets/SpinEdit.h"
 
 namespace velmaro::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "platform/Errors.h"
-#include "platform/WindowTexts.h"
-#include "platform/widgets/SpinEdit.h"
+#include "core/Errors.h"
+#include "core/WindowTexts.h"
 #include "tests/ui/settings_window/SettingsFixture.h"
+#include "widgets/SpinEdit.h"
 
 namespace velmaro::test {
 namespace {

@@ -1,9 +1,0 @@
-#include "platform/widgets/Pump.h"
-
-#include <QCoreApplication>
-
-namespace velmaro::ui {
-
-void Pump() { QCoreApplication::processEvents(); }
-
-}  // namespace velmaro::ui

@@ -1,0 +1,651 @@
+// Our JPEG decoder and encoder against libjpeg's own djpeg and cjpeg, run on the same files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Bitmap.h"
+#include "core/Errors.h"
+#include "files/InputFiles.h"
+#include "codecs/JpegFile.h"
+#include "codecs/JpegReduced.h"
+#include "tests/support/TestSupport.h"
+
+namespace velmaro {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::TestData;
+using test::WriteBytes;
+
+// Runs one of libjpeg's tools; its exit status (2 means warnings only).
+int RunTool(const char* tool, const QStringList& args) {
+  const QString program = QStandardPaths::findExecutable(tool);
+  if (program.isEmpty()) ADD_FAILURE() << tool << " not found (package libjpeg-turbo-progs)";
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.start(program, args);
+  if (!process.waitForFinished(60000)) return -1;
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+struct Pnm {
+  int width = 0, height = 0, channels = 0;
+  std::vector<std::uint8_t> samples;
+  TColor At(int x, int y) const {
+    const std::uint8_t* p = samples.data() + (static_cast<std::size_t>(y) * width + x) * channels;
+    return channels == 1 ? MakeColor(p[0], p[0], p[0]) : MakeColor(p[0], p[1], p[2]);
+  }
+};
+
+// Binary P5/P6 with maxval 255, as djpeg writes them.
+Pnm ReadPnm(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  std::size_t pos = 0;
+  auto token = [&] {
+    while (pos < bytes.size() && std::isspace(bytes[pos])) ++pos;
+    std::string t;
+    while (pos < bytes.size() && !std::isspace(bytes[pos])) t += static_cast<char>(bytes[pos++]);
+    return t;
+  };
+  Pnm pnm;
+  const std::string magic = token();
+  pnm.channels = magic == "P5" ? 1 : magic == "P6" ? 3 : 0;
+  pnm.width = std::stoi(token());
+  pnm.height = std::stoi(token());
+  EXPECT_EQ(token(), "255");
+  ++pos;
+  pnm.samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());
+  EXPECT_EQ(pnm.samples.size(), static_cast<std::size_t>(pnm.width) * pnm.height * pnm.channels) << path;
+  return pnm;
+}
+
+void WritePpm(const std::string& path, const Bitmap& bitmap) {
+  const std::string header =
+      "P6\n" + std::to_string(bitmap.Width()) + " " + std::to_string(bitmap.Height()) + "\n255\n";
+  std::vector<std::uint8_t> bytes(header.begin(), header.end());
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const TColor c = bitmap.Pixel(x, y);
+      bytes.insert(bytes.end(), {static_cast<std::uint8_t>(RedOf(c)), static_cast<std::uint8_t>(GreenOf(c)),
+                                 static_cast<std::uint8_t>(BlueOf(c))});
+    }
+  WriteBytes(path, bytes);
+}
+
+// Smooth gradients with noise and hard edges, an odd size that fills no whole MCU: every stage of the
+// codec (subsampling, edge blocks, the quantisers' dithering) has something to do.
+Bitmap Synthetic(int width, int height) {
+  Bitmap b(width, height);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245 + 12345;
+      const int noise = static_cast<int>((seed >> 16) % 41) - 20;
+      auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+      const bool edge = (x / 9 + y / 7) % 3 == 0;
+      b.SetPixel(x, y,
+                 MakeColor(clamp(x * 255 / width + noise), clamp(y * 255 / height - noise),
+                           edge ? 255 : clamp((x + y) * 2 + noise)));
+    }
+  return b;
+}
+
+// The folder of generated inputs, made once with cjpeg from our synthetic picture.
+const std::string& Inputs() {
+  static const std::string dir = [] {
+    const std::string d = TempDir();
+    WritePpm(d + "/synthetic.ppm", Synthetic(61, 37));
+    const std::vector<std::pair<const char*, QStringList>> variants = {
+        {"s420.jpg", {}},
+        {"s444.jpg", {"-sample", "1x1"}},
+        {"s422.jpg", {"-sample", "2x1"}},
+        {"progressive.jpg", {"-progressive"}},
+        {"arithmetic.jpg", {"-arithmetic"}},
+        {"restart.jpg", {"-restart", "1", "-quality", "50"}},
+        {"rgb.jpg", {"-rgb"}},
+        {"grey.jpg", {"-grayscale"}},
+        {"grey-progressive.jpg", {"-grayscale", "-progressive"}},
+    };
+    for (const auto& [name, options] : variants) {
+      QStringList args = options;
+      args << "-outfile" << Q(d + "/" + name) << Q(d + "/synthetic.ppm");
+      EXPECT_EQ(RunTool("cjpeg", args), 0) << name;
+    }
+    return d;
+  }();
+  return dir;
+}
+
+std::string InputPath(const std::string& name) {
+  return name.rfind("testdata:", 0) == 0 ? TestData("jpeg/" + name.substr(9)) : Inputs() + "/" + name;
+}
+
+// djpeg's decoding of `jpeg` with the options that match DecodeJpeg(…, fewColours).
+Pnm Djpeg(const std::string& jpeg, bool quantised) {
+  const std::string out = TempDir() + "/djpeg.pnm";
+  QStringList args{"-dct", "float"};
+  if (quantised)
+    args << "-colors"
+         << "236"
+         << "-dither"
+         << "fs";
+  args << "-pnm"
+       << "-outfile" << Q(out) << Q(jpeg);
+  const int status = RunTool("djpeg", args);
+  EXPECT_TRUE(status == 0 || status == 2) << "djpeg exit " << status;
+  return ReadPnm(out);
+}
+
+void ExpectSamePixels(const Bitmap& ours, const Pnm& reference) {
+  ASSERT_EQ(ours.Width(), reference.width);
+  ASSERT_EQ(ours.Height(), reference.height);
+  int mismatches = 0;
+  for (int y = 0; y < ours.Height(); ++y)
+    for (int x = 0; x < ours.Width(); ++x)
+      if (ours.Pixel(x, y) != reference.At(x, y) && ++mismatches <= 5) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << ours.Pixel(x, y) << " vs "
+                      << reference.At(x, y);
+      }
+  EXPECT_EQ(mismatches, 0);
+}
+
+struct DecodeCase {
+  const char* file;
+  bool grey;
+};
+
+// DecodeJpegFile of the file at `path`, read through its descriptor.
+Bitmap DecodeFile(const std::string& path, bool fewColours, unsigned threads) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const DescriptorCloser closer(fd);
+  return DecodeJpegFile(fd, fewColours, threads);
+}
+
+class JpegDecodeMatchesDjpeg : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(JpegDecodeMatchesDjpeg, InBothModes) {
+  const std::string path = InputPath(GetParam().file);
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  for (const bool fewColours : {false, true}) {
+    SCOPED_TRACE(fewColours ? "few colours" : "full colour");
+    const Bitmap ours = DecodeJpeg(bytes, fewColours);
+    const bool quantised = GetParam().grey || fewColours;
+    EXPECT_EQ(ours.Format(), quantised ? PixelFormat::pf8bit : PixelFormat::pf24bit);
+    if (quantised) {
+      EXPECT_LE(ours.ColorTable().size(), 236u);
+    }
+    if (GetParam().grey) {
+      // libjpeg's evenly spaced grey levels, all of them.
+      ASSERT_EQ(ours.ColorTable().size(), 236u);
+      for (int i = 0; i < 236; ++i) {
+        const int v = (i * 255 + 117) / 235;
+        EXPECT_EQ(ours.ColorTable()[i], MakeColor(v, v, v)) << i;
+      }
+    }
+    ExpectSamePixels(ours, Djpeg(path, quantised));
+    const Bitmap fromFile = DecodeFile(path, fewColours, 1);
+    EXPECT_EQ(fromFile.Format(), ours.Format());
+    EXPECT_EQ(fromFile.ColorTable(), ours.ColorTable());
+    ExpectSamePixels(fromFile, Djpeg(path, quantised));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, JpegDecodeMatchesDjpeg,
+    ::testing::Values(DecodeCase{"testdata:testimgint.jpg", false},
+                      DecodeCase{"testdata:testorig.jpg", false}, DecodeCase{"s420.jpg", false},
+                      DecodeCase{"s444.jpg", false}, DecodeCase{"s422.jpg", false},
+                      DecodeCase{"progressive.jpg", false}, DecodeCase{"arithmetic.jpg", false},
+                      DecodeCase{"restart.jpg", false}, DecodeCase{"rgb.jpg", false},
+                      DecodeCase{"grey.jpg", true}, DecodeCase{"grey-progressive.jpg", true}));
+
+TEST(JpegDecode, FileCutShortDecodesLikeDjpeg) {
+  const std::vector<std::uint8_t> whole = ReadBytes(TestData("jpeg/testimgint.jpg"));
+  for (const std::size_t keep : {whole.size() * 6 / 10, whole.size() - 2}) {
+    SCOPED_TRACE(keep);
+    const std::string cut = TempDir() + "/cut.jpg";
+    WriteBytes(cut,
+               std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
+    const Bitmap ours = DecodeJpeg(ReadBytes(cut));
+    EXPECT_EQ(ours.Width(), 227);
+    ExpectSamePixels(ours, Djpeg(cut, false));
+  }
+}
+
+// A small real file whose frame header claims another size.
+std::vector<std::uint8_t> WithClaimedSize(int width, int height, const char* file = "s420.jpg") {
+  std::vector<std::uint8_t> bytes = ReadBytes(InputPath(file));
+  for (std::size_t i = 2; i + 8 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      bytes[i + 6] = static_cast<std::uint8_t>(height);
+      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      bytes[i + 8] = static_cast<std::uint8_t>(width);
+      return bytes;
+    }
+  ADD_FAILURE() << "no frame header";
+  return bytes;
+}
+
+// A progressive file that breaks after its first scan (a second frame header). libjpeg reads every scan
+// before the first row comes out: over the pixel cap, only a refusal straight after the header gives the
+// size error instead of libjpeg's, and spares the time and memory of the scans.
+std::vector<std::uint8_t> BrokenAfterFirstScan(int width, int height) {
+  std::vector<std::uint8_t> bytes = WithClaimedSize(width, height, "progressive.jpg");
+  int scans = 0;
+  for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA && ++scans == 2) {
+      bytes.resize(i);
+      bytes.insert(bytes.end(), {0xFF, 0xC2, 0, 11, 8, 0, 16, 0, 16, 1, 1, 0x11, 0, 0xFF, 0xD9});
+      return bytes;
+    }
+  ADD_FAILURE() << "no second scan";
+  return bytes;
+}
+
+TEST(JpegDecode, BadDataGivesLibjpegMessageNumber) {
+  const std::vector<std::uint8_t> good = ReadBytes(InputPath("s420.jpg"));
+  const std::vector<std::uint8_t> headerOnly(good.begin(), good.begin() + 20);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, "JPEG error #42"},
+      {"bitmap bytes", {'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}, "JPEG error #53"},
+      {"one byte", {0xFF}, "JPEG error #53"},
+      {"ends inside the headers", headerOnly, "JPEG error #51"},  // no image in the data
+      {"sides over libjpeg's limit", WithClaimedSize(65535, 8), "JPEG error #41"},
+      {"zero width", WithClaimedSize(0, 8), "JPEG error #32"},
+      {"too many pixels", WithClaimedSize(65500, 65500), PictureTooLargeText(65500, 65500)},
+      {"one row above the cap", WithClaimedSize(16384, 16385), PictureTooLargeText(16384, 16385)},
+      {"within the cap, broken later", BrokenAfterFirstScan(61, 37), "JPEG error #58"},
+      {"above the cap, broken later", BrokenAfterFirstScan(16384, 16385), PictureTooLargeText(16384, 16385)},
+  };
+  for (const Case& c : cases)
+    for (const bool fewColours : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fewColours ? ", few colours" : ""));
+      try {
+        DecodeJpeg(c.bytes, fewColours);
+        ADD_FAILURE() << "decoded";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.what(), c.message);
+      }
+    }
+}
+
+// A progressive file with its last scan repeated until it has `scans` scans: each repeat is one more
+// pass over every block of the picture, and a crafted file may hold thousands.
+std::vector<std::uint8_t> WithScans(int scans, int width = 61, int height = 37) {
+  std::vector<std::uint8_t> bytes = WithClaimedSize(width, height, "progressive.jpg");
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) starts.push_back(i);
+  const std::size_t end = bytes.size() - 2;  // the end-of-image marker
+  if (starts.empty() || static_cast<int>(starts.size()) > scans || bytes[end + 1] != 0xD9) {
+    ADD_FAILURE() << "not a progressive file of fewer scans";
+    return bytes;
+  }
+  const std::vector<std::uint8_t> last(bytes.begin() + static_cast<std::ptrdiff_t>(starts.back()),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  for (int k = static_cast<int>(starts.size()); k < scans; ++k)
+    out.insert(out.end(), last.begin(), last.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// A file past the scan limit is refused with our own text as soon as the scan past it begins; one at the
+// limit decodes.
+TEST(JpegDecode, ScansPastTheLimitAreRefused) {
+  const std::string tooMany = TooManyScansText(100);
+  for (const bool fewColours : {false, true}) {
+    SCOPED_TRACE(fewColours);
+    EXPECT_NO_THROW(DecodeJpeg(WithScans(100), fewColours));
+    try {
+      DecodeJpeg(WithScans(101), fewColours);
+      ADD_FAILURE() << "decoded";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), tooMany);
+    }
+  }
+  try {
+    StreamJpeg(
+        WithScans(2000, 1024, 1024), 4, [](int, int) {}, [](int, const std::uint8_t*) {});
+    ADD_FAILURE() << "streamed";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), tooMany);
+  }
+}
+
+// Writes the crafted file of the fuzz regressions: 1024 x 1024 claimed, 120 scans.
+// VELMARO_JPEG_REGRESSIONS=fuzz/regressions/fuzz_jpeg test_platform --gtest_also_run_disabled_tests
+//   --gtest_filter='JpegRegressions.*'
+TEST(JpegRegressions, DISABLED_WriteScanBomb) {
+  const char* folder = std::getenv("VELMARO_JPEG_REGRESSIONS");
+  ASSERT_NE(folder, nullptr) << "set VELMARO_JPEG_REGRESSIONS to the regression folder";
+  WriteBytes(std::string(folder) + "/scan-bomb-120-scans.jpg", WithScans(120, 1024, 1024));
+}
+
+TEST(JpegDecode, ClaimedSizeWithinTheCapDecodes) {
+  // The data runs out long before the claimed rows: libjpeg fills them in and warns.
+  const Bitmap b = DecodeJpeg(WithClaimedSize(61, 200));
+  EXPECT_EQ(b.Width(), 61);
+  EXPECT_EQ(b.Height(), 200);
+}
+
+// What a decoding gives: the error text, or the picture's rows.
+struct Outcome {
+  std::string error;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rows;
+  bool operator==(const Outcome&) const = default;
+};
+
+// From the bytes, or through DecodeJpegFile from a file of them.
+Outcome DecodeOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, bool fromFile = false) {
+  Outcome o;
+  try {
+    const std::string path = TempDir() + "/decode.jpg";
+    if (fromFile) WriteBytes(path, bytes);
+    const Bitmap b = fromFile ? DecodeFile(path, false, threads) : DecodeJpeg(bytes, false, threads);
+    o.width = b.Width();
+    o.height = b.Height();
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(b.Width()) * (b.Format() == PixelFormat::pf8bit ? 1 : 3);
+    for (int y = 0; y < b.Height(); ++y) o.rows.insert(o.rows.end(), b.ScanLine(y), b.ScanLine(y) + rowBytes);
+  } catch (const Error& e) {
+    o.error = e.what();
+  }
+  return o;
+}
+
+// The same through StreamJpeg, or through StreamJpegFile from a file of the bytes; a file they leave to
+// DecodeJpeg reads as one thread's decoding.
+Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, bool fromFile) {
+  Outcome o;
+  const std::string path = TempDir() + "/stream.jpg";
+  WriteBytes(path, bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const DescriptorCloser closer(fd);
+  std::mutex mutex;
+  std::set<int> seen;
+  bool changed = false;
+  try {
+    const auto stream = [&](const auto& start, const JpegRowSink& row) {
+      return fromFile ? StreamJpegFile(fd, threads, start, row) : StreamJpeg(bytes, threads, start, row);
+    };
+    const bool streamed = stream(
+        [&](int width, int height) {
+          o.width = width;
+          o.height = height;
+          o.rows.assign(static_cast<std::size_t>(width) * 3 * height, 0);
+        },
+        [&](int y, const std::uint8_t* bgrx) {
+          // Kept as three-byte rows, to compare with a picture's; a row that comes again must not change.
+          auto at = o.rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(o.width) * 3 * y);
+          const std::lock_guard lock(mutex);  // rows come from several threads at once
+          if (!seen.insert(y).second)
+            for (int x = 0; x < o.width; ++x)
+              if (!std::equal(bgrx + 4 * x, bgrx + 4 * x + 3, at + 3 * x)) changed = true;
+          for (int x = 0; x < o.width; ++x, bgrx += 4) at = std::copy(bgrx, bgrx + 3, at);
+        });
+    if (changed) o.error = "a row came again with other pixels";
+    if (!streamed) return DecodeOutcome(bytes, 1);
+  } catch (const Error& e) {
+    o = Outcome{};
+    o.error = e.what();
+  }
+  return o;
+}
+
+// Large enough to be decoded in bands; every sampling, coding and damage must give what one thread gives,
+// kept in a picture or streamed.
+TEST(JpegDecode, BandsDecodeLikeOneThread) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
+  const std::vector<std::pair<const char*, QStringList>> variants = {
+      {"4:2:0", {}},
+      {"4:4:4", {"-sample", "1x1"}},
+      {"4:2:2", {"-sample", "2x1"}},
+      {"4:4:0", {"-sample", "1x2"}},
+      {"4:1:1", {"-sample", "4x1"}},
+      {"optimised tables", {"-optimize"}},
+      {"arithmetic", {"-arithmetic"}},
+      {"restart every row", {"-restart", "1"}},
+      {"rgb", {"-rgb"}},
+      {"progressive", {"-progressive"}},
+      {"grey", {"-grayscale"}},
+  };
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
+  for (const auto& [name, options] : variants) {
+    QStringList args = options;
+    args << "-quality"
+         << "90"
+         << "-outfile" << Q(dir + "/big.jpg") << Q(dir + "/big.ppm");
+    ASSERT_EQ(RunTool("cjpeg", args), 0) << name;
+    cases.emplace_back(name, ReadBytes(dir + "/big.jpg"));
+  }
+  const std::vector<std::uint8_t> whole = cases.front().second;
+  const std::size_t half = whole.size() / 2;
+  auto cut = [&](std::size_t keep) {
+    return std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+  };
+  cases.emplace_back("cut at 30 %", cut(whole.size() * 3 / 10));
+  cases.emplace_back("cut at 70 %", cut(whole.size() * 7 / 10));
+  cases.emplace_back("cut before the end marker", cut(whole.size() - 2));
+  std::vector<std::uint8_t> flipped = whole;
+  for (std::size_t i = half; i < half + 64; ++i) flipped[i] ^= 0x5A;
+  cases.emplace_back("damaged data halfway", flipped);
+  std::vector<std::uint8_t> frameInScan = whole;
+  frameInScan[half] = 0xFF;
+  frameInScan[half + 1] = 0xC0;
+  cases.emplace_back("frame header inside the scan", frameInScan);
+
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const Outcome one = DecodeOutcome(bytes, 1);
+    EXPECT_TRUE(one.error.empty() ? one.width == 1100 && one.height == 1000 : true) << one.error;
+    for (const unsigned threads : {2u, 5u, 64u}) EXPECT_TRUE(DecodeOutcome(bytes, threads) == one) << threads;
+    for (const unsigned threads : {1u, 5u})
+      EXPECT_TRUE(DecodeOutcome(bytes, threads, true) == one) << "from a file " << threads;
+    for (const unsigned threads : {1u, 5u})
+      for (const bool fromFile : {false, true})
+        EXPECT_TRUE(StreamOutcome(bytes, threads, fromFile) == one)
+            << "streamed " << threads << " " << fromFile;
+  }
+}
+
+// Where the first scan's coded bits begin.
+std::size_t EntropyStart(const std::vector<std::uint8_t>& bytes) {
+  for (std::size_t i = 2; i + 3 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+      return i + 2 + ((std::size_t{bytes[i + 2]} << 8) | bytes[i + 3]);
+  ADD_FAILURE() << "no scan";
+  return bytes.size();
+}
+
+// Every kind of file and of damage in the coded bits gives one answer, read from memory or from a file,
+// kept in a picture or streamed: each bit flipped in turn, a cut every few bytes, and 0xFF bytes
+// (stuffing, fill bytes and markers) put in, which end the data early, leave libjpeg's zeros in their
+// place, or fail.
+TEST(JpegDecode, EveryDamageGivesOneAnswerFromEveryRoute) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/in.ppm", Synthetic(61, 37));
+  const std::vector<std::pair<const char*, QStringList>> variants = {
+      {"4:2:0", {}},
+      {"4:4:4, quality 100, optimised (codes past 10 bits)",
+       {"-sample", "1x1", "-quality", "100", "-optimize"}},
+      {"4:2:2, quality 5", {"-sample", "2x1", "-quality", "5"}},
+      {"grey", {"-grayscale"}},
+      {"restart every row", {"-restart", "1"}},
+  };
+  for (const auto& [name, options] : variants) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/in.jpg";
+    ASSERT_EQ(RunTool("cjpeg", QStringList(options) << "-outfile" << Q(path) << Q(dir + "/in.ppm")), 0);
+    const std::vector<std::uint8_t> whole = ReadBytes(path);
+    const std::size_t start = EntropyStart(whole);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases{{"whole", whole}};
+    for (std::size_t i = start; i < whole.size(); i += 11) {
+      std::vector<std::uint8_t> flipped = whole;
+      flipped[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
+      cases.emplace_back("bit flipped at " + std::to_string(i), flipped);
+    }
+    for (std::size_t keep = start; keep < whole.size(); keep += 23)
+      cases.emplace_back(
+          "cut at " + std::to_string(keep),
+          std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
+    const std::vector<std::vector<std::uint8_t>> inserts = {
+        {0xFF, 0x00}, {0xFF, 0xFF, 0x00}, {0xFF, 0xD0}, {0xFF, 0xD9},
+        {0xFF, 0xC4}, {0xFF, 0xFF, 0xE1}, {0xFF}};
+    for (std::size_t i = start; i < whole.size(); i += 61)
+      for (const std::vector<std::uint8_t>& insert : inserts) {
+        std::vector<std::uint8_t> bytes = whole;
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(i), insert.begin(), insert.end());
+        std::string name = "put in at " + std::to_string(i) + ":";
+        for (const std::uint8_t byte : insert) name += " " + std::to_string(byte);
+        cases.emplace_back(name, bytes);
+      }
+    for (const auto& [what, bytes] : cases) {
+      SCOPED_TRACE(what);
+      const Outcome memory = DecodeOutcome(bytes, 1);
+      EXPECT_TRUE(DecodeOutcome(bytes, 1, true) == memory) << memory.error;
+      EXPECT_TRUE(StreamOutcome(bytes, 1, true) == memory) << memory.error;
+    }
+  }
+}
+
+TEST(JpegDecode, ExceptionFromTheRowSinkStopsTheStream) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
+  ASSERT_EQ(RunTool("cjpeg", {"-outfile", Q(dir + "/big.jpg"), Q(dir + "/big.ppm")}), 0);
+  const std::vector<std::uint8_t> bytes = ReadBytes(dir + "/big.jpg");
+  struct Stop {};
+  for (const unsigned threads : {1u, 5u}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> rows{0};
+    EXPECT_THROW(StreamJpeg(
+                     bytes, threads, [](int, int) {},
+                     [&](int y, const std::uint8_t*) {
+                       ++rows;
+                       if (y == 500) throw Stop{};
+                     }),
+                 Stop);
+    EXPECT_LT(rows.load(), 1000);  // the others stop at their next chunk
+  }
+}
+
+TEST(JpegDecode, ReducedDecodingIsDjpegsScaled) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/in.ppm", Synthetic(301, 203));
+  ASSERT_EQ(RunTool("cjpeg", {"-outfile", Q(dir + "/in.jpg"), Q(dir + "/in.ppm")}), 0);
+  ASSERT_EQ(RunTool("cjpeg", {"-grayscale", "-outfile", Q(dir + "/grey.jpg"), Q(dir + "/in.ppm")}), 0);
+  const std::vector<std::uint8_t> bytes = ReadBytes(dir + "/in.jpg");
+  for (const int reduction : {2, 4, 8}) {
+    SCOPED_TRACE(reduction);
+    const std::string out = dir + "/scaled.pnm";
+    ASSERT_EQ(RunTool("djpeg", {"-dct", "float", "-scale", Q("1/" + std::to_string(reduction)), "-pnm",
+                                "-outfile", Q(out), Q(dir + "/in.jpg")}),
+              0);
+    int askedWidth = 0;
+    const std::optional<Bitmap> ours = DecodeJpegReduced(bytes, [&](int width, int) {
+      askedWidth = width;
+      return reduction;
+    });
+    EXPECT_EQ(askedWidth, 301);
+    ASSERT_TRUE(ours);
+    ExpectSamePixels(*ours, ReadPnm(out));
+    const int fd = ::open((dir + "/in.jpg").c_str(), O_RDONLY);
+    const std::optional<Bitmap> fromFile = DecodeJpegFileReduced(fd, [&](int, int) { return reduction; });
+    ::close(fd);
+    ASSERT_TRUE(fromFile);
+    ExpectSamePixels(*fromFile, ReadPnm(out));
+  }
+  // No reduction, and greyscale files (whose full decoding is dithered), are left to the full decoding.
+  EXPECT_FALSE(DecodeJpegReduced(bytes, [](int, int) { return 1; }));
+  EXPECT_FALSE(DecodeJpegReduced(ReadBytes(dir + "/grey.jpg"), [](int, int) { return 8; }));
+  EXPECT_EQ(test::ErrorOf([] {
+              DecodeJpegReduced(std::vector<std::uint8_t>{'B', 'M'}, [](int, int) { return 8; });
+            }),
+            "JPEG error #53");
+}
+
+TEST(JpegEncode, MatchesCjpegBytes) {
+  Bitmap grey8 = DecodeJpeg(ReadBytes(InputPath("grey.jpg")));  // 8 bits with a table
+  Bitmap rgb16(23, 9, PixelFormat::pf16bit, {}, ChannelMasks{0xF800, 0x07E0, 0x001F});
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 23; ++x) rgb16.SetPixel(x, y, MakeColor(x * 11, y * 28, 255 - x * 11));
+  Bitmap one(1, 1);
+  one.SetPixel(0, 0, MakeColor(10, 200, 30));
+  const std::vector<std::pair<const char*, Bitmap>> pictures = {
+      {"synthetic", Synthetic(61, 37)},
+      {"synthetic, several buffers of output", Synthetic(1100, 1000)},
+      {"photo", DecodeJpeg(ReadBytes(TestData("jpeg/testimgint.jpg")))},
+      {"grey 8-bit", grey8},
+      {"16-bit 5-6-5", rgb16},
+      {"1 x 1", one},
+      {"white 16 x 16", Bitmap(16, 16)},
+  };
+  for (const auto& [what, picture] : pictures) {
+    SCOPED_TRACE(what);
+    const std::string dir = TempDir();
+    WritePpm(dir + "/in.ppm", picture);
+    ASSERT_EQ(RunTool("cjpeg", {"-quality", "100", "-baseline", "-dct", "float", "-outfile",
+                                Q(dir + "/ref.jpg"), Q(dir + "/in.ppm")}),
+              0);
+    EXPECT_TRUE(EncodeJpeg(picture) == ReadBytes(dir + "/ref.jpg"));
+  }
+}
+
+TEST(JpegEncode, AnErrorOfTheByteSinkEndsTheEncodingAndComesOut) {
+  const Bitmap picture = Synthetic(1100, 1000);
+  int calls = 0;
+  try {
+    EncodeJpeg(picture, [&](std::span<const std::uint8_t>) {
+      if (++calls == 2) throw Error(texts::kStreamWriteError);
+    });
+    ADD_FAILURE() << "encoded";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), texts::kStreamWriteError);
+  }
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(JpegEncode, PicturesJpegCannotHoldAreRefused) {
+  struct Case {
+    int width, height;
+    const char* message;
+  };
+  for (const Case& c : {Case{0, 0, "JPEG error #32"}, Case{0, 5, "JPEG error #32"},
+                        Case{5, 0, "JPEG error #32"}, Case{65501, 1, "JPEG error #41"}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    try {
+      EncodeJpeg(Bitmap(c.width, c.height));
+      ADD_FAILURE() << "encoded";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmaro
