@@ -20,5 +20,6 @@ echo "== window commands vs djpeg";      "$root/bench/commands_vs_djpeg.sh" "$bu
 echo "== resampling vs peers";           "$root/bench/resample_vs_peers.sh" "$build"
 echo "== velmaro-cli vs peers";          "$root/bench/cli_vs_peers.sh" "$build/cli/velmaro-cli"
 echo "== velmaro-cli suggest";          "$root/bench/puzzle_cli.sh" "$build/cli/velmaro-cli"
+echo "== velmaro-cli grid vs djpeg";     "$root/bench/grid_vs_djpeg.sh" "$build"
 echo "== priority vs another session";   "$root/bench/priority_share.sh" "$build"
 echo "== flushing saves";               "$root/bench/save_sync.sh" "$build/cli/velmaro-cli"
