@@ -377,6 +377,8 @@ std::optional<int> ImportDialog::Threshold() const {
 
 ImportedGrid ImportDialog::Result() const {
   if (!grey_) return {};
+  // The preview on screen is that of the settings as they are: its threshold "авто" is chosen already.
+  if (shownVersion_ == version_) return shown_;
   return MakeImportPreview(*grey_, Settings(), Threshold(), nullptr, false).result;
 }
 
@@ -414,6 +416,8 @@ void ImportDialog::SettingsChanged() {
 void ImportDialog::ShowPreview(std::uint64_t version, const ImportPreview& result) {
   if (version != version_) return;
   previewing_ = false;
+  shownVersion_ = version;
+  shown_ = result.result;
   preview->SetGrid(result.result.grid);
   if (autoThreshold->isChecked()) thresholdValue->setText(QString::number(result.result.threshold));
   fillLabel->setText(

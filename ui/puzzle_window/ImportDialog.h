@@ -137,6 +137,8 @@ class ImportDialog : public QDialog {
   LazyFileDialog fileDialog_;
   Background work_;
   std::uint64_t version_ = 0;
+  std::uint64_t shownVersion_ = 0;
+  ImportedGrid shown_;  // the preview's grid, of shownVersion_
   bool previewing_ = false;
   bool following_ = false;  // the other side is being set to follow the proportions
 };
