@@ -9,8 +9,8 @@
 #include "system/Priority.h"
 #include "system/Signals.h"
 #include "ui/main_window/Glyphs.h"
+#include "ui/main_window/MainWindow.h"
 #include "ui/main_window/Startup.h"
-#include "ui/main_window/Unit1.h"
 #include "widgets/Application.h"
 #include "widgets/ErrorGuard.h"
 #include "widgets/Style.h"
@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
   velmaro::ui::InstallQtTranslation();
 
   velmaro::ui::CreateForms();
-  Form1->show();
-  QTimer::singleShot(0, Form1, [files] {
-    for (const std::string& file : files) velmaro::ui::RunGuarded([&] { Form1->OpenGivenFile(file); });
+  mainWindow->show();
+  QTimer::singleShot(0, mainWindow, [files] {
+    for (const std::string& file : files) velmaro::ui::RunGuarded([&] { mainWindow->OpenGivenFile(file); });
   });
   const int status = QApplication::exec();
   velmaro::ui::DestroyForms();

@@ -30,8 +30,8 @@
 #include "core/Errors.h"
 #include "files/PictureFiles.h"
 #include "system/Priority.h"
+#include "ui/main_window/MainWindow.h"
 #include "ui/main_window/Startup.h"
-#include "ui/main_window/Unit1.h"
 #include "ui/preview_window/Unit4.h"
 #include "widgets/Application.h"
 #include "widgets/Dialogs.h"
@@ -77,7 +77,7 @@ struct Windows {
     velmaro::SetPriorityBackend(&unchangedPriority);
     velmaro::ui::SetDialogs(&dialogs);
     velmaro::ui::CreateForms();
-    Form1->show();
+    mainWindow->show();
     QCoreApplication::processEvents();
   }
   ~Windows() {
@@ -114,39 +114,39 @@ double Seconds(Command command) {
 }
 
 std::string MatrixOfPhoto() {
-  Form1->Image1->picture().Assign(Photo());
-  Form1->BitBtn1Click();
-  return std::string(Form1->Memo1.Text());
+  mainWindow->workingPicture->picture().Assign(Photo());
+  mainWindow->createMatrix();
+  return std::string(mainWindow->matrixText.Text());
 }
 
 // One command per kind, as the Google Benchmark cases and --measure run them.
 double RunCreate() {
-  Form1->Image1->picture().Assign(Photo());
-  return Seconds([] { Form1->BitBtn1Click(); });
+  mainWindow->workingPicture->picture().Assign(Photo());
+  return Seconds([] { mainWindow->createMatrix(); });
 }
 double RunDecode(const std::string& matrix) {
-  Form1->Memo1.SetText(matrix);
-  Form1->Image1->picture().Clear();
-  return Seconds([] { Form1->BitBtn2Click(); });
+  mainWindow->matrixText.SetText(matrix);
+  mainWindow->workingPicture->picture().Clear();
+  return Seconds([] { mainWindow->decodeMatrix(); });
 }
 double RunBlackWhite() {
-  Form1->Image1->picture().Assign(Photo());
-  Form1->Image3->picture().Assign(Photo());  // as after opening: the first change copies the pixels
-  return Seconds([] { Form1->N11Click(); });
+  mainWindow->workingPicture->picture().Assign(Photo());
+  mainWindow->copyPicture->picture().Assign(Photo());  // as after opening: the first change copies the pixels
+  return Seconds([] { mainWindow->makeBlackWhite(); });
 }
 double RunSaveMatrix(const std::string& matrix, const std::string& path) {
-  Form1->Memo1.SetText(matrix);
+  mainWindow->matrixText.SetText(matrix);
   dialogs.path = path;
-  return Seconds([] { Form1->N5Click(); });
+  return Seconds([] { mainWindow->saveMatrix(); });
 }
 double RunOpenMatrix(const std::string& path) {
-  Form1->Memo1.Clear();  // another matrix, which the file replaces
+  mainWindow->matrixText.Clear();  // another matrix, which the file replaces
   dialogs.path = path;
-  return Seconds([] { Form1->N8Click(); });
+  return Seconds([] { mainWindow->openMatrix(); });
 }
 double RunPreview(const std::string& matrix) {
-  Form1->Memo1.SetText(matrix);
-  return Seconds([] { Form1->SpeedButton1Click(); });
+  mainWindow->matrixText.SetText(matrix);
+  return Seconds([] { mainWindow->showPreview(); });
 }
 
 std::string SquareMatrix(int side) {
@@ -267,15 +267,15 @@ long StatusKb(const char* field) {
 int PeakCreate() {
   Windows windows;
   const long baseline = StatusKb("VmRSS:");
-  Form1->Image1->picture().Assign(Photo());
-  const Bitmap& picture = Form1->Image1->picture().Get();
+  mainWindow->workingPicture->picture().Assign(Photo());
+  const Bitmap& picture = mainWindow->workingPicture->picture().Get();
   // Opening peaks above the picture (file bytes and pixels): start the peak afresh from here.
   std::ofstream("/proc/self/clear_refs") << "5";
   const long beforeCreate = StatusKb("VmRSS:");
-  Form1->BitBtn1Click();
+  mainWindow->createMatrix();
   const long peak = StatusKb("VmHWM:");
   const double pixels = static_cast<double>(picture.Stride()) * picture.Height() / 1024;
-  const double text = static_cast<double>(Form1->Memo1.Text().size()) / 1024;
+  const double text = static_cast<double>(mainWindow->matrixText.Text().size()) / 1024;
   std::printf(
       "{\"baseline_kb\": %ld, \"with_picture_kb\": %ld, \"peak_kb\": %ld, \"pixels_kb\": %.0f, "
       "\"text_kb\": %.0f}\n",

@@ -15,8 +15,8 @@
 
 #include "files/PictureFiles.h"
 #include "imaging/Resample.h"
+#include "ui/main_window/MainWindow.h"
 #include "ui/main_window/Startup.h"
-#include "ui/main_window/Unit1.h"
 #include "ui/settings_window/Unit3.h"
 #include "widgets/Application.h"
 #include "widgets/Pump.h"
@@ -103,9 +103,9 @@ void BM_ApplyHandler(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     // As the window would be opened on the picture (hidden, so the fields are not linked).
-    Form1->Image1->picture().Assign(job.source);
-    Form1->Image1->Changed();
-    Form1->Image2->picture().Clear();
+    mainWindow->workingPicture->picture().Assign(job.source);
+    mainWindow->workingPicture->Changed();
+    mainWindow->scratchPicture->picture().Clear();
     Form3->SpinEdit1->SetValue(job.source.Width());
     Form3->SpinEdit2->SetValue(job.source.Height());
     Form3->FormShow();
@@ -134,12 +134,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ui::InstallApplicationFont();
   ui::CreateForms();
-  Form1->show();
+  mainWindow->show();
   ui::Pump();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  delete Form1;
+  delete mainWindow;
   return 0;
 }

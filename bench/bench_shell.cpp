@@ -12,7 +12,7 @@
 #include "core/Bitmap.h"
 #include "imaging/MatrixRows.h"
 #include "system/Priority.h"
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "widgets/Application.h"
 #include "widgets/PictureBox.h"
 
@@ -56,20 +56,20 @@ void BM_SampleBox(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleBox)->Args({640, 480})->Args({16000, 9000})->Unit(benchmark::kMicrosecond);
 
-struct MainWindow {
-  MainWindow() {
+struct ShownMainWindow {
+  ShownMainWindow() {
     velmaro::SetPriorityBackend(&unchangedPriority);
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<MainWindow>();
     form->show();
     QCoreApplication::processEvents();
   }
-  ~MainWindow() { velmaro::SetPriorityBackend(nullptr); }
+  ~ShownMainWindow() { velmaro::SetPriorityBackend(nullptr); }
   // Runs one operation over the working picture as the real ones do; returns its seconds.
   double Run(bool changesPicture, const std::function<void(int, int)>& row) {
-    Unit1::PosY = 0;
-    form->ProgressBar1->SetPosition(0);
-    form->ProgressBar1->SetMax(form->Image1->picture().Get().Height());
-    TForm1::LongOperation op;
+    form->posY = 0;
+    form->progressBar->SetPosition(0);
+    form->progressBar->SetMax(form->workingPicture->picture().Get().Height());
+    MainWindow::LongOperation op;
     op.row = row;
     op.changesPicture = changesPicture;
     QElapsedTimer clock;
@@ -77,12 +77,12 @@ struct MainWindow {
     form->RunLongOperation(op);
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
   }
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 void BM_PumpOnlyRowLoop(benchmark::State& state) {
-  MainWindow main;
-  main.form->Image1->picture().Assign(Bitmap(4000, 3000));
+  ShownMainWindow main;
+  main.form->workingPicture->picture().Assign(Bitmap(4000, 3000));
   double seconds = 0;
   for (auto _ : state) seconds += main.Run(false, nullptr);
   state.counters["us_per_row"] = seconds * 1e6 / (3000.0 * static_cast<double>(state.iterations()));
@@ -93,24 +93,24 @@ BENCHMARK(BM_PumpOnlyRowLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 // change, coalesced. The redraws' share is their count times the cost of one redraw of that box, measured
 // on the same picture; a redraw after every row would cost `uncoalesced_share_pct`.
 void BM_ConversionWithRedraws(benchmark::State& state) {
-  MainWindow main;
+  ShownMainWindow main;
   const Bitmap photo = Photo(4000, 3000);
   auto convert = [&](int y, int) {
-    velmaro::imaging::BlackWhiteRow(main.form->Image1->picture().Get(), y, 127);
+    velmaro::imaging::BlackWhiteRow(main.form->workingPicture->picture().Get(), y, 127);
   };
   double seconds = 0;
   int paints = 0;
   for (auto _ : state) {
-    main.form->Image1->picture().Assign(photo);
-    const int before = main.form->Image1->PaintCount();
+    main.form->workingPicture->picture().Assign(photo);
+    const int before = main.form->workingPicture->PaintCount();
     seconds += main.Run(true, convert);
-    paints += main.form->Image1->PaintCount() - before;
+    paints += main.form->workingPicture->PaintCount() - before;
     QCoreApplication::processEvents();  // the redraw after the end, outside the operation's time
   }
   QElapsedTimer clock;
   clock.start();
   constexpr int kRedraws = 200;
-  for (int i = 0; i < kRedraws; ++i) main.form->Image1->RedrawNow();
+  for (int i = 0; i < kRedraws; ++i) main.form->workingPicture->RedrawNow();
   const double redraw = static_cast<double>(clock.nsecsElapsed()) / 1e9 / kRedraws;
   const double n = static_cast<double>(state.iterations());
   state.counters["ms_per_run"] = seconds * 1e3 / n;

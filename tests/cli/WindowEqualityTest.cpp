@@ -43,12 +43,12 @@ class CliEqualityTest : public CommandsTest {
 
   void OpenPicture(const std::string& path) {
     dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(path), 0});
-    form->N4->trigger();
+    form->openPictureAction->trigger();
   }
   // "Сохранить" under the bitmap (0) or JPEG (1) filter; returns the file's bytes.
   std::string SavePicture(const std::string& name, int filter) {
     Choose(name, filter);
-    form->N9->trigger();
+    form->savePictureAction->trigger();
     return Bytes(PathOf(name));
   }
   // "Настройка": the blur level, then the sizes typed into the fields in this order, then "Применить".
@@ -62,7 +62,7 @@ class CliEqualityTest : public CommandsTest {
       }
       QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
     });
-    form->N12->trigger();
+    form->settingsAction->trigger();
   }
   void ExpectNoErrors() {
     EXPECT_TRUE(dialogs.appErrors.empty()) << dialogs.appErrors.front().toStdString();
@@ -78,9 +78,9 @@ TEST_F(CliEqualityTest, MatrixIsCreateThenSaveMatrix) {
     const std::string cli = Cli({"matrix", QString::fromStdString(input), "-t", "100"}, PathOf("cli.txt"));
     OpenPicture(input);
     SetThreshold(100);
-    form->BitBtn1->click();
+    form->createButton->click();
     Choose("window.txt");
-    form->N5->trigger();
+    form->saveMatrixAction->trigger();
     EXPECT_EQ(Bytes(PathOf("window.txt")), cli);
     EXPECT_FALSE(cli.empty());
   }
@@ -93,10 +93,10 @@ TEST_F(CliEqualityTest, DecodeIsOpenMatrixDecodeAndSavePicture) {
     SCOPED_TRACE(testing::PrintToString(text));
     WriteText(PathOf("m.txt"), text);
     const bool fails = text[0] == '\xFF';
-    form->Image1->picture().Clear();
+    form->workingPicture->picture().Clear();
     Choose("m.txt");
-    form->N8->trigger();
-    form->BitBtn2->click();
+    form->openMatrixAction->trigger();
+    form->decodeButton->click();
     if (fails) {
       // The same error text, as one line of its own.
       const Result result = RunCli(
@@ -125,7 +125,7 @@ TEST_F(CliEqualityTest, BwIsBlackAndWhiteThenSavePicture) {
     const std::string cliJpeg = Cli({"bw", in, "-t", "90", "--format", "jpeg"}, PathOf("cli.jpg"));
     OpenPicture(input);
     SetThreshold(90);
-    form->N11->trigger();
+    form->blackWhiteAction->trigger();
     EXPECT_EQ(SavePicture("window.bmp", 0), cliBmp);
     EXPECT_EQ(SavePicture("window.jpg", 1), cliJpeg);
   }

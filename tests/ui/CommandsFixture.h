@@ -71,9 +71,9 @@ class CommandsTest : public FormTest {
     dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(PathOf(name)), filter});
   }
   void SetThreshold(int threshold) { Form3->TrackBar1->setValue(threshold); }
-  const Bitmap& Working() { return form->Image1->picture().Get(); }
-  const Bitmap& Copy() { return form->Image3->picture().Get(); }
-  std::string Matrix() const { return std::string(form->Memo1.Text()); }
+  const Bitmap& Working() { return form->workingPicture->picture().Get(); }
+  const Bitmap& Copy() { return form->copyPicture->picture().Get(); }
+  std::string Matrix() const { return std::string(form->matrixText.Text()); }
 
   // Presses Stop inside the pump that follows row `rows` of the next operation: queued before it starts,
   // each pump passes the press on to the next until its row comes.
@@ -82,12 +82,12 @@ class CommandsTest : public FormTest {
   std::string folder;
 
  private:
-  static void QueueStop(TForm1* window, int pumps) {
+  static void QueueStop(MainWindow* window, int pumps) {
     QTimer::singleShot(0, window, [window, pumps] {
       if (pumps > 1)
         QueueStop(window, pumps - 1);
       else
-        window->BitBtn3->click();
+        window->stopButton->click();
     });
   }
 };

@@ -8,8 +8,8 @@
 
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/FakeKernel.h"
+#include "ui/main_window/MainWindow.h"
 #include "ui/main_window/Startup.h"
-#include "ui/main_window/Unit1.h"
 
 namespace velmaro::test {
 
@@ -22,10 +22,8 @@ class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetPriorityBackend(&kernel);
-    Unit1::PosX = Unit1::PosY = 0;
-    Unit1::PixelColor = 0;
     ui::CreateForms();
-    form = Form1;
+    form = mainWindow;
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
   }
@@ -40,7 +38,7 @@ class FormTest : public ::testing::Test {
 
   FakeKernel kernel;
   FakeDialogs dialogs;
-  TForm1* form = nullptr;
+  MainWindow* form = nullptr;
 };
 
 inline Bitmap Filled(int width, int height, TColor color, PixelFormat format = PixelFormat::pf24bit) {

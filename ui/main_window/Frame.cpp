@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/WindowTexts.h"
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Pump.h"
 
@@ -29,11 +29,13 @@ bool EnabledOf(const QObject* control) {
 // Commands that change the working picture, the matrix text or the settings would corrupt the result of a
 // running operation (the puzzle window reads and writes the matrix). Stop, About, Mode, priority, keeping a
 // copy, saving the picture and Exit stay usable.
-std::vector<QObject*> TForm1::RefusedControls() const {
-  return {BitBtn1, BitBtn2, SpeedButton1, SpeedButton3, N4, N5, N8, N11, N12, N21, N22};
+std::vector<QObject*> MainWindow::RefusedControls() const {
+  return {createButton,      decodeButton,     previewButton,    restoreCopyButton,
+          openPictureAction, saveMatrixAction, openMatrixAction, blackWhiteAction,
+          settingsAction,    puzzleAction,     fromPictureAction};
 }
 
-void TForm1::SetCommandEnabled(QObject* control, bool enabled) {
+void MainWindow::SetCommandEnabled(QObject* control, bool enabled) {
   if (OperationRunning()) {
     auto saved = std::find_if(enabledBefore_.begin(), enabledBefore_.end(),
                               [control](const auto& entry) { return entry.first == control; });
@@ -45,7 +47,7 @@ void TForm1::SetCommandEnabled(QObject* control, bool enabled) {
   SetEnabledOf(control, enabled);
 }
 
-void TForm1::BeginOperation() {
+void MainWindow::BeginOperation() {
   if (operationDepth_++ > 0) return;
   enabledBefore_.clear();
   // Qt hands the focus of a disabled button on to the next one, "Стоп", where Enter would stop the next
@@ -62,7 +64,7 @@ void TForm1::BeginOperation() {
   }
 }
 
-void TForm1::EndOperation() {
+void MainWindow::EndOperation() {
   if (--operationDepth_ > 0) return;
   for (const auto& [control, enabled] : enabledBefore_) SetEnabledOf(control, enabled);
   enabledBefore_.clear();
@@ -77,47 +79,47 @@ void TForm1::EndOperation() {
   }
 }
 
-void TForm1::RunLongOperation(const LongOperation& operation) {
+void MainWindow::RunLongOperation(const LongOperation& operation) {
   BeginOperation();
   // Ends the operation however the rows end, an error included.
   struct EndOperationOnExit {
-    TForm1* form;
+    MainWindow* form;
     ~EndOperationOnExit() { form->EndOperation(); }
   } endOnExit{this};
 
   // The height is read before every row and the width at the start of every row.
-  while (Unit1::PosY < Image1->picture().Get().Height()) {
-    const int width = Image1->picture().Get().Width();
+  while (posY < workingPicture->picture().Get().Height()) {
+    const int width = workingPicture->picture().Get().Width();
     if (width >= 1) {
-      Unit1::PosX = 0;
+      posX = 0;
       if (operation.row) {
         try {
-          operation.row(Unit1::PosY, width);
+          operation.row(posY, width);
         } catch (...) {
           // The cells written before the failing one stay, so the box must show them.
-          if (operation.changesPicture) Image1->Changed();
+          if (operation.changesPicture) workingPicture->Changed();
           throw;
         }
       }
-      Unit1::PosX = width;
+      posX = width;
     }
-    ++Unit1::PosY;
+    ++posY;
     if (operation.progress == velmaro::ui::ProgressStep::AddOne)
-      ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
+      progressBar->SetPosition(progressBar->Position() + 1);
     else
-      ProgressBar1->SetPosition(Unit1::PosY + 1);
-    if (operation.changesPicture) Image1->Changed();
+      progressBar->SetPosition(posY + 1);
+    if (operation.changesPicture) workingPicture->Changed();
     velmaro::ui::Pump();
     if (operation.afterPump) operation.afterPump();
   }
   if (operation.end) operation.end();
 }
 
-void TForm1::BitBtn3Click() {
-  const velmaro::Bitmap& picture = Image1->picture().Get();
-  Unit1::PosY = picture.Height();
-  Unit1::PosX = picture.Width() - 1;
-  ProgressBar1->SetPosition(0);
+void MainWindow::stop() {
+  const velmaro::Bitmap& picture = workingPicture->picture().Get();
+  posY = picture.Height();
+  posX = picture.Width() - 1;
+  progressBar->SetPosition(0);
   velmaro::ui::Dialogs().Message(velmaro::ui::MessageKind::Warning,
                                  QString::fromUtf8(velmaro::texts::kStopped));
 }

@@ -11,7 +11,7 @@
 
 #include "files/MatrixText.h"
 #include "files/PictureFiles.h"
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "widgets/ErrorGuard.h"
 
 namespace {
@@ -37,19 +37,19 @@ std::string DraggedFile(const QMimeData* data) {
 
 }  // namespace
 
-void TForm1::OpenGivenFile(const std::string& path) {
+void MainWindow::OpenGivenFile(const std::string& path) {
   if (path.ends_with(".txt") || StartsLikeMatrix(path))
     OpenMatrixPath(path);
   else
     OpenPicturePath(path);
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   // Refused while an operation runs, like the open commands themselves.
   if (!Refused() && !DraggedFile(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   const std::string path = DraggedFile(event->mimeData());
   if (Refused() || path.empty()) return;
   event->acceptProposedAction();

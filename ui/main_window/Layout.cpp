@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "ui/main_window/Glyphs.h"
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "widgets/Glyph.h"
 
 namespace {
@@ -62,7 +62,7 @@ QFileDialog* FileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMo
 
 }  // namespace
 
-void TForm1::BuildLayout() {
+void MainWindow::BuildLayout() {
   auto* client = new QWidget(this);
   client->setObjectName("ClientArea");
   client->setFixedSize(400, 265);
@@ -70,51 +70,51 @@ void TForm1::BuildLayout() {
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   // Created in tab order (the table's order).
-  GroupBox2 = Group(client, MainWindowPlace("GroupBox2"));
-  Image1 = Place(new velmaro::ui::PictureBox(GroupBox2), MainWindowPlace("Image1"));
+  originalBox = Group(client, MainWindowPlace("GroupBox2"));
+  workingPicture = Place(new velmaro::ui::PictureBox(originalBox), MainWindowPlace("Image1"));
 
-  GroupBox5 = Group(client, MainWindowPlace("GroupBox5"));
-  BitBtn1 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn1"), velmaro::ui::CheckMark());
-  BitBtn1->setDefault(true);
-  BitBtn2 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn2"), velmaro::ui::glyphs::DoubleCheckMark());
-  BitBtn3 = GlyphButton(GroupBox5, MainWindowPlace("BitBtn3"), velmaro::ui::glyphs::RedCross());
+  commandBox = Group(client, MainWindowPlace("GroupBox5"));
+  createButton = GlyphButton(commandBox, MainWindowPlace("BitBtn1"), velmaro::ui::CheckMark());
+  createButton->setDefault(true);
+  decodeButton = GlyphButton(commandBox, MainWindowPlace("BitBtn2"), velmaro::ui::glyphs::DoubleCheckMark());
+  stopButton = GlyphButton(commandBox, MainWindowPlace("BitBtn3"), velmaro::ui::glyphs::RedCross());
 
-  GroupBox1 = Group(client, MainWindowPlace("GroupBox1"));
-  ProgressBar1 = Place(new velmaro::ui::ProgressBar(GroupBox1), MainWindowPlace("ProgressBar1"));
+  processBox = Group(client, MainWindowPlace("GroupBox1"));
+  progressBar = Place(new velmaro::ui::ProgressBar(processBox), MainWindowPlace("ProgressBar1"));
 
-  GroupBox3 = Group(client, MainWindowPlace("GroupBox3"));
-  Image3 = Place(new velmaro::ui::PictureBox(GroupBox3), MainWindowPlace("Image3"));
-  SpeedButton1 = SmallButton(GroupBox3, MainWindowPlace("SpeedButton1"));
-  SpeedButton3 = SmallButton(GroupBox3, MainWindowPlace("SpeedButton3"));
-  SpeedButton2 = SmallButton(GroupBox3, MainWindowPlace("SpeedButton2"));
+  copyBox = Group(client, MainWindowPlace("GroupBox3"));
+  copyPicture = Place(new velmaro::ui::PictureBox(copyBox), MainWindowPlace("Image3"));
+  previewButton = SmallButton(copyBox, MainWindowPlace("SpeedButton1"));
+  restoreCopyButton = SmallButton(copyBox, MainWindowPlace("SpeedButton3"));
+  keepCopyButton = SmallButton(copyBox, MainWindowPlace("SpeedButton2"));
 
-  QWidget::setTabOrder(BitBtn1, BitBtn2);
-  QWidget::setTabOrder(BitBtn2, BitBtn3);
+  QWidget::setTabOrder(createButton, decodeButton);
+  QWidget::setTabOrder(decodeButton, stopButton);
 
-  StatusBar1 = Place(new QStatusBar(client), MainWindowPlace("StatusBar1"));
-  StatusBar1->setSizeGripEnabled(false);
-  statusPanel_ = new QLabel(StatusBar1);
+  statusLine = Place(new QStatusBar(client), MainWindowPlace("StatusBar1"));
+  statusLine->setSizeGripEnabled(false);
+  statusPanel_ = new QLabel(statusLine);
   statusPanel_->setObjectName("StatusPanel1");
-  StatusBar1->addWidget(statusPanel_, 1);
+  statusLine->addWidget(statusPanel_, 1);
 
-  Image2 = Place(new velmaro::ui::PictureBox(client), MainWindowPlace("Image2"));
-  Image2->hide();
+  scratchPicture = Place(new velmaro::ui::PictureBox(client), MainWindowPlace("Image2"));
+  scratchPicture->hide();
 
-  OpenDialog1.SetMaker([this] {
+  openPictureDialog.SetMaker([this] {
     return FileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen,
                       {QStringLiteral("Изображения (Bmp, Jpg) (*.bmp *.jpg)")}, QString());
   });
-  SaveDialog2.SetMaker([this] {
+  savePictureDialog.SetMaker([this] {
     return FileDialog(
         this, "SaveDialog2", QFileDialog::AcceptSave,
         {QStringLiteral("Изображения (Bmp) (*.bmp)"), QStringLiteral("Изображения (Jpg) (*.jpg)")},
         QStringLiteral("bmp"));
   });
-  OpenDialog2.SetMaker([this] {
+  openMatrixDialog.SetMaker([this] {
     return FileDialog(this, "OpenDialog2", QFileDialog::AcceptOpen,
                       {QStringLiteral("Текстовые документы (*.txt)")}, QString());
   });
-  SaveDialog1.SetMaker([this] {
+  saveMatrixDialog.SetMaker([this] {
     return FileDialog(this, "SaveDialog1", QFileDialog::AcceptSave,
                       {QStringLiteral("Текстовые документы (*.txt)")}, QStringLiteral("txt"));
   });

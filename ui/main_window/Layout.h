@@ -14,8 +14,8 @@ struct ControlPlace {
   const char* hint;     // tool tip, UTF-8
 };
 
-// In the order the controls are made, which is their tab order: GroupBox2, GroupBox5 with its buttons,
-// GroupBox1, GroupBox3, then the status bar and the hidden scratch picture.
+// In the order the controls are made, which is their tab order: originalBox, commandBox with its buttons,
+// processBox, copyBox, then the status bar and the hidden scratch picture.
 inline constexpr ControlPlace kMainWindowPlaces[] = {
     {"GroupBox2", "ClientArea", 8, 8, 273, 225, "Оригинал", ""},
     {"Image1", "GroupBox2", 8, 18, 256, 192, "", ""},

@@ -8,7 +8,7 @@
 #include "core/WindowTexts.h"
 #include "imaging/BlackTest.h"
 #include "imaging/MatrixRows.h"
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "ui/preview_window/Unit4.h"
 #include "ui/settings_window/Unit3.h"
 #include "widgets/Dialogs.h"
@@ -28,91 +28,91 @@ std::function<void(int y, int width)> AtSliderThreshold(Row row) {
 
 }  // namespace
 
-void TForm1::BitBtn1Click() {
+void MainWindow::createMatrix() {
   using namespace velmaro;
   if (ImageIsEmpty()) return ShowError(texts::kNoPicture);
-  const Bitmap& start = Image1->picture().Get();
-  Unit1::PosX = 0;
-  Unit1::PosY = 0;
-  imaging::ClearForMatrix(Memo1, start);
-  ProgressBar1->SetPosition(0);
-  ProgressBar1->SetMax(start.Height());
+  const Bitmap& start = workingPicture->picture().Get();
+  posX = 0;
+  posY = 0;
+  imaging::ClearForMatrix(matrixText, start);
+  progressBar->SetPosition(0);
+  progressBar->SetMax(start.Height());
 
   std::string line;
   LongOperation creation;
   creation.row = AtSliderThreshold([&](int y, int, int threshold) {
-    imaging::MatrixRow(Image1->picture().Get(), y, threshold, line);
-    Unit1::PixelColor = line.back() == '1' ? 1 : 0;
+    imaging::MatrixRow(workingPicture->picture().Get(), y, threshold, line);
+    pixelColor = line.back() == '1' ? 1 : 0;
   });
   creation.progress = ui::ProgressStep::AddOne;
   creation.afterPump = [&] {
-    Memo1.AppendLine(line);
+    matrixText.AppendLine(line);
     line.clear();
   };
   creation.end = [&] { ShowStatus(QString::fromUtf8(texts::kMatrixReady)); };
   RunLongOperation(creation);
 }
 
-void TForm1::BitBtn2Click() {
+void MainWindow::decodeMatrix() {
   using namespace velmaro;
-  if (!N110->isChecked()) return;
-  if (Memo1.Empty()) return ShowError(texts::kNoMatrix);
+  if (!matrixModeAction->isChecked()) return;
+  if (matrixText.Empty()) return ShowError(texts::kNoMatrix);
   // The white picture of the matrix's size in the working picture's own format: what filling it white and
   // setting the size give, made first so that a size beyond the cap changes nothing.
-  const imaging::DecodeSize size = imaging::ComputeDecodeSize(Memo1);
-  const Bitmap& old = Image1->picture().Get();
+  const imaging::DecodeSize size = imaging::ComputeDecodeSize(matrixText);
+  const Bitmap& old = workingPicture->picture().Get();
   Bitmap white(size.width, size.height, old.Format(), old.ColorTable(), old.Masks());
-  Unit1::PosY = 0;
-  ProgressBar1->SetPosition(0);
-  Image1->picture().Assign(std::move(white));
-  Image1->RedrawNow();
-  ProgressBar1->SetMax(size.height);
+  posY = 0;
+  progressBar->SetPosition(0);
+  workingPicture->picture().Assign(std::move(white));
+  workingPicture->RedrawNow();
+  progressBar->SetMax(size.height);
 
   // The text is consumed line by line; it goes back whole at the end, after a failure too, so that a
   // matrix saved afterwards has all its rows.
-  std::string kept(Memo1.Text());
+  std::string kept(matrixText.Text());
   bool putBack = false;
   LongOperation decoding;
   decoding.row = [&](int y, int width) {
     try {
-      imaging::DecodeRow(Memo1, Image1->picture().Get(), y);
+      imaging::DecodeRow(matrixText, workingPicture->picture().Get(), y);
     } catch (const imaging::DecodeCellError& failed) {
-      Unit1::PosX = failed.column;
-      if (failed.column > 0) Unit1::PixelColor = Memo1.Text()[failed.column - 1] == '0' ? kWhite : kBlack;
+      posX = failed.column;
+      if (failed.column > 0) pixelColor = matrixText.Text()[failed.column - 1] == '0' ? kWhite : kBlack;
       throw;
     }
-    Unit1::PixelColor = Memo1.Text()[width - 1] == '0' ? kWhite : kBlack;
+    pixelColor = matrixText.Text()[width - 1] == '0' ? kWhite : kBlack;
   };
   decoding.progress = ui::ProgressStep::RowsDonePlusOne;
   decoding.changesPicture = true;
-  decoding.afterPump = [&] { Memo1.DeleteFirstLine(); };
+  decoding.afterPump = [&] { matrixText.DeleteFirstLine(); };
   decoding.end = [&] {
-    Memo1.SetText(std::move(kept));
+    matrixText.SetText(std::move(kept));
     putBack = true;
     SetStatusText(QString::fromUtf8(texts::kPictureRestored));
-    Image3->picture().Assign(Image1->picture());
-    Image3->Changed();
-    EnableTimer1();
+    copyPicture->picture().Assign(workingPicture->picture());
+    copyPicture->Changed();
+    startStatusTimer();
   };
   try {
     RunLongOperation(decoding);
   } catch (...) {
-    if (!putBack) Memo1.SetText(std::move(kept));
+    if (!putBack) matrixText.SetText(std::move(kept));
     throw;
   }
 }
 
-void TForm1::N11Click() {
+void MainWindow::makeBlackWhite() {
   using namespace velmaro;
   if (ImageIsEmpty()) return ShowError(texts::kNoPicture);
-  Unit1::PosY = 0;
-  ProgressBar1->SetPosition(0);
-  ProgressBar1->SetMax(Image1->picture().Get().Height());
+  posY = 0;
+  progressBar->SetPosition(0);
+  progressBar->SetMax(workingPicture->picture().Get().Height());
 
   LongOperation conversion;
   conversion.row = AtSliderThreshold([&](int y, int width, int threshold) {
-    Bitmap& picture = Image1->picture().Get();
-    Unit1::PixelColor = imaging::IsDark(picture.Pixel(width - 1, y), threshold) ? kBlack : kWhite;
+    Bitmap& picture = workingPicture->picture().Get();
+    pixelColor = imaging::IsDark(picture.Pixel(width - 1, y), threshold) ? kBlack : kWhite;
     imaging::BlackWhiteRow(picture, y, threshold);
   });
   conversion.progress = ui::ProgressStep::RowsDonePlusOne;
@@ -121,24 +121,24 @@ void TForm1::N11Click() {
   RunLongOperation(conversion);
 }
 
-void TForm1::N5Click() {
-  const std::optional<ChosenFile> file = ChooseFile(*SaveDialog1, {QStringLiteral("txt")});
+void MainWindow::saveMatrix() {
+  const std::optional<ChosenFile> file = ChooseFile(*saveMatrixDialog, {QStringLiteral("txt")});
   if (!file) return;
-  velmaro::WriteMatrixFile(file->path, Memo1);
+  velmaro::WriteMatrixFile(file->path, matrixText);
 }
 
-void TForm1::N8Click() {
-  const std::optional<ChosenFile> file = ChooseFile(*OpenDialog2);
+void MainWindow::openMatrix() {
+  const std::optional<ChosenFile> file = ChooseFile(*openMatrixDialog);
   if (file) OpenMatrixPath(file->path);
 }
 
-void TForm1::OpenMatrixPath(const std::string& path) {
+void MainWindow::OpenMatrixPath(const std::string& path) {
   velmaro::MatrixText opened = velmaro::ReadMatrixFile(path);
-  if (!(opened == Memo1)) Memo1 = std::move(opened);
+  if (!(opened == matrixText)) matrixText = std::move(opened);
 }
 
-void TForm1::SpeedButton1Click() {
-  if (Memo1.Empty()) return;
-  Form4->SetMatrixText(Memo1.Text());
+void MainWindow::showPreview() {
+  if (matrixText.Empty()) return;
+  Form4->SetMatrixText(matrixText.Text());
   velmaro::ui::Dialogs().ExecModal(*Form4);
 }

@@ -6,12 +6,12 @@
 
 #include "core/Errors.h"
 #include "files/PictureFiles.h"
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "widgets/Dialogs.h"
 
 namespace {
 
-// Default extensions of SaveDialog2's filters: bitmap, JPEG.
+// Default extensions of savePictureDialog's filters: bitmap, JPEG.
 const QStringList kPictureSuffixes = {QStringLiteral("bmp"), QStringLiteral("jpg")};
 
 QString SuffixAt(const QStringList& suffixes, int index) {
@@ -20,7 +20,8 @@ QString SuffixAt(const QStringList& suffixes, int index) {
 
 }  // namespace
 
-std::optional<TForm1::ChosenFile> TForm1::ChooseFile(QFileDialog& dialog, const QStringList& suffixes) {
+std::optional<MainWindow::ChosenFile> MainWindow::ChooseFile(QFileDialog& dialog,
+                                                             const QStringList& suffixes) {
   if (!suffixes.isEmpty()) {
     dialog.setDefaultSuffix(SuffixAt(suffixes, velmaro::ui::ChoiceOf(dialog).filterIndex));
   }
@@ -44,43 +45,43 @@ std::optional<TForm1::ChosenFile> TForm1::ChooseFile(QFileDialog& dialog, const 
   return ChosenFile{std::move(path), choice->filterIndex};
 }
 
-void TForm1::SpeedButton2Click() {
-  Image3->picture().Assign(Image1->picture());
-  Image3->Changed();
+void MainWindow::keepCopy() {
+  copyPicture->picture().Assign(workingPicture->picture());
+  copyPicture->Changed();
 }
 
-void TForm1::SpeedButton3Click() {
-  Image1->picture().Assign(Image3->picture());
-  Image1->Changed();
+void MainWindow::restoreCopy() {
+  workingPicture->picture().Assign(copyPicture->picture());
+  workingPicture->Changed();
 }
 
-void TForm1::N4Click() {
-  const std::optional<ChosenFile> file = ChooseFile(*OpenDialog1);
+void MainWindow::openPicture() {
+  const std::optional<ChosenFile> file = ChooseFile(*openPictureDialog);
   if (file) OpenPicturePath(file->path);
 }
 
-void TForm1::OpenPicturePath(const std::string& path) {
+void MainWindow::OpenPicturePath(const std::string& path) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const bool fewColours = screen && screen->depth() <= 8;
   // Read whole before either slot changes, so a failure leaves both as they were.
   const velmaro::Bitmap opened = velmaro::OpenPictureFile(path, fewColours);
-  Image1->picture().Assign(opened);
-  Image1->Changed();
-  Image3->picture().Assign(Image1->picture());
-  Image3->Changed();
+  workingPicture->picture().Assign(opened);
+  workingPicture->Changed();
+  copyPicture->picture().Assign(workingPicture->picture());
+  copyPicture->Changed();
 }
 
-void TForm1::N9Click() {
+void MainWindow::savePicture() {
   // Nothing to write: say so before asking for a name.
   if (ImageIsEmpty()) {
     velmaro::ui::Dialogs().Message(velmaro::ui::MessageKind::Error,
                                    QString::fromUtf8(velmaro::texts::kNoPicture));
     return;
   }
-  const std::optional<ChosenFile> file = ChooseFile(*SaveDialog2, kPictureSuffixes);
+  const std::optional<ChosenFile> file = ChooseFile(*savePictureDialog, kPictureSuffixes);
   if (!file) return;
   // The filter alone decides the format, whatever the name's extension.
   const auto format =
       file->filterIndex == 1 ? velmaro::PictureFileFormat::Jpeg : velmaro::PictureFileFormat::Bmp;
-  velmaro::SavePictureFile(file->path, Image1->picture().Get(), format);
+  velmaro::SavePictureFile(file->path, workingPicture->picture().Get(), format);
 }

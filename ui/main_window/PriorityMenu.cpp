@@ -3,18 +3,18 @@
 
 #include "core/WindowTexts.h"
 #include "system/Priority.h"
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 
-void TForm1::ShowPriorityMarks(int level) {
-  N15->setChecked(level == velmaro::ppIdle);
-  N14->setChecked(level == velmaro::ppNormal);
+void MainWindow::ShowPriorityMarks(int level) {
+  lowPriorityAction->setChecked(level == velmaro::ppIdle);
+  normalPriorityAction->setChecked(level == velmaro::ppNormal);
 }
 
-void TForm1::N14Click() {
+void MainWindow::setNormalPriority() {
   const int level = velmaro::SetProcessPriority(velmaro::ppNormal);
   ShowPriorityMarks(level);
   // The mark alone would not say why it stayed.
   if (level != velmaro::ppNormal) ShowStatus(QString::fromUtf8(velmaro::texts::kNormalPriorityRefused));
 }
 
-void TForm1::N15Click() { ShowPriorityMarks(velmaro::SetProcessPriority(velmaro::ppIdle)); }
+void MainWindow::setLowPriority() { ShowPriorityMarks(velmaro::SetProcessPriority(velmaro::ppIdle)); }

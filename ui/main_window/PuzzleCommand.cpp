@@ -5,7 +5,7 @@
 
 #include "core/Errors.h"
 #include "puzzle/formats/MatrixGrid.h"
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "ui/puzzle_window/ImportDialog.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 #include "ui/settings_window/Unit3.h"
@@ -13,42 +13,42 @@
 
 namespace {
 
-velmaro::ui::PuzzleHost PuzzleHostHere(TForm1& form) {
+velmaro::ui::PuzzleHost PuzzleHostHere(MainWindow& form) {
   using namespace velmaro;
-  TForm1* self = &form;
+  MainWindow* self = &form;
   ui::PuzzleHost host;
-  host.apply = [self](std::string text) { self->Memo1.SetText(std::move(text)); };
+  host.apply = [self](std::string text) { self->matrixText.SetText(std::move(text)); };
   host.picture = [self]() -> std::optional<Bitmap> {
     if (self->ImageIsEmpty()) return std::nullopt;
-    return self->Image1->picture().Get();
+    return self->workingPicture->picture().Get();
   };
   host.makeMatrix = [self](int threshold) {
     Form3->TrackBar1->setValue(threshold);
-    self->BitBtn1Click();
-    return std::string(self->Memo1.Text());
+    self->createMatrix();
+    return std::string(self->matrixText.Text());
   };
   return host;
 }
 
 }  // namespace
 
-void TForm1::N21Click() {
+void MainWindow::openPuzzle() {
   using namespace velmaro;
-  if (Memo1.Empty()) {
+  if (matrixText.Empty()) {
     ui::Dialogs().Message(ui::MessageKind::Error, QString::fromUtf8(texts::kNoMatrix));
     return;
   }
   // A text decoding would refuse throws here, before any window is made.
-  puzzle::Grid grid = puzzle::MatrixGrid(Memo1);
+  puzzle::Grid grid = puzzle::MatrixGrid(matrixText);
   auto window = std::make_unique<ui::PuzzleWindow>(std::move(grid), PuzzleHostHere(*this), this);
   ui::Dialogs().ExecModal(*window);
 }
 
-void TForm1::N22Click() {
+void MainWindow::puzzleFromPicture() {
   using namespace velmaro;
   // The window opens on the matrix when there is one, else on nothing; the picture's grid goes in as an
   // edit, which "Применить" then writes.
-  puzzle::Grid grid = Memo1.Empty() ? puzzle::Grid(1, 1) : puzzle::MatrixGrid(Memo1);
+  puzzle::Grid grid = matrixText.Empty() ? puzzle::Grid(1, 1) : puzzle::MatrixGrid(matrixText);
   auto window = std::make_unique<ui::PuzzleWindow>(std::move(grid), PuzzleHostHere(*this), this);
   auto* importing = window->findChild<ui::Importing*>();
   if (!importing || !importing->Run()) return;

@@ -2,19 +2,19 @@
 #include <QGroupBox>
 
 #include "core/WindowTexts.h"
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "ui/settings_window/Unit3.h"
 #include "widgets/Dialogs.h"
 #include "widgets/SpinEdit.h"
 
-void TForm1::N12Click() {
+void MainWindow::showSettings() {
   TForm3& settings = *Form3;
   if (ImageIsEmpty()) {
     ShowStatus(velmaro::texts::kNoPictureSomeDisabled);
     settings.GroupBox1->setEnabled(false);
   } else {
     // The window is hidden, so the link leaves both values as the fields bring them into range.
-    const velmaro::Bitmap& picture = Image1->picture().Get();
+    const velmaro::Bitmap& picture = workingPicture->picture().Get();
     settings.SpinEdit1->SetValue(picture.Width());
     settings.SpinEdit2->SetValue(picture.Height());
     settings.GroupBox1->setEnabled(true);

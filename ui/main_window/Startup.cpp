@@ -1,6 +1,6 @@
 #include "ui/main_window/Startup.h"
 
-#include "ui/main_window/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "ui/preview_window/Unit4.h"
 #include "ui/settings_window/Unit3.h"
 
@@ -8,23 +8,23 @@ namespace velmaro::ui {
 
 namespace {
 
-// Owned by Form1, hidden until a command shows them.
+// Owned by mainWindow, hidden until a command shows them.
 TForm3* MakeSettingsWindow() {
   SettingsHost host;
-  host.working = Form1->Image1;
-  host.original = Form1->Image2;
+  host.working = mainWindow->workingPicture;
+  host.original = mainWindow->scratchPicture;
   host.closed = [] {
-    if (!Form1) return;
-    Form1->SetStatusText("");
-    Form1->EnableTimer1();
+    if (!mainWindow) return;
+    mainWindow->SetStatusText("");
+    mainWindow->startStatusTimer();
   };
-  auto* window = new TForm3(std::move(host), Form1);
+  auto* window = new TForm3(std::move(host), mainWindow);
   window->hide();
   return window;
 }
 
 TForm4* MakePreviewWindow() {
-  auto* window = new TForm4(Form1);
+  auto* window = new TForm4(mainWindow);
   window->hide();
   return window;
 }
@@ -32,14 +32,14 @@ TForm4* MakePreviewWindow() {
 }  // namespace
 
 void CreateForms() {
-  Form1 = new TForm1;
+  mainWindow = new MainWindow;
   Form3.SetMaker(&MakeSettingsWindow);
   Form4.SetMaker(&MakePreviewWindow);
 }
 
 void DestroyForms() {
-  delete Form1;
-  Form1 = nullptr;
+  delete mainWindow;
+  mainWindow = nullptr;
   Form3.Reset();
   Form4.Reset();
 }

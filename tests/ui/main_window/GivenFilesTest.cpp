@@ -58,8 +58,8 @@ TEST_F(GivenFilesTest, MatrixByNameOrContentElseThePictureByItsExtension) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (dropped ? " dropped" : " given"));
       dialogs.appErrors.clear();
-      form->Image1->picture().Assign(Filled(2, 2, kWhite));
-      form->Memo1.SetText("01\r\n");
+      form->workingPicture->picture().Assign(Filled(2, 2, kWhite));
+      form->matrixText.SetText("01\r\n");
       if (dropped)
         EXPECT_TRUE(Drop(PathOf(c.name)));
       else
@@ -78,12 +78,12 @@ TEST_F(GivenFilesTest, MatrixByNameOrContentElseThePictureByItsExtension) {
 
 TEST_F(GivenFilesTest, ADropIsRefusedWhileAnOperationRunsAndWithoutAFile) {
   WriteText(PathOf("m.txt"), "1\r\n");
-  form->Image1->picture().Assign(Varied(4, 6));
-  form->BitBtn1->click();
+  form->workingPicture->picture().Assign(Varied(4, 6));
+  form->createButton->click();
   const std::string full = Matrix();
   bool taken = true;
   QTimer::singleShot(0, form, [&] { taken = Drop(PathOf("m.txt")); });
-  form->BitBtn1->click();
+  form->createButton->click();
   EXPECT_FALSE(taken);
   EXPECT_EQ(Matrix(), full);
 
@@ -99,9 +99,9 @@ TEST_F(GivenFilesTest, StandardShortcutsReachTheirCommandsAndCaptionsShowAsSpeci
     QKeySequence keys;
     QFileDialog* dialog;
   } cases[] = {
-      {QKeySequence(Qt::CTRL | Qt::Key_O), form->OpenDialog1},
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), form->OpenDialog2},
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), form->SaveDialog1},
+      {QKeySequence(Qt::CTRL | Qt::Key_O), form->openPictureDialog},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), form->openMatrixDialog},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), form->saveMatrixDialog},
   };
   ASSERT_TRUE(Activate());
   for (const auto& c : cases) {
@@ -111,13 +111,13 @@ TEST_F(GivenFilesTest, StandardShortcutsReachTheirCommandsAndCaptionsShowAsSpeci
     ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
     EXPECT_EQ(dialogs.fileDialogs[0], c.dialog);
   }
-  form->Image1->picture().Assign(Varied(2, 2));
+  form->workingPicture->picture().Assign(Varied(2, 2));
   dialogs.fileDialogs.clear();
   QTest::keySequence(form, QKeySequence(Qt::CTRL | Qt::Key_S));
-  EXPECT_EQ(dialogs.fileDialogs, std::vector<QFileDialog*>{form->SaveDialog2});
+  EXPECT_EQ(dialogs.fileDialogs, std::vector<QFileDialog*>{form->savePictureDialog});
   QTest::keyClick(form, Qt::Key_F1);
   EXPECT_EQ(dialogs.aboutOwners, std::vector<QWidget*>{form});
-  EXPECT_EQ(form->N2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(form->exitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   // Every mnemonic sits on a letter of the caption, and no two items of one menu share one.
   const std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {

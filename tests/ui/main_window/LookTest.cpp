@@ -62,7 +62,7 @@ TEST_F(LookTest, GroupFramesRunThroughTheirCaptionsAndHoldTheirControls) {
 
 // At rest, with neither caption nor picture, each small button still draws its raised border.
 TEST_F(LookTest, TheSmallButtonsShowAtRest) {
-  for (QToolButton* button : {form->SpeedButton1, form->SpeedButton2, form->SpeedButton3}) {
+  for (QToolButton* button : {form->previewButton, form->keepCopyButton, form->restoreCopyButton}) {
     EXPECT_EQ(button->size(), QSize(15, 15));
     EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
     const QImage image = button->grab().toImage();

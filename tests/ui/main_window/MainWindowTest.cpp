@@ -1,4 +1,4 @@
-// The main window as start-up shows it: controls, window, keys, status line and Timer1.
+// The main window as start-up shows it: controls, window, keys, status line and statusTimer.
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -66,11 +66,11 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirCaptionsAndHints) {
     EXPECT_EQ(widget->font(), form->font());
   }
   // Tool buttons never take the focus and carry no picture; the glyph buttons have a disabled twin.
-  for (QToolButton* small : {form->SpeedButton1, form->SpeedButton2, form->SpeedButton3}) {
+  for (QToolButton* small : {form->previewButton, form->keepCopyButton, form->restoreCopyButton}) {
     EXPECT_EQ(small->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(small->icon().isNull());
   }
-  for (QPushButton* button : {form->BitBtn1, form->BitBtn2, form->BitBtn3}) {
+  for (QPushButton* button : {form->createButton, form->decodeButton, form->stopButton}) {
     const QImage normal = button->icon().pixmap(18, 18, QIcon::Normal).toImage();
     const QImage disabled = button->icon().pixmap(18, 18, QIcon::Disabled).toImage();
     EXPECT_FALSE(normal.isNull());
@@ -99,17 +99,18 @@ TEST_F(MainWindowTest, WindowIsFixedCentredAndCaptioned) {
 
 TEST_F(MainWindowTest, StartsEmptyWithTheDesignValues) {
   EXPECT_EQ(form->StatusText(), "");
-  EXPECT_EQ(form->StatusBar1->findChildren<QLabel*>().size(), 1) << "one panel";
-  EXPECT_FALSE(form->Timer1->Enabled());
-  EXPECT_EQ(form->Timer1->Interval(), 10000);
-  EXPECT_EQ(form->ProgressBar1->Min(), 0);
-  EXPECT_EQ(form->ProgressBar1->Max(), 100);
-  EXPECT_EQ(form->ProgressBar1->Position(), 0);
-  EXPECT_TRUE(form->Memo1.Empty());
-  for (ui::PictureBox* slot : {form->Image1, form->Image2, form->Image3})
+  EXPECT_EQ(form->statusLine->findChildren<QLabel*>().size(), 1) << "one panel";
+  EXPECT_FALSE(form->statusTimer->Enabled());
+  EXPECT_EQ(form->statusTimer->Interval(), 10000);
+  EXPECT_EQ(form->progressBar->Min(), 0);
+  EXPECT_EQ(form->progressBar->Max(), 100);
+  EXPECT_EQ(form->progressBar->Position(), 0);
+  EXPECT_TRUE(form->matrixText.Empty());
+  for (ui::PictureBox* slot : {form->workingPicture, form->scratchPicture, form->copyPicture})
     EXPECT_TRUE(slot->picture().HoldsNothing());
   EXPECT_TRUE(form->ImageIsEmpty());
-  EXPECT_FALSE(form->Image1->picture().HoldsNothing()) << "testing the slot leaves a 0 x 0 bitmap in it";
+  EXPECT_FALSE(form->workingPicture->picture().HoldsNothing())
+      << "testing the slot leaves a 0 x 0 bitmap in it";
 }
 
 TEST_F(MainWindowTest, StartUpMakesOnlyTheMainWindowTheOthersWhenFirstWanted) {
@@ -121,20 +122,20 @@ TEST_F(MainWindowTest, StartUpMakesOnlyTheMainWindowTheOthersWhenFirstWanted) {
   ASSERT_NE(settings, nullptr);
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(Form3.get(), settings) << "made once, then kept";
-  EXPECT_EQ(settings->parent(), Form1);
-  EXPECT_EQ(preview->parent(), Form1);
+  EXPECT_EQ(settings->parent(), mainWindow);
+  EXPECT_EQ(preview->parent(), mainWindow);
   EXPECT_FALSE(settings->isVisible());
   EXPECT_FALSE(preview->isVisible());
-  EXPECT_TRUE(form->N15->isChecked()) << "Form1's creation set the idle priority";
+  EXPECT_TRUE(form->lowPriorityAction->isChecked()) << "the main window's creation set the idle priority";
   EXPECT_EQ(kernel.threads.at(100).nice, kIdleNice);
 }
 
 TEST_F(MainWindowTest, EachFileDialogIsMadeWhenFirstShownThenKept) {
   EXPECT_TRUE(form->findChildren<QFileDialog*>().isEmpty()) << "no dialog is made at start";
   dialogs.fileAnswers.push_back(ui::FileChoice{"/tmp/no-such-picture.jpg", 0});
-  form->N4->trigger();  // the open fails: the dialog keeps the name chosen all the same
+  form->openPictureAction->trigger();  // the open fails: the dialog keeps the name chosen all the same
   dialogs.fileAnswers.push_back(std::nullopt);
-  form->N4->trigger();
+  form->openPictureAction->trigger();
   ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
   QFileDialog* const made = dialogs.fileDialogs[0];
   EXPECT_EQ(dialogs.fileDialogs[1], made);
@@ -151,13 +152,13 @@ TEST_F(MainWindowTest, FileDialogsTakeAnyNameAndNeverAskBeforeReplacing) {
     const char* suffix;
   };
   const Row rows[] = {
-      {form->OpenDialog1, QFileDialog::AcceptOpen, {"Изображения (Bmp, Jpg) (*.bmp *.jpg)"}, ""},
-      {form->SaveDialog2,
+      {form->openPictureDialog, QFileDialog::AcceptOpen, {"Изображения (Bmp, Jpg) (*.bmp *.jpg)"}, ""},
+      {form->savePictureDialog,
        QFileDialog::AcceptSave,
        {"Изображения (Bmp) (*.bmp)", "Изображения (Jpg) (*.jpg)"},
        "bmp"},
-      {form->OpenDialog2, QFileDialog::AcceptOpen, {"Текстовые документы (*.txt)"}, ""},
-      {form->SaveDialog1, QFileDialog::AcceptSave, {"Текстовые документы (*.txt)"}, "txt"},
+      {form->openMatrixDialog, QFileDialog::AcceptOpen, {"Текстовые документы (*.txt)"}, ""},
+      {form->saveMatrixDialog, QFileDialog::AcceptSave, {"Текстовые документы (*.txt)"}, "txt"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.dialog->objectName().toStdString());
@@ -171,17 +172,17 @@ TEST_F(MainWindowTest, FileDialogsTakeAnyNameAndNeverAskBeforeReplacing) {
     EXPECT_EQ(row.dialog->testOption(QFileDialog::DontConfirmOverwrite), row.mode == QFileDialog::AcceptSave);
   }
   // The dialog shows descriptions alone; the choice still names the filter chosen.
-  form->SaveDialog2->selectNameFilter(form->SaveDialog2->nameFilters().at(1));
-  form->SaveDialog2->selectFile("/tmp/picture.jpg");
-  const ui::FileChoice choice = ui::ChoiceOf(*form->SaveDialog2);
+  form->savePictureDialog->selectNameFilter(form->savePictureDialog->nameFilters().at(1));
+  form->savePictureDialog->selectFile("/tmp/picture.jpg");
+  const ui::FileChoice choice = ui::ChoiceOf(*form->savePictureDialog);
   EXPECT_EQ(choice.filterIndex, 1);
   EXPECT_EQ(choice.path, "/tmp/picture.jpg");
 }
 
 TEST_F(MainWindowTest, TabWalksTheThreeButtonsOnly) {
   ASSERT_TRUE(Activate());
-  EXPECT_EQ(QApplication::focusWidget(), form->BitBtn1);
-  const QWidget* expected[] = {form->BitBtn2, form->BitBtn3, form->BitBtn1};
+  EXPECT_EQ(QApplication::focusWidget(), form->createButton);
+  const QWidget* expected[] = {form->decodeButton, form->stopButton, form->createButton};
   for (const QWidget* next : expected) {
     PressKey(form, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next);
@@ -190,20 +191,20 @@ TEST_F(MainWindowTest, TabWalksTheThreeButtonsOnly) {
 
 TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseTheDefaultAndEscStops) {
   ASSERT_TRUE(Activate());
-  QSignalSpy create(form->BitBtn1, &QPushButton::clicked);
-  QSignalSpy decode(form->BitBtn2, &QPushButton::clicked);
+  QSignalSpy create(form->createButton, &QPushButton::clicked);
+  QSignalSpy decode(form->decodeButton, &QPushButton::clicked);
 
-  form->BitBtn2->setFocus();
+  form->decodeButton->setFocus();
   PressKey(form, Qt::Key_Return);
   EXPECT_EQ(decode.count(), 1);
   EXPECT_EQ(create.count(), 0);
 
-  form->BitBtn1->setFocus();
+  form->createButton->setFocus();
   PressKey(form, Qt::Key_Enter);
   EXPECT_EQ(create.count(), 1);
 
   // Focus on the window itself (no push button): the default button.
-  form->BitBtn1->clearFocus();
+  form->createButton->clearFocus();
   form->setFocus();
   PressKey(form, Qt::Key_Return);
   EXPECT_EQ(create.count(), 2);
@@ -215,7 +216,7 @@ TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseTheDefaultAndEscStops) {
   dialogs.messages.clear();
 
   // Esc with no operation running still runs Stop and its warning, whichever button has the focus.
-  form->BitBtn2->setFocus();
+  form->decodeButton->setFocus();
   PressKey(form, Qt::Key_Escape);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Warning);
@@ -223,19 +224,19 @@ TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseTheDefaultAndEscStops) {
   EXPECT_EQ(decode.count(), 1);
 }
 
-QTimer* InnerTimer(TForm1* form) { return form->Timer1->findChild<QTimer*>(); }
+QTimer* InnerTimer(MainWindow* form) { return form->statusTimer->findChild<QTimer*>(); }
 
 TEST_F(MainWindowTest, AMessageStaysOneIntervalAndTheTimerStopsAtTheNextTick) {
   form->ShowStatus(QString::fromUtf8(texts::kMatrixReady));
   EXPECT_EQ(form->StatusText(), QString::fromUtf8(texts::kMatrixReady));
-  EXPECT_TRUE(form->Timer1->Enabled());
+  EXPECT_TRUE(form->statusTimer->Enabled());
 
-  emit form->Timer1->Tick();
+  emit form->statusTimer->Tick();
   EXPECT_EQ(form->StatusText(), "");
-  EXPECT_TRUE(form->Timer1->Enabled()) << "the first tick only clears the line";
+  EXPECT_TRUE(form->statusTimer->Enabled()) << "the first tick only clears the line";
 
-  emit form->Timer1->Tick();
-  EXPECT_FALSE(form->Timer1->Enabled()) << "the tick that finds the line empty stops the timer";
+  emit form->statusTimer->Tick();
+  EXPECT_FALSE(form->statusTimer->Enabled()) << "the tick that finds the line empty stops the timer";
 }
 
 TEST_F(MainWindowTest, AMessageOverARunningTimerKeepsItsCount) {
@@ -246,24 +247,24 @@ TEST_F(MainWindowTest, AMessageOverARunningTimerKeepsItsCount) {
   EXPECT_EQ(InnerTimer(form)->timerId(), id) << "enabling a running timer must not restart it";
   EXPECT_EQ(form->StatusText(), "second");
 
-  emit form->Timer1->Tick();  // the pending tick clears the second message
+  emit form->statusTimer->Tick();  // the pending tick clears the second message
   EXPECT_EQ(form->StatusText(), "");
-  EXPECT_TRUE(form->Timer1->Enabled());
+  EXPECT_TRUE(form->statusTimer->Enabled());
 
   // Within the interval after a clear: the message waits only for the tick already running.
   form->ShowStatus("third");
   EXPECT_EQ(InnerTimer(form)->timerId(), id);
-  emit form->Timer1->Tick();
+  emit form->statusTimer->Tick();
   EXPECT_EQ(form->StatusText(), "");
-  emit form->Timer1->Tick();
-  EXPECT_FALSE(form->Timer1->Enabled());
+  emit form->statusTimer->Tick();
+  EXPECT_FALSE(form->statusTimer->Enabled());
 }
 
 TEST_F(MainWindowTest, RealTimerTicksClearTheLine) {
-  // The wiring from the Qt timer to Timer1Timer, with a short interval instead of ten seconds.
+  // The wiring from the Qt timer to clearStatus, with a short interval instead of ten seconds.
   InnerTimer(form)->setInterval(5);
   form->ShowStatus("soon gone");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Timer1->Enabled(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->statusTimer->Enabled(); }, 5000));
   EXPECT_EQ(form->StatusText(), "");
 }
 

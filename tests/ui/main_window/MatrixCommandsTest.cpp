@@ -33,19 +33,19 @@ TEST_F(MatrixCommandsTest, CreationWritesOneLinePerRowOnceAndLeavesTheBarFull) {
   Bitmap picture = Filled(3, 2, kWhite);
   picture.SetPixel(0, 0, kBlack);
   picture.SetPixel(2, 0, kBlack);
-  form->Image1->picture().Assign(picture);
-  form->Memo1.SetText("old\r\n");
+  form->workingPicture->picture().Assign(picture);
+  form->matrixText.SetText("old\r\n");
   for (int run = 0; run < 2; ++run) {
-    form->BitBtn1->click();
+    form->createButton->click();
     EXPECT_EQ(Matrix(), "101\r\n000\r\n") << "run " << run;
   }
   EXPECT_EQ(form->StatusText(), Utf8(texts::kMatrixReady));
-  EXPECT_TRUE(form->Timer1->Enabled());
-  EXPECT_EQ(form->ProgressBar1->Max(), 2);
-  EXPECT_EQ(form->ProgressBar1->Position(), 2);
-  EXPECT_EQ(Unit1::PosY, 2);
-  EXPECT_EQ(Unit1::PosX, 3);
-  EXPECT_EQ(Unit1::PixelColor, 0);
+  EXPECT_TRUE(form->statusTimer->Enabled());
+  EXPECT_EQ(form->progressBar->Max(), 2);
+  EXPECT_EQ(form->progressBar->Position(), 2);
+  EXPECT_EQ(mainWindow->posY, 2);
+  EXPECT_EQ(mainWindow->posX, 3);
+  EXPECT_EQ(mainWindow->pixelColor, 0);
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -61,17 +61,17 @@ TEST_F(MatrixCommandsTest, CreationAndConversionTestEachPixelAtTheSliderThreshol
   for (const auto& c : cases) {
     SCOPED_TRACE(c.threshold);
     SetThreshold(c.threshold);
-    form->Image1->picture().Assign(picture);
-    form->BitBtn1->click();
+    form->workingPicture->picture().Assign(picture);
+    form->createButton->click();
     EXPECT_EQ(Matrix(), std::string(c.matrix) + "\r\n");
     // The conversion blackens exactly the "1" cells, and converting again changes nothing.
-    form->N11->trigger();
+    form->blackWhiteAction->trigger();
     std::string expected = c.matrix;
     for (char& cell : expected) cell = cell == '1' ? 'B' : 'W';
     EXPECT_EQ(Shades(Working()), std::vector<std::string>{expected});
     for (int again : {1, 254, c.threshold}) {
       SetThreshold(again);
-      form->N11->trigger();
+      form->blackWhiteAction->trigger();
       EXPECT_EQ(Shades(Working()), std::vector<std::string>{expected}) << "again at " << again;
     }
   }
@@ -79,17 +79,17 @@ TEST_F(MatrixCommandsTest, CreationAndConversionTestEachPixelAtTheSliderThreshol
 
 TEST_F(MatrixCommandsTest, ConversionWorksInPlaceAndLeavesTheCopy) {
   const Bitmap colour = Varied(7, 5);
-  form->Image1->picture().Assign(colour);
-  form->SpeedButton2->click();
-  form->N11->trigger();
+  form->workingPicture->picture().Assign(colour);
+  form->keepCopyButton->click();
+  form->blackWhiteAction->trigger();
   EXPECT_EQ(form->StatusText(), Utf8(texts::kPictureChanged));
-  EXPECT_TRUE(form->Timer1->Enabled());
-  EXPECT_EQ(form->ProgressBar1->Position(), 5) << "one past the maximum shows full";
-  EXPECT_EQ(Unit1::PosY, 5);
-  EXPECT_EQ(Unit1::PosX, 7);
-  EXPECT_EQ(Unit1::PixelColor, Working().Pixel(6, 4));
+  EXPECT_TRUE(form->statusTimer->Enabled());
+  EXPECT_EQ(form->progressBar->Position(), 5) << "one past the maximum shows full";
+  EXPECT_EQ(mainWindow->posY, 5);
+  EXPECT_EQ(mainWindow->posX, 7);
+  EXPECT_EQ(mainWindow->pixelColor, Working().Pixel(6, 4));
   EXPECT_TRUE(SamePixels(Copy(), colour));
-  form->BitBtn1->click();
+  form->createButton->click();
   const std::string matrix = Matrix();
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x)
@@ -97,22 +97,24 @@ TEST_F(MatrixCommandsTest, ConversionWorksInPlaceAndLeavesTheCopy) {
 }
 
 TEST_F(MatrixCommandsTest, CommandsOnAPictureRefuseAnEmptyOne) {
-  const std::function<void()> emptyPictures[] = {[&] { form->Image1->picture().Clear(); },
-                                                 [&] { form->Image1->picture().Assign(Bitmap(0, 3)); }};
-  const std::function<void()> commands[] = {[&] { form->BitBtn1->click(); }, [&] { form->N11->trigger(); }};
+  const std::function<void()> emptyPictures[] = {
+      [&] { form->workingPicture->picture().Clear(); },
+      [&] { form->workingPicture->picture().Assign(Bitmap(0, 3)); }};
+  const std::function<void()> commands[] = {[&] { form->createButton->click(); },
+                                            [&] { form->blackWhiteAction->trigger(); }};
   for (const auto& makeEmpty : emptyPictures) {
     for (const auto& command : commands) {
       dialogs.messages.clear();
       makeEmpty();
-      form->Memo1.SetText("01\r\n");
-      form->ProgressBar1->SetPosition(42);
+      form->matrixText.SetText("01\r\n");
+      form->progressBar->SetPosition(42);
       form->SetStatusText("kept");
       command();
       ASSERT_EQ(dialogs.messages.size(), 1u);
       EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Error);
       EXPECT_EQ(dialogs.messages[0].text, Utf8(texts::kNoPicture));
       EXPECT_EQ(Matrix(), "01\r\n");
-      EXPECT_EQ(form->ProgressBar1->Position(), 42);
+      EXPECT_EQ(form->progressBar->Position(), 42);
       EXPECT_EQ(form->StatusText(), "kept");
     }
   }
@@ -120,39 +122,39 @@ TEST_F(MatrixCommandsTest, CommandsOnAPictureRefuseAnEmptyOne) {
 
 TEST_F(MatrixCommandsTest, StopKeepsTheRowsDoneAndEndsAsUsual) {
   const Bitmap colour = Varied(5, 8);
-  form->Image1->picture().Assign(colour);
-  form->BitBtn1->click();
+  form->workingPicture->picture().Assign(colour);
+  form->createButton->click();
   const std::string full = Matrix();
-  form->N11->trigger();
+  form->blackWhiteAction->trigger();
   const Bitmap converted = Working();
-  form->Image1->picture().Assign(colour);
+  form->workingPicture->picture().Assign(colour);
   form->SetStatusText("");
   auto expectStopped = [&](const char* status) {
     EXPECT_EQ(dialogs.MessageTexts(), std::vector<QString>{Utf8(texts::kStopped)});
-    EXPECT_EQ(form->ProgressBar1->Position(), 0);
+    EXPECT_EQ(form->progressBar->Position(), 0);
     EXPECT_EQ(form->StatusText(), Utf8(status));
-    EXPECT_EQ(Unit1::PosY, 8);
-    EXPECT_EQ(Unit1::PosX, 4);
+    EXPECT_EQ(mainWindow->posY, 8);
+    EXPECT_EQ(mainWindow->posX, 4);
     dialogs.messages.clear();
     form->SetStatusText("");
   };
 
   StopAfterRows(3);
-  form->BitBtn1->click();
+  form->createButton->click();
   EXPECT_EQ(Matrix(), full.substr(0, 3 * 7)) << "three whole lines";
   expectStopped(texts::kMatrixReady);
 
   StopAfterRows(2);
-  form->N11->trigger();
+  form->blackWhiteAction->trigger();
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 5; ++x)
       EXPECT_EQ(Working().Pixel(x, y), (y < 2 ? converted : colour).Pixel(x, y)) << x << ", " << y;
   expectStopped(texts::kPictureChanged);
 
-  form->Memo1.SetText(full);
-  form->Image3->picture().Clear();
+  form->matrixText.SetText(full);
+  form->copyPicture->picture().Clear();
   StopAfterRows(4);
-  form->BitBtn2->click();
+  form->decodeButton->click();
   EXPECT_EQ(Matrix(), full) << "the whole text is back";
   EXPECT_EQ(Shades(Working()),
             (std::vector<std::string>{Shades(converted)[0], Shades(converted)[1], Shades(converted)[2],
@@ -196,23 +198,23 @@ TEST_F(MatrixCommandsTest, DecodingSizesPaintsAndFailsAtTheRightCell) {
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     dialogs.appErrors.clear();
-    form->Image1->picture().Assign(Filled(3, 3, MakeColor(200, 0, 0)));
+    form->workingPicture->picture().Assign(Filled(3, 3, MakeColor(200, 0, 0)));
     const Bitmap marker = Filled(1, 1, MakeColor(1, 2, 3));
-    form->Image3->picture().Assign(marker);
-    form->Memo1.SetText(c.text);
+    form->copyPicture->picture().Assign(marker);
+    form->matrixText.SetText(c.text);
     form->SetStatusText("");
-    Unit1::PosX = 77;
-    Unit1::PixelColor = kUnset;
-    form->BitBtn2->click();
+    mainWindow->posX = 77;
+    mainWindow->pixelColor = kUnset;
+    form->decodeButton->click();
 
     const std::vector<std::string> shades = Shades(Working());
     EXPECT_EQ(shades, c.shades);
     EXPECT_EQ(Working().Height(), static_cast<int>(c.shades.size()));
     EXPECT_EQ(Matrix(), c.text) << "the text is whole afterwards";
-    EXPECT_EQ(Unit1::PosY, c.posY);
-    EXPECT_EQ(Unit1::PosX, c.posX);
-    EXPECT_EQ(form->ProgressBar1->Position(), c.bar);
-    EXPECT_EQ(Unit1::PixelColor, c.pixelColor);
+    EXPECT_EQ(mainWindow->posY, c.posY);
+    EXPECT_EQ(mainWindow->posX, c.posX);
+    EXPECT_EQ(form->progressBar->Position(), c.bar);
+    EXPECT_EQ(mainWindow->pixelColor, c.pixelColor);
     if (c.error.empty()) {
       EXPECT_TRUE(dialogs.appErrors.empty());
       EXPECT_EQ(form->StatusText(), Utf8(texts::kPictureRestored));
@@ -226,8 +228,8 @@ TEST_F(MatrixCommandsTest, DecodingSizesPaintsAndFailsAtTheRightCell) {
 }
 
 TEST_F(MatrixCommandsTest, DecodingAFirstLineOverTheLineCapUsesItsFirst4096Cells) {
-  form->Memo1.SetText(std::string(5000, '1') + "\r\n" + std::string(4100, '0') + "1");
-  form->BitBtn2->click();
+  form->matrixText.SetText(std::string(5000, '1') + "\r\n" + std::string(4100, '0') + "1");
+  form->decodeButton->click();
   EXPECT_TRUE(dialogs.appErrors.empty());
   ASSERT_EQ(Working().Width(), 4096);
   ASSERT_EQ(Working().Height(), 2);
@@ -236,36 +238,36 @@ TEST_F(MatrixCommandsTest, DecodingAFirstLineOverTheLineCapUsesItsFirst4096Cells
 }
 
 TEST_F(MatrixCommandsTest, DecodingAnEmptyMatrixTouchesNothing) {
-  form->Image1->picture().Assign(Filled(2, 2, kBlack));
-  form->ProgressBar1->SetPosition(9);
-  Unit1::PosX = Unit1::PosY = 5;
-  form->BitBtn2->click();
+  form->workingPicture->picture().Assign(Filled(2, 2, kBlack));
+  form->progressBar->SetPosition(9);
+  mainWindow->posX = mainWindow->posY = 5;
+  form->decodeButton->click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Error);
   EXPECT_EQ(dialogs.messages[0].text, Utf8(texts::kNoMatrix));
   EXPECT_EQ(Shades(Working()), (std::vector<std::string>{"BB", "BB"}));
-  EXPECT_EQ(form->ProgressBar1->Position(), 9);
-  EXPECT_EQ(Unit1::PosX, 5);
-  EXPECT_EQ(Unit1::PosY, 5);
+  EXPECT_EQ(form->progressBar->Position(), 9);
+  EXPECT_EQ(mainWindow->posX, 5);
+  EXPECT_EQ(mainWindow->posY, 5);
 }
 
 TEST_F(MatrixCommandsTest, MatrixFilesHoldTheTextByteForByte) {
   Bitmap picture = Filled(3, 2, kWhite);
   picture.SetPixel(1, 1, kBlack);
-  form->Image1->picture().Assign(picture);
-  form->BitBtn1->click();
+  form->workingPicture->picture().Assign(picture);
+  form->createButton->click();
   form->SetStatusText("kept");
   WriteText(PathOf("m.txt"), "an older, longer file\r\n");
   Choose("m");  // the default extension is added
-  form->N5->trigger();
+  form->saveMatrixAction->trigger();
   EXPECT_EQ(Bytes(PathOf("m.txt")), "000\r\n010\r\n");
-  EXPECT_EQ(dialogs.fileDialogs, std::vector<QFileDialog*>{form->SaveDialog1});
+  EXPECT_EQ(dialogs.fileDialogs, std::vector<QFileDialog*>{form->saveMatrixDialog});
   EXPECT_EQ(form->StatusText(), "kept");
 
-  form->N5->trigger();  // cancelled
-  form->Memo1.Clear();
+  form->saveMatrixAction->trigger();  // cancelled
+  form->matrixText.Clear();
   Choose("empty.txt");
-  form->N5->trigger();
+  form->saveMatrixAction->trigger();
   EXPECT_EQ(Bytes(PathOf("empty.txt")), "");
   EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 2)
       << "no temporary file is left";
@@ -289,33 +291,33 @@ TEST_F(MatrixCommandsTest, OpeningAMatrixFileNormalisesItsLineBreaks) {
       {"\n\n", "\r\n\r\n"},
       {"", ""},
   };
-  form->Image1->picture().Assign(Filled(2, 2, kBlack));
+  form->workingPicture->picture().Assign(Filled(2, 2, kBlack));
   form->SetStatusText("kept");
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
     WriteText(PathOf("in.txt"), c.file);
     Choose("in.txt");
-    form->N8->trigger();
+    form->openMatrixAction->trigger();
     EXPECT_EQ(Matrix(), c.text);
   }
   EXPECT_TRUE(dialogs.appErrors.empty());
-  EXPECT_EQ(dialogs.fileDialogs.back(), form->OpenDialog2);
+  EXPECT_EQ(dialogs.fileDialogs.back(), form->openMatrixDialog);
   EXPECT_EQ(Shades(Working()), (std::vector<std::string>{"BB", "BB"}));
   EXPECT_EQ(form->StatusText(), "kept");
-  form->BitBtn2->click();  // the empty file's matrix
+  form->decodeButton->click();  // the empty file's matrix
   EXPECT_EQ(dialogs.MessageTexts(), std::vector<QString>{Utf8(texts::kNoMatrix)});
 }
 
 TEST_F(MatrixCommandsTest, MatrixFileErrorsKeepTheMatrixAndTheFiles) {
-  form->Memo1.SetText("01\r\n");
+  form->matrixText.SetText("01\r\n");
   const std::string missing = PathOf("missing.txt");
   const std::string noFolder = PathOf("no/such/folder.txt");
   const struct {
     QAction* command;
     std::string name, error;
   } cases[] = {
-      {form->N8, "missing.txt", WithFinalStop(CannotOpenFileText(missing, ENOENT))},
-      {form->N5, "no/such/folder.txt", WithFinalStop(CannotCreateFileText(noFolder, ENOENT))},
+      {form->openMatrixAction, "missing.txt", WithFinalStop(CannotOpenFileText(missing, ENOENT))},
+      {form->saveMatrixAction, "no/such/folder.txt", WithFinalStop(CannotCreateFileText(noFolder, ENOENT))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -333,16 +335,16 @@ TEST_F(MatrixCommandsTest, MatrixFileErrorsKeepTheMatrixAndTheFiles) {
   ASSERT_EQ(::truncate(huge.c_str(), off_t{1200} << 20), 0);  // sparse
   dialogs.appErrors.clear();
   Choose("huge.txt");
-  form->N8->trigger();
+  form->openMatrixAction->trigger();
   EXPECT_TRUE(dialogs.appErrors.empty());
   EXPECT_EQ(Matrix(), "0110");
 }
 
 TEST_F(MatrixCommandsTest, PreviewShowsTheMatrixAndItsEditsNeverReachIt) {
-  form->SpeedButton1->click();
+  form->previewButton->click();
   EXPECT_TRUE(dialogs.modalWindows.empty()) << "nothing to show for an empty matrix";
 
-  form->Memo1.SetText("10\r\n\xC0\xFF\r\n");
+  form->matrixText.SetText("10\r\n\xC0\xFF\r\n");
   QString shown;
   dialogs.modalScripts.push_back([&](QDialog& window) {
     EXPECT_TRUE(window.isVisible());
@@ -350,28 +352,30 @@ TEST_F(MatrixCommandsTest, PreviewShowsTheMatrixAndItsEditsNeverReachIt) {
     Form4->Memo1->setFocus();
     QTest::keyClicks(Form4->Memo1, "edited");
   });
-  form->SpeedButton1->click();
+  form->previewButton->click();
   EXPECT_EQ(dialogs.modalWindows, std::vector<QDialog*>{Form4});
   EXPECT_EQ(shown, Utf8("10\nАя\n"));
   EXPECT_EQ(Matrix(), "10\r\n\xC0\xFF\r\n");
 
-  form->SpeedButton1->click();
+  form->previewButton->click();
   EXPECT_EQ(Form4->Memo1->toPlainText(), Utf8("10\nАя\n")) << "the next preview replaces the edits";
 }
 
 TEST_F(MatrixCommandsTest, CommandsThatWouldDisturbARunningOperationAreRefused) {
-  form->Image1->picture().Assign(Varied(4, 6));
-  form->BitBtn1->click();
+  form->workingPicture->picture().Assign(Varied(4, 6));
+  form->createButton->click();
   const std::string full = Matrix();
   WriteText(PathOf("other.txt"), "1\r\n");
   Choose("other.txt");
   QTimer::singleShot(0, form, [&] {
-    emit form->BitBtn1->clicked();
-    emit form->BitBtn2->clicked();
-    emit form->SpeedButton1->clicked();
-    for (QAction* action : {form->N4, form->N5, form->N8, form->N11}) action->trigger();
+    emit form->createButton->clicked();
+    emit form->decodeButton->clicked();
+    emit form->previewButton->clicked();
+    for (QAction* action :
+         {form->openPictureAction, form->saveMatrixAction, form->openMatrixAction, form->blackWhiteAction})
+      action->trigger();
   });
-  form->BitBtn1->click();
+  form->createButton->click();
   EXPECT_EQ(Matrix(), full);
   EXPECT_TRUE(dialogs.fileDialogs.empty());
   EXPECT_TRUE(dialogs.modalWindows.empty());
@@ -382,19 +386,19 @@ TEST_F(MatrixCommandsTest, CommandsThatWouldDisturbARunningOperationAreRefused) 
 TEST_F(MatrixCommandsTest, RoundTripThroughAFileGivesTheBlackAndWhiteConversion) {
   const Bitmap colour = Varied(41, 29);
   SetThreshold(100);
-  form->Image1->picture().Assign(colour);
-  form->BitBtn1->click();
+  form->workingPicture->picture().Assign(colour);
+  form->createButton->click();
   Choose("round.txt");
-  form->N5->trigger();
-  form->Memo1.Clear();
-  form->Image1->picture().Clear();
+  form->saveMatrixAction->trigger();
+  form->matrixText.Clear();
+  form->workingPicture->picture().Clear();
   Choose("round.txt");
-  form->N8->trigger();
-  form->BitBtn2->click();
+  form->openMatrixAction->trigger();
+  form->decodeButton->click();
   const Bitmap decoded = Working();
 
-  form->Image1->picture().Assign(colour);
-  form->N11->trigger();
+  form->workingPicture->picture().Assign(colour);
+  form->blackWhiteAction->trigger();
   EXPECT_TRUE(SamePixels(decoded, Working()));
   EXPECT_TRUE(dialogs.appErrors.empty());
 }

@@ -62,26 +62,26 @@ TEST_F(MenuTest, TreeHasEveryItemWithItsStateAtStart) {
   EXPECT_EQ(items, expected);
 
   // Both "Открыть" share one picture and both "Сохранить" another.
-  EXPECT_EQ(form->N8->icon().cacheKey(), form->N4->icon().cacheKey());
-  EXPECT_EQ(form->N5->icon().cacheKey(), form->N9->icon().cacheKey());
-  EXPECT_NE(form->N8->icon().cacheKey(), form->N5->icon().cacheKey());
+  EXPECT_EQ(form->openMatrixAction->icon().cacheKey(), form->openPictureAction->icon().cacheKey());
+  EXPECT_EQ(form->saveMatrixAction->icon().cacheKey(), form->savePictureAction->icon().cacheKey());
+  EXPECT_NE(form->openMatrixAction->icon().cacheKey(), form->saveMatrixAction->icon().cacheKey());
 }
 
 TEST_F(MenuTest, MatrixModeChangesNothingAndClassicCannotBeChosen) {
-  form->N110->trigger();
-  EXPECT_TRUE(form->N110->isChecked());
-  EXPECT_FALSE(form->N120->isChecked());
-  EXPECT_TRUE(form->BitBtn2->isEnabled());
-  form->N110->trigger();
-  EXPECT_TRUE(form->N110->isChecked()) << "choosing the checked item again keeps its mark";
+  form->matrixModeAction->trigger();
+  EXPECT_TRUE(form->matrixModeAction->isChecked());
+  EXPECT_FALSE(form->classicModeAction->isChecked());
+  EXPECT_TRUE(form->decodeButton->isEnabled());
+  form->matrixModeAction->trigger();
+  EXPECT_TRUE(form->matrixModeAction->isChecked()) << "choosing the checked item again keeps its mark";
 
-  form->N120->trigger();
-  EXPECT_FALSE(form->N120->isChecked());
-  EXPECT_TRUE(form->N110->isChecked());
+  form->classicModeAction->trigger();
+  EXPECT_FALSE(form->classicModeAction->isChecked());
+  EXPECT_TRUE(form->matrixModeAction->isChecked());
 }
 
 TEST_F(MenuTest, AboutIsOwnedByTheMainWindow) {
-  form->N17->trigger();
+  form->aboutAction->trigger();
   ASSERT_EQ(dialogs.aboutOwners.size(), 1u);
   EXPECT_EQ(dialogs.aboutOwners[0], form);
 
@@ -103,7 +103,7 @@ TEST_F(MenuTest, ExitClosesWithoutAQuestionAndEndsTheProgram) {
   // settings and preview windows still exist, hidden.
   bool ended = false;
   const auto connection = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ended = true; });
-  QTimer::singleShot(0, form, [this] { form->N2->trigger(); });
+  QTimer::singleShot(0, form, [this] { form->exitAction->trigger(); });
   QTimer safety;
   safety.setSingleShot(true);
   QObject::connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);

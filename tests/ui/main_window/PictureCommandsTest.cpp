@@ -53,13 +53,13 @@ TEST_F(PictureCommandsTest, OpeningFollowsTheExtensionRuleAndChangesNothingOnFai
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     dialogs.appErrors.clear();
-    form->Image1->picture().Assign(before);
-    form->Image3->picture().Assign(copyBefore);
-    form->Memo1.SetText("01\r\n");
+    form->workingPicture->picture().Assign(before);
+    form->copyPicture->picture().Assign(copyBefore);
+    form->matrixText.SetText("01\r\n");
     form->SetStatusText("kept");
     ChoosePath(c.path);
-    form->N4->trigger();
-    EXPECT_EQ(dialogs.fileDialogs.back(), form->OpenDialog1);
+    form->openPictureAction->trigger();
+    EXPECT_EQ(dialogs.fileDialogs.back(), form->openPictureDialog);
     if (c.error.empty()) {
       EXPECT_TRUE(dialogs.appErrors.empty());
       EXPECT_EQ(Working().Width(), c.width);
@@ -75,16 +75,16 @@ TEST_F(PictureCommandsTest, OpeningFollowsTheExtensionRuleAndChangesNothingOnFai
     EXPECT_EQ(form->StatusText(), "kept");
   }
   ChoosePath(PathOf("scan.bmp"));
-  form->N4->trigger();
+  form->openPictureAction->trigger();
   EXPECT_TRUE(SamePixels(Working(), mine));
 
-  form->N4->trigger();  // cancelled
+  form->openPictureAction->trigger();  // cancelled
   EXPECT_TRUE(SamePixels(Working(), mine));
 }
 
 TEST_F(PictureCommandsTest, SavingWritesTheFormatOfTheFilterWhateverTheName) {
   const Bitmap picture = Varied(5, 4);
-  form->Image1->picture().Assign(picture);
+  form->workingPicture->picture().Assign(picture);
   const struct {
     std::string typed, written;
     int filter;
@@ -95,10 +95,12 @@ TEST_F(PictureCommandsTest, SavingWritesTheFormatOfTheFilterWhateverTheName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed + " under filter " + std::to_string(c.filter));
-    const QString suffixInForce = form->SaveDialog2->selectedNameFilter().contains("Jpg") ? "jpg" : "bmp";
+    const QString suffixInForce =
+        form->savePictureDialog->selectedNameFilter().contains("Jpg") ? "jpg" : "bmp";
     Choose(c.typed, c.filter);
-    form->N9->trigger();
-    EXPECT_EQ(form->SaveDialog2->defaultSuffix(), suffixInForce) << "the filter in force gives the extension";
+    form->savePictureAction->trigger();
+    EXPECT_EQ(form->savePictureDialog->defaultSuffix(), suffixInForce)
+        << "the filter in force gives the extension";
     ASSERT_TRUE(dialogs.appErrors.empty()) << dialogs.appErrors.front().toStdString();
     const std::string bytes = Bytes(PathOf(c.written));
     EXPECT_EQ(bytes.substr(0, 2), c.jpeg ? std::string("\xFF\xD8") : std::string("BM"));
@@ -126,10 +128,10 @@ class SwitchingFilter final : public ui::DialogSeam {
 };
 
 TEST_F(PictureCommandsTest, TheDefaultExtensionFollowsAFilterChosenInTheDialog) {
-  form->Image1->picture().Assign(Varied(2, 2));
+  form->workingPicture->picture().Assign(Varied(2, 2));
   SwitchingFilter user;
   ui::SetDialogs(&user);
-  form->N9->trigger();
+  form->savePictureAction->trigger();
   ui::SetDialogs(&dialogs);
   EXPECT_EQ(user.suffixAfterSwitch, "jpg");
 }
@@ -139,11 +141,11 @@ TEST_F(PictureCommandsTest, SavingAnEmptyPictureIsRefusedBeforeTheDialog) {
     SCOPED_TRACE(zeroByThree);
     dialogs.messages.clear();
     if (zeroByThree)
-      form->Image1->picture().Assign(Bitmap(0, 3));
+      form->workingPicture->picture().Assign(Bitmap(0, 3));
     else
-      form->Image1->picture().Clear();
+      form->workingPicture->picture().Clear();
     Choose("empty.bmp");
-    form->N9->trigger();
+    form->savePictureAction->trigger();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Error);
     EXPECT_EQ(dialogs.messages[0].text, Utf8(texts::kNoPicture));
@@ -162,9 +164,9 @@ TEST_F(PictureCommandsTest, ASaveThatCannotCreateItsFileShowsWhy) {
   };
   for (const Case c : {Case{"no/folder.bmp", ENOENT}, Case{"locked.bmp", EACCES}}) {
     dialogs.appErrors.clear();
-    form->Image1->picture().Assign(Varied(2, 2));
+    form->workingPicture->picture().Assign(Varied(2, 2));
     Choose(c.name);
-    form->N9->trigger();
+    form->savePictureAction->trigger();
     EXPECT_EQ(dialogs.appErrors, std::vector<QString>{QString::fromStdString(
                                      WithFinalStop(CannotCreateFileText(PathOf(c.name), c.error)))});
   }

@@ -11,49 +11,51 @@ namespace {
 using PictureSlotsTest = FormTest;
 
 TEST_F(PictureSlotsTest, KeepingACopySharesPixelsUntilEitherSideChanges) {
-  form->Image1->picture().Assign(Filled(3, 2, MakeColor(10, 20, 30)));
-  form->SpeedButton2->click();
-  const Bitmap& copy = form->Image3->picture().Get();
-  EXPECT_TRUE(copy.SharesPixelsWith(form->Image1->picture().Get())) << "a copy costs nothing until a change";
+  form->workingPicture->picture().Assign(Filled(3, 2, MakeColor(10, 20, 30)));
+  form->keepCopyButton->click();
+  const Bitmap& copy = form->copyPicture->picture().Get();
+  EXPECT_TRUE(copy.SharesPixelsWith(form->workingPicture->picture().Get()))
+      << "a copy costs nothing until a change";
 
-  form->Image1->picture().Get().SetPixel(0, 0, kBlack);  // as a conversion would
-  EXPECT_EQ(form->Image3->picture().Get().Pixel(0, 0), MakeColor(10, 20, 30));
-  form->SpeedButton3->click();
-  EXPECT_EQ(form->Image1->picture().Get().Pixel(0, 0), MakeColor(10, 20, 30)) << "the colour picture is back";
+  form->workingPicture->picture().Get().SetPixel(0, 0, kBlack);  // as a conversion would
+  EXPECT_EQ(form->copyPicture->picture().Get().Pixel(0, 0), MakeColor(10, 20, 30));
+  form->restoreCopyButton->click();
+  EXPECT_EQ(form->workingPicture->picture().Get().Pixel(0, 0), MakeColor(10, 20, 30))
+      << "the colour picture is back";
 
-  form->Image3->picture().Get().SetPixel(1, 1, kWhite);
-  EXPECT_EQ(form->Image1->picture().Get().Pixel(1, 1), MakeColor(10, 20, 30));
+  form->copyPicture->picture().Get().SetPixel(1, 1, kWhite);
+  EXPECT_EQ(form->workingPicture->picture().Get().Pixel(1, 1), MakeColor(10, 20, 30));
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(form->StatusText(), "");
 }
 
 TEST_F(PictureSlotsTest, CopyingAnEmptySlotEmptiesTheOther) {
-  form->Image1->picture().Assign(Filled(2, 2, kBlack));
-  form->SpeedButton3->click();  // the copy holds nothing
-  EXPECT_TRUE(form->Image1->picture().HoldsNothing());
+  form->workingPicture->picture().Assign(Filled(2, 2, kBlack));
+  form->restoreCopyButton->click();  // the copy holds nothing
+  EXPECT_TRUE(form->workingPicture->picture().HoldsNothing());
   EXPECT_TRUE(form->ImageIsEmpty());
 
-  form->Image3->picture().Assign(Filled(2, 2, kBlack));
-  form->SpeedButton2->click();  // the working picture is a 0 x 0 bitmap now
-  EXPECT_FALSE(form->Image3->picture().HoldsNothing());
-  EXPECT_TRUE(form->Image3->picture().Get().IsEmpty());
+  form->copyPicture->picture().Assign(Filled(2, 2, kBlack));
+  form->keepCopyButton->click();  // the working picture is a 0 x 0 bitmap now
+  EXPECT_FALSE(form->copyPicture->picture().HoldsNothing());
+  EXPECT_TRUE(form->copyPicture->picture().Get().IsEmpty());
 
-  form->Image1->picture().Assign(Filled(1, 1, kBlack));
+  form->workingPicture->picture().Assign(Filled(1, 1, kBlack));
   EXPECT_FALSE(form->ImageIsEmpty()) << "a 1 x 1 black picture is not empty";
 }
 
 TEST_F(PictureSlotsTest, AnEmptySlotShowsOnlyTheGroupsBackground) {
-  const QImage empty = form->Image1->grab().toImage();
-  const QColor background = form->GroupBox2->palette().color(QPalette::Window);
+  const QImage empty = form->workingPicture->grab().toImage();
+  const QColor background = form->originalBox->palette().color(QPalette::Window);
   EXPECT_EQ(empty.pixelColor(128, 96), background);
 
-  form->Image1->picture().Assign(Filled(3, 3, kBlack));
-  form->Image1->RedrawNow();
-  EXPECT_EQ(form->Image1->grab().toImage().pixelColor(128, 96), QColor(Qt::black));
+  form->workingPicture->picture().Assign(Filled(3, 3, kBlack));
+  form->workingPicture->RedrawNow();
+  EXPECT_EQ(form->workingPicture->grab().toImage().pixelColor(128, 96), QColor(Qt::black));
 }
 
 TEST_F(PictureSlotsTest, ChangesAreCoalescedAndTheLastOneIsAlwaysDrawn) {
-  ui::PictureBox* box = form->Image1;
+  ui::PictureBox* box = form->workingPicture;
   box->picture().Assign(Filled(8, 8, kWhite));
   box->RedrawNow();
   const int before = box->PaintCount();

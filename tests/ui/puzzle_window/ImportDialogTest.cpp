@@ -60,9 +60,9 @@ class ImportDialogTest : public FormTest {};
 
 TEST_F(ImportDialogTest, ControlsToPreviewThenDoneIntoTheWindowAsOneEdit) {
   const Bitmap picture = Photo(120, 90);
-  form->Image1->picture().Assign(picture);
+  form->workingPicture->picture().Assign(picture);
   const std::string matrixBefore = "0110\r\n1001\r\n";
-  form->Memo1.SetText(matrixBefore);
+  form->matrixText.SetText(matrixBefore);
   puzzle::Grid chosen;
   dialogs.modalScripts.push_back([&](QDialog& d) {
     auto& dialog = dynamic_cast<ImportDialog&>(d);
@@ -111,11 +111,11 @@ TEST_F(ImportDialogTest, ControlsToPreviewThenDoneIntoTheWindowAsOneEdit) {
     window.Redo();
     window.Apply();
   });
-  form->N22->trigger();
+  form->fromPictureAction->trigger();
   EXPECT_TRUE(dialogs.modalScripts.empty());
-  EXPECT_EQ(std::string(form->Memo1.Text()), puzzle::MatrixTextOf(chosen));
+  EXPECT_EQ(std::string(form->matrixText.Text()), puzzle::MatrixTextOf(chosen));
   // The working picture is as it was.
-  EXPECT_TRUE(form->Image1->picture().Get().SharesPixelsWith(picture));
+  EXPECT_TRUE(form->workingPicture->picture().Get().SharesPixelsWith(picture));
 }
 
 TEST_F(ImportDialogTest, AFileChosenInTheDialogAndCancel) {
@@ -125,7 +125,7 @@ TEST_F(ImportDialogTest, AFileChosenInTheDialogAndCancel) {
   png.fill(Qt::white);
   for (int i = 0; i < 40; ++i) png.setPixel(i, i, qRgb(0, 0, 0));
   ASSERT_TRUE(png.save(QString::fromStdString(dir + "/line.bin"), "PNG"));
-  form->Memo1.SetText("01\r\n10\r\n");
+  form->matrixText.SetText("01\r\n10\r\n");
   dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/line.bin"), 0});
   dialogs.modalScripts.push_back([&](QDialog& d) {
     auto& window = dynamic_cast<PuzzleWindow&>(d);
@@ -148,7 +148,7 @@ TEST_F(ImportDialogTest, AFileChosenInTheDialogAndCancel) {
     window.findChild<QAction*>("ImportPicture")->trigger();
     EXPECT_EQ(window.Model().Grid(), before);
   });
-  form->N21->trigger();
+  form->puzzleAction->trigger();
   EXPECT_TRUE(dialogs.modalScripts.empty());
 }
 

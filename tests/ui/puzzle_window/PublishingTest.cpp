@@ -20,14 +20,14 @@ namespace {
 class PublishingTest : public FormTest {
  protected:
   void Open(const std::string& matrix, std::function<void(ui::PuzzleWindow&, ui::Publishing&)> script) {
-    form->Memo1.SetText(matrix);
+    form->matrixText.SetText(matrix);
     dialogs.modalScripts.push_back([script](QDialog& dialog) {
       auto& window = dynamic_cast<ui::PuzzleWindow&>(dialog);
       auto* publishing = window.findChild<ui::Publishing*>();
       ASSERT_NE(publishing, nullptr);
       script(window, *publishing);
     });
-    form->N21->trigger();
+    form->puzzleAction->trigger();
   }
   std::string dir = TempDir();
 };

@@ -45,14 +45,14 @@ class PuzzleWindowTest : public FormTest {
  protected:
   // Opens the window on `matrix` through the menu and runs `script` in it.
   void Open(const std::string& matrix, std::function<void(PuzzleWindow&)> script) {
-    form->Memo1.SetText(matrix);
+    form->matrixText.SetText(matrix);
     dialogs.modalScripts.push_back([script](QDialog& dialog) {
       auto& window = dynamic_cast<PuzzleWindow&>(dialog);
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
       QCoreApplication::processEvents();
       script(window);
     });
-    form->N21->trigger();
+    form->puzzleAction->trigger();
   }
   static bool VerdictIs(PuzzleWindow& w, const QString& text) {
     return WaitUntil([&] { return !w.Working() && w.verdictLabel->text() == text; });
@@ -80,9 +80,9 @@ TEST_F(PuzzleWindowTest, EditsUndoAndApplyWriteTheMatrixAsCreationDoes) {
     EXPECT_EQ(w.Model().MatrixText(), "11\r\n11\r\n");
     EXPECT_TRUE(VerdictIs(w, kGood));
     EXPECT_FALSE(w.second_->isEnabled());
-    EXPECT_EQ(form->Memo1.Text(), "01\r\n20") << "nothing is written before Применить";
+    EXPECT_EQ(form->matrixText.Text(), "01\r\n20") << "nothing is written before Применить";
     w.apply_->trigger();
-    EXPECT_EQ(form->Memo1.Text(), "11\r\n11\r\n");
+    EXPECT_EQ(form->matrixText.Text(), "11\r\n11\r\n");
     QTest::keyClick(&w, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(w.Model().MatrixText(), "11\r\n01\r\n");
     QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // nothing left to redo
@@ -130,12 +130,12 @@ TEST_F(PuzzleWindowTest, AMatrixDecodingRefusesOpensNoWindow) {
     dialogs.messages.clear();
     dialogs.appErrors.clear();
     dialogs.modalWindows.clear();
-    form->Memo1.SetText(c.text);
-    form->N21->trigger();
+    form->matrixText.SetText(c.text);
+    form->puzzleAction->trigger();
     EXPECT_TRUE(dialogs.modalWindows.empty());
     if (!c.message.isEmpty()) EXPECT_EQ(dialogs.MessageTexts(), std::vector<QString>{c.message});
     if (!c.appError.isEmpty()) ASSERT_EQ(dialogs.appErrors.size(), 1u);
-    EXPECT_EQ(form->Memo1.Text(), c.text);
+    EXPECT_EQ(form->matrixText.Text(), c.text);
   }
 }
 
@@ -178,7 +178,7 @@ TEST_F(PuzzleWindowTest, ClosingWithUnappliedEditsAsksWhetherToApplyThem) {
       open = w.isVisible();
     });
     EXPECT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(form->Memo1.Text(), c.matrix);
+    EXPECT_EQ(form->matrixText.Text(), c.matrix);
     EXPECT_EQ(open, c.stillOpen);
   }
 }
@@ -223,7 +223,7 @@ TEST_F(PuzzleWindowTest, AChosenThresholdMakesTheMatrixAsCreationDoes) {
     picture.SetPixel(x, 0, static_cast<TColor>(0x010101 * (40 * x)));
     picture.SetPixel(x, 1, static_cast<TColor>(0x010101 * (200 - 40 * x)));
   }
-  form->Image1->picture().Assign(picture);
+  form->workingPicture->picture().Assign(picture);
   Open("0\r\n", [&](PuzzleWindow& w) {
     ASSERT_TRUE(w.threshold_->isEnabled());
     w.SuggestThreshold();
@@ -235,7 +235,7 @@ TEST_F(PuzzleWindowTest, AChosenThresholdMakesTheMatrixAsCreationDoes) {
     EXPECT_EQ(Form3->Threshold(), 101);
     EXPECT_EQ(Form3->TrackBar1->value(), 101);
     const std::string made = puzzle::MatrixTextOf(puzzle::PictureGrids(picture)(101));
-    EXPECT_EQ(form->Memo1.Text(), made);
+    EXPECT_EQ(form->matrixText.Text(), made);
     EXPECT_EQ(form->StatusText(), QString::fromUtf8(texts::kMatrixReady));
     EXPECT_EQ(w.Model().MatrixText(), made);
     EXPECT_FALSE(w.Model().Modified()) << "the matrix holds it already";
@@ -249,7 +249,7 @@ TEST_F(PuzzleWindowTest, StopEndsTheThresholdSearchAndLeavesTheMatrix) {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x)
       picture.SetPixel(x, y, static_cast<TColor>(0x010101 * ((x * 7 + y * 13) % 256)));
-  form->Image1->picture().Assign(picture);
+  form->workingPicture->picture().Assign(picture);
   Open("0\r\n", [&](PuzzleWindow& w) {
     w.SuggestThreshold();
     EXPECT_FALSE(w.threshold_->isEnabled()) << "one search at a time";
@@ -258,7 +258,7 @@ TEST_F(PuzzleWindowTest, StopEndsTheThresholdSearchAndLeavesTheMatrix) {
     ASSERT_TRUE(WaitUntil([&] { return !w.Suggesting(); }));
     EXPECT_TRUE(w.thresholdTable->isHidden()) << "a stopped search shows no table";
     EXPECT_TRUE(w.threshold_->isEnabled());
-    EXPECT_EQ(form->Memo1.Text(), "0\r\n");
+    EXPECT_EQ(form->matrixText.Text(), "0\r\n");
     EXPECT_EQ(w.Model().MatrixText(), "0\r\n");
   });
 }
@@ -326,7 +326,7 @@ TEST_F(PuzzleWindowTest, TheSidePanelShowsTheWholeThresholdTableAndNamesTheSugge
     picture.SetPixel(x, 0, static_cast<TColor>(0x010101 * (40 * x)));
     picture.SetPixel(x, 1, static_cast<TColor>(0x010101 * (200 - 40 * x)));
   }
-  form->Image1->picture().Assign(picture);
+  form->workingPicture->picture().Assign(picture);
   Open("0\r\n", [&](PuzzleWindow& w) {
     w.SuggestThreshold();
     ASSERT_TRUE(WaitUntil([&] { return !w.Suggesting(); }));

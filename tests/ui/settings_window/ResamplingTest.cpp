@@ -46,7 +46,7 @@ class ResamplingTest : public SettingsTest {
       EXPECT_FALSE(form_->isVisible());
     });
     EXPECT_EQ(form_->result(), 1);
-    return Form1->Image1->picture().Get();
+    return mainWindow->workingPicture->picture().Get();
   }
 };
 
@@ -69,7 +69,7 @@ TEST_F(ResamplingTest, ReductionAveragesBlocksWithOutsideSamplesCountedWhite) {
     EXPECT_EQ(r.Pixel(100, 239), Grey(c.edge));
     EXPECT_EQ(r.Pixel(319, 239), Grey(c.corner));
     // The scratch picture holds the picture as it was.
-    const Bitmap& scratch = Form1->Image2->picture().Get();
+    const Bitmap& scratch = mainWindow->scratchPicture->picture().Get();
     EXPECT_EQ(scratch.Width(), 640);
     EXPECT_EQ(scratch.Pixel(639, 479), kBlack);
   }
@@ -171,16 +171,16 @@ TEST_F(ResamplingTest, OneSideShrinkingGoesThroughTheEnlargement) {
 TEST_F(ResamplingTest, UnchangedSizesChangeNothingAndTheWindowStillCloses) {
   const Bitmap picture = Coordinates(64, 48);
   LoadPicture(picture);
-  Form1->SetStatusText("Матрица готова.");
+  mainWindow->SetStatusText("Матрица готова.");
   Open([&] {
     Type("64");
     QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
     EXPECT_FALSE(form_->isVisible());
     EXPECT_FALSE(form_->isEnabled());  // until the next opening
   });
-  EXPECT_TRUE(Form1->Image1->picture().Get().SharesPixelsWith(picture));
-  EXPECT_TRUE(Form1->Image2->picture().HoldsNothing());
-  EXPECT_EQ(Form1->StatusText(), "");
+  EXPECT_TRUE(mainWindow->workingPicture->picture().Get().SharesPixelsWith(picture));
+  EXPECT_TRUE(mainWindow->scratchPicture->picture().HoldsNothing());
+  EXPECT_EQ(mainWindow->StatusText(), "");
   Open([&] { EXPECT_TRUE(form_->isEnabled()); });
 }
 
@@ -227,7 +227,7 @@ std::int64_t AddressSpaceInUse() {
 
 TEST_F(ResamplingTest, APictureThatCannotBeAllocatedEndsInTheErrorBoxAndTheWindowCloses) {
   LoadPicture(Filled(16, 9, kBlack));
-  Form1->SetStatusText("Матрица готова.");
+  mainWindow->SetStatusText("Матрица готова.");
   Open([&] {
     Type("16000");  // 16000 x 9000: 432 MB, far beyond what the limit leaves
     ASSERT_EQ(form_->SpinEdit2->Text(), "9000");
@@ -242,12 +242,12 @@ TEST_F(ResamplingTest, APictureThatCannotBeAllocatedEndsInTheErrorBoxAndTheWindo
   });
   ASSERT_EQ(dialogs.appErrors.size(), 1u);
   EXPECT_EQ(dialogs.appErrors[0], QString::fromUtf8(texts::kOutOfMemory) + ".");
-  EXPECT_EQ(Form1->StatusText(), "");
-  const Bitmap& kept = Form1->Image1->picture().Get();
+  EXPECT_EQ(mainWindow->StatusText(), "");
+  const Bitmap& kept = mainWindow->workingPicture->picture().Get();
   EXPECT_EQ(kept.Width(), 16);
   EXPECT_EQ(kept.Pixel(15, 8), kBlack);
   // Still usable: the next opening works on the same picture.
-  const Bitmap& doubled = Apply(Form1->Image1->picture().Get(), "32");
+  const Bitmap& doubled = Apply(mainWindow->workingPicture->picture().Get(), "32");
   EXPECT_EQ(doubled.Width(), 32);
   EXPECT_EQ(doubled.Height(), 18);
 }

@@ -16,14 +16,14 @@ class SettingsTest : public FormTest {
     form_ = Form3;
   }
 
-  void LoadPicture(const Bitmap& picture) { Form1->Image1->picture().Assign(picture); }
+  void LoadPicture(const Bitmap& picture) { mainWindow->workingPicture->picture().Assign(picture); }
   // "Функции" > "Настройка", with `script` run while the window is open.
   void Open(std::function<void()> script = {}) {
     dialogs.modalScripts.push_back([script](QDialog& window) {
       MakeActive(window);
       if (script) script();
     });
-    Form1->N12->trigger();
+    mainWindow->settingsAction->trigger();
     ASSERT_TRUE(dialogs.modalScripts.empty()) << "the window was not opened";
   }
 

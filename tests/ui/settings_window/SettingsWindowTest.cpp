@@ -136,7 +136,7 @@ TEST_F(SettingsTest, TabWalksTheControlsInOrderAndEnterOrEscDoNotClose) {
     EXPECT_EQ(f.Threshold(), 127);
     EXPECT_TRUE(f.isVisible());
   });
-  EXPECT_EQ(Form1->Image1->picture().Get().Width(), 640);
+  EXPECT_EQ(mainWindow->workingPicture->picture().Get().Width(), 640);
 }
 
 TEST_F(SettingsTest, OpensWithThePicturesSizeAndTheWidthFieldEntered) {
@@ -271,8 +271,8 @@ TEST_F(SettingsTest, ReopeningKeepsTheFocusAndActiveSpinButShowsTheNewPicturesOw
 TEST_F(SettingsTest, WithoutAPictureOnlyTheThresholdAndTheButtonsWork) {
   form_->TrackBar2->setValue(4);
   Open([&] {
-    EXPECT_EQ(Form1->StatusText(), texts::kNoPictureSomeDisabled);
-    EXPECT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_EQ(mainWindow->StatusText(), texts::kNoPictureSomeDisabled);
+    EXPECT_TRUE(mainWindow->statusTimer->Enabled());
     for (QWidget* w : {static_cast<QWidget*>(form_->SpinEdit1), static_cast<QWidget*>(form_->SpinEdit2),
                        static_cast<QWidget*>(form_->TrackBar2)})
       EXPECT_FALSE(w->isEnabled());
@@ -286,12 +286,12 @@ TEST_F(SettingsTest, WithoutAPictureOnlyTheThresholdAndTheButtonsWork) {
     EXPECT_EQ(form_->Threshold(), 127);
     EXPECT_EQ(form_->BlurLevel(), 4);
     form_->close();
-    EXPECT_EQ(Form1->StatusText(), "");  // cleared at once on closing
+    EXPECT_EQ(mainWindow->StatusText(), "");  // cleared at once on closing
   });
   // "Применить" finds the values it recorded and changes nothing.
   Open([&] { QTest::mouseClick(form_->BitBtn1, Qt::LeftButton); });
-  EXPECT_TRUE(Form1->Image1->picture().Get().IsEmpty());
-  EXPECT_TRUE(Form1->Image2->picture().HoldsNothing());
+  EXPECT_TRUE(mainWindow->workingPicture->picture().Get().IsEmpty());
+  EXPECT_TRUE(mainWindow->scratchPicture->picture().HoldsNothing());
   EXPECT_EQ(form_->result(), 1);
 }
 
@@ -331,8 +331,8 @@ TEST_F(SettingsTest, ThresholdFollowsTheSliderAndLastsAcrossOpenings) {
 TEST_F(SettingsTest, BothWaysOfClosingEmptyTheStatusLineAndStartTimer1) {
   LoadPicture(Bitmap(64, 48));
   for (bool apply : {false, true}) {
-    Form1->SetStatusText("Матрица готова.");
-    ASSERT_FALSE(Form1->Timer1->Enabled());
+    mainWindow->SetStatusText("Матрица готова.");
+    ASSERT_FALSE(mainWindow->statusTimer->Enabled());
     Open([&] {
       if (apply) {
         QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
@@ -341,10 +341,10 @@ TEST_F(SettingsTest, BothWaysOfClosingEmptyTheStatusLineAndStartTimer1) {
       }
       EXPECT_FALSE(form_->isVisible());
     });
-    EXPECT_EQ(Form1->StatusText(), "");
-    EXPECT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_EQ(mainWindow->StatusText(), "");
+    EXPECT_TRUE(mainWindow->statusTimer->Enabled());
     EXPECT_EQ(form_->result(), apply ? 1 : 0);
-    Form1->Timer1->SetEnabled(false);
+    mainWindow->statusTimer->SetEnabled(false);
   }
 }
 

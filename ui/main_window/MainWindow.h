@@ -26,12 +26,6 @@ class QToolButton;
 class TForm3;
 class TForm4;
 
-namespace Unit1 {
-// The scan cursor and the current colour shared by the long operations and Stop.
-extern int PosX, PosY;
-extern velmaro::TColor PixelColor;
-}  // namespace Unit1
-
 namespace velmaro::ui {
 // How a long operation moves the progress bar after each row.
 enum class ProgressStep {
@@ -40,74 +34,78 @@ enum class ProgressStep {
 };
 }  // namespace velmaro::ui
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  // Controls, named as in the design; every one is a child of the client area `centralWidget()`.
-  QGroupBox* GroupBox1 = nullptr;  // "Процесс"
-  QGroupBox* GroupBox2 = nullptr;  // "Оригинал"
-  QGroupBox* GroupBox3 = nullptr;  // "Копия"
-  QGroupBox* GroupBox5 = nullptr;  // the command buttons
+  // Controls; every one is a child of the client area `centralWidget()`.
+  QGroupBox* processBox = nullptr;   // "Процесс"
+  QGroupBox* originalBox = nullptr;  // "Оригинал"
+  QGroupBox* copyBox = nullptr;      // "Копия"
+  QGroupBox* commandBox = nullptr;   // the command buttons
   // Picture slots: working picture, scratch (never shown), copy.
-  velmaro::ui::PictureBox* Image1 = nullptr;
-  velmaro::ui::PictureBox* Image2 = nullptr;
-  velmaro::ui::PictureBox* Image3 = nullptr;
-  velmaro::ui::ProgressBar* ProgressBar1 = nullptr;
-  QToolButton* SpeedButton1 = nullptr;  // preview
-  QToolButton* SpeedButton2 = nullptr;  // working picture to copy
-  QToolButton* SpeedButton3 = nullptr;  // copy to working picture
-  QPushButton* BitBtn1 = nullptr;       // "Создать", default button
-  QPushButton* BitBtn2 = nullptr;       // "Раскодить"
-  QPushButton* BitBtn3 = nullptr;       // "Стоп", cancel button
-  QStatusBar* StatusBar1 = nullptr;
-  velmaro::MatrixText Memo1;  // the matrix; never shown
-  velmaro::ui::Timer* Timer1 = nullptr;
-  velmaro::ui::LazyFileDialog OpenDialog1;  // pictures
-  velmaro::ui::LazyFileDialog SaveDialog2;  // pictures
-  velmaro::ui::LazyFileDialog OpenDialog2;  // matrix text files
-  velmaro::ui::LazyFileDialog SaveDialog1;  // matrix text files
+  velmaro::ui::PictureBox* workingPicture = nullptr;
+  velmaro::ui::PictureBox* scratchPicture = nullptr;
+  velmaro::ui::PictureBox* copyPicture = nullptr;
+  velmaro::ui::ProgressBar* progressBar = nullptr;
+  QToolButton* previewButton = nullptr;      // preview
+  QToolButton* keepCopyButton = nullptr;     // working picture to copy
+  QToolButton* restoreCopyButton = nullptr;  // copy to working picture
+  QPushButton* createButton = nullptr;       // "Создать", default button
+  QPushButton* decodeButton = nullptr;       // "Раскодить"
+  QPushButton* stopButton = nullptr;         // "Стоп", cancel button
+  QStatusBar* statusLine = nullptr;
+  velmaro::MatrixText matrixText;  // the matrix; never shown
+  velmaro::ui::Timer* statusTimer = nullptr;
+  velmaro::ui::LazyFileDialog openPictureDialog;  // pictures
+  velmaro::ui::LazyFileDialog savePictureDialog;  // pictures
+  velmaro::ui::LazyFileDialog openMatrixDialog;   // matrix text files
+  velmaro::ui::LazyFileDialog saveMatrixDialog;   // matrix text files
 
-  // Menu items; a submenu's item is its menu action (`N6->menu()` is the submenu).
-  QAction *N1 = nullptr, *N6 = nullptr, *N8 = nullptr, *N5 = nullptr, *N7 = nullptr, *N4 = nullptr,
-          *N9 = nullptr, *N3 = nullptr, *N2 = nullptr;
-  QAction *N10 = nullptr, *N12 = nullptr, *N11 = nullptr, *N13 = nullptr, *N14 = nullptr, *N15 = nullptr,
-          *N18 = nullptr, *N19 = nullptr, *N110 = nullptr, *N120 = nullptr;
-  QAction *N16 = nullptr, *N17 = nullptr;
-  QAction *N20 = nullptr, *N21 = nullptr;  // separator and "Головоломка…" at the end of "Функции"
-  QAction* N22 = nullptr;                  // "Из картинки…" after it
+  // Menu items; a submenu's item is its menu action (`matrixMenuAction->menu()` is the submenu).
+  QAction *fileMenuAction = nullptr, *matrixMenuAction = nullptr, *openMatrixAction = nullptr,
+          *saveMatrixAction = nullptr, *pictureMenuAction = nullptr, *openPictureAction = nullptr,
+          *savePictureAction = nullptr, *exitSeparator = nullptr, *exitAction = nullptr;
+  QAction *functionsMenuAction = nullptr, *settingsAction = nullptr, *blackWhiteAction = nullptr,
+          *priorityMenuAction = nullptr, *normalPriorityAction = nullptr, *lowPriorityAction = nullptr,
+          *modeSeparator = nullptr, *modeMenuAction = nullptr, *matrixModeAction = nullptr,
+          *classicModeAction = nullptr;
+  QAction *helpMenuAction = nullptr, *aboutAction = nullptr;
+  QAction *puzzleSeparator = nullptr,
+          *puzzleAction = nullptr;  // separator and "Головоломка…" at the end of "Функции"
+  QAction* fromPictureAction = nullptr;  // "Из картинки…" after it
 
-  // Sets the first status panel's text, then enables Timer1.
+  // Sets the first status panel's text, then enables statusTimer.
   void ShowStatus(const QString& text);
   void SetStatusText(const QString& text);  // the panel only
   QString StatusText() const;
-  void EnableTimer1();  // a running timer keeps its count
+  void startStatusTimer();  // a running timer keeps its count
   bool ImageIsEmpty();
 
   // Handlers (bound to the menu, the buttons and the timer).
-  void FormCreate();
-  void BitBtn1Click();  // "Создать"
-  void BitBtn2Click();  // "Раскодить"
-  void BitBtn3Click();  // "Стоп"
-  void SpeedButton1Click();
-  void SpeedButton2Click();
-  void SpeedButton3Click();
-  void Timer1Timer();
-  void N2Click();    // "Выход"
-  void N4Click();    // open a picture
-  void N5Click();    // save the matrix
-  void N8Click();    // open a matrix
-  void N9Click();    // save the picture
-  void N11Click();   // "Сделать чёрно/белым"
-  void N12Click();   // "Настройка"
-  void N14Click();   // priority "Нормальный"
-  void N15Click();   // priority "Низкий"
-  void N17Click();   // "О программе"
-  void N110Click();  // mode "Матрица"
-  void N21Click();   // "Головоломка…"
-  void N22Click();   // "Из картинки…": the puzzle window, with a grid made from the picture
+  void initialize();
+  void createMatrix();  // "Создать"
+  void decodeMatrix();  // "Раскодить"
+  void stop();          // "Стоп"
+  void showPreview();
+  void keepCopy();
+  void restoreCopy();
+  void clearStatus();
+  void exitProgram();        // "Выход"
+  void openPicture();        // open a picture
+  void saveMatrix();         // save the matrix
+  void openMatrix();         // open a matrix
+  void savePicture();        // save the picture
+  void makeBlackWhite();     // "Сделать чёрно/белым"
+  void showSettings();       // "Настройка"
+  void setNormalPriority();  // priority "Нормальный"
+  void setLowPriority();     // priority "Низкий"
+  void showAbout();          // "О программе"
+  void useMatrixMode();      // mode "Матрица"
+  void openPuzzle();         // "Головоломка…"
+  void puzzleFromPicture();  // "Из картинки…": the puzzle window, with a grid made from the picture
 
   // A file named on the command line or dropped on the window: a name ending in ".txt", or a text of
   // matrix digits, opens as "Файл › Матрица › Открыть" opens it; anything else as the picture's "Открыть".
@@ -128,6 +126,10 @@ class TForm1 : public QMainWindow {
     std::function<void()> end;
   };
   void RunLongOperation(const LongOperation& operation);
+  // The scan cursor and the current colour shared by the long operations and Stop.
+  int posX = 0;
+  int posY = 0;
+  velmaro::TColor pixelColor = 0;
   bool OperationRunning() const { return operationDepth_ > 0; }
   // Enables or disables a command; while an operation runs, a refused command keeps the state for its end.
   void SetCommandEnabled(QObject* control, bool enabled);
@@ -148,7 +150,7 @@ class TForm1 : public QMainWindow {
   void EndOperation();
   bool Refused() const { return OperationRunning(); }
   template <class Sender, class Signal>
-  void BindRefusable(Sender* sender, Signal signal, void (TForm1::*handler)());
+  void BindRefusable(Sender* sender, Signal signal, void (MainWindow::*handler)());
   std::vector<QObject*> RefusedControls() const;
   // A file dialog shown through the seam; nothing when cancelled. `suffixes` are the default extensions of
   // its filters, by index: the dialog's default follows the filter in force, and the chosen name gets it
@@ -170,7 +172,7 @@ class TForm1 : public QMainWindow {
   QPointer<QWidget> focusBefore_;  // the button that had the focus when the operation began
 };
 
-extern TForm1* Form1;
+extern MainWindow* mainWindow;
 // Made on first use (CreateForms).
 extern velmaro::ui::OnDemand<TForm3> Form3;
 extern velmaro::ui::OnDemand<TForm4> Form4;
