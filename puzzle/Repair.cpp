@@ -130,6 +130,7 @@ int RepairCosts::Of(std::size_t cell) const {
 }
 
 std::int64_t OpenCells(const Grid& grid) {
+  if (static_cast<std::int64_t>(grid.cells.size()) > kMaxRepairCells) return -1;
   const Deadline deadline(std::chrono::hours(24));
   Scorer scorer(grid, deadline);
   return scorer.OpenAfter({});

@@ -101,7 +101,7 @@ struct OpenMap {
 };
 OpenMap OpenCellsMap(const Grid& grid, const MapOptions& options = {}, const MapCellFn& onCell = {});
 
-// The cells line solving leaves open in a grid's own puzzle.
+// The cells line solving leaves open in a grid's own puzzle; -1 for a grid too large to repair.
 std::int64_t OpenCells(const Grid& grid);
 
 // One line per changed cell, "row column value" counted from 1, as the fixes are printed.

@@ -39,7 +39,8 @@ cell_click() {  # row, column from 0
   xdotool mousemove "$(cell_x "$2")" "$(cell_y "$1")" click 1
 }
 # True when the cells named "row,column ..." are black on the screen and the others named after "--" white,
-# read left of the centre, off the cross that marks a cell of an ambiguous puzzle.
+# read left of the centre, off the cross that marks a cell of an ambiguous puzzle; a cell line logic leaves
+# open is tinted yellow, which leaves a black cell darker than 0.4 and a white one lighter than 0.8.
 cells_are() {
   e2e_shot "$E2E_TMP/cells.png"
   local black=1 cell mean
@@ -47,7 +48,7 @@ cells_are() {
     [[ $cell == -- ]] && black=0 && continue
     mean=$("$E2E_CONVERT" "$E2E_TMP/cells.png" -crop "1x1+$(($(cell_x "${cell#*,}") - gw / (3 * columns)))+$(cell_y "${cell%,*}")" \
       -colorspace gray -format '%[fx:mean]' info:)
-    awk -v m="$mean" -v b="$black" 'BEGIN {exit !(b ? m < 0.2 : m > 0.8)}' || return 1
+    awk -v m="$mean" -v b="$black" 'BEGIN {exit !(b ? m < 0.4 : m > 0.8)}' || return 1
   done
 }
 title_is() { [[ $(xdotool getwindowname "$puzzle") == "$1" ]]; }

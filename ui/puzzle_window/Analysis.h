@@ -8,6 +8,7 @@
 
 #include "puzzle/Check.h"
 #include "puzzle/Grid.h"
+#include "puzzle/Quality.h"
 
 namespace velmaro::ui {
 
@@ -19,8 +20,10 @@ struct Verdict {
   puzzle::UndecidedReason reason = puzzle::UndecidedReason::kNone;
   puzzle::Difficulty difficulty;
   std::vector<int> ambiguous;  // several solutions: cells (row * width + column) where the second differs
-  std::vector<int> open;       // unique but not line-solvable: cells line logic leaves open
+  std::vector<int> open;       // not line-solvable: cells line logic leaves open
   std::chrono::steady_clock::duration timeout = kCheckTimeout;
+  puzzle::Grade grade = puzzle::Grade::kNone;
+  puzzle::QualityWarnings warnings;
 };
 
 // The check of the grid, with its marks.
@@ -33,5 +36,7 @@ std::string VerdictText(const Verdict& verdict);
 // "прогонов по линиям: 76, перебор не нужен", or what the search did: "прогонов по линиям: 76, перебор:
 // проб клеток 12, ветвлений не понадобилось".
 std::string DifficultyText(const Verdict& verdict);
+// "сложность: лёгкая" and one line per warning ("закрашено 4,2 % клеток: меньше 10 %", ...); "" for none.
+std::string QualityText(const Verdict& verdict);
 
 }  // namespace velmaro::ui

@@ -24,6 +24,7 @@ const QColor kMargin(240, 240, 236);
 const QColor kBand(226, 228, 236);
 const QColor kAmbiguous(220, 30, 30);
 const QColor kOpen(255, 190, 0, 120);
+const QColor kShade(0, 150, 60);  // the map of changes: the stronger, the fewer cells a change leaves open
 const QColor kGiven(0, 160, 60);
 const QColor kPreview(30, 90, 255);
 const QColor kHintLine(200, 220, 255);
@@ -156,6 +157,11 @@ void GridView::SetPreview(std::vector<puzzle::Given> cells) {
   viewport()->update();
 }
 
+void GridView::SetShading(std::vector<std::uint8_t> shade) {
+  shade_ = std::move(shade);
+  viewport()->update();
+}
+
 void GridView::ModelChanged() {
   // The clue margins may grow or shrink: the grid stays where it is on screen, under the pointer.
   const Metrics m = MetricsFor(cell_);
@@ -285,6 +291,16 @@ void GridView::PaintCells(QPainter& painter, const QRect& area, int r0, int r1, 
           painter.drawEllipse(box.center(), d / 2, d / 2);
           painter.setBrush(Qt::NoBrush);
         }
+      }
+    }
+  }
+  if (shade_.size() == model_.Grid().cells.size()) {
+    for (int r = r0; r < r1; ++r) {
+      for (int c = c0; c < c1; ++c) {
+        const std::uint8_t alpha = shade_[static_cast<std::size_t>(r) * model_.Width() + c];
+        if (alpha)
+          painter.fillRect(QRectF(x(c), y(r), cell_, cell_),
+                           QColor(kShade.red(), kShade.green(), kShade.blue(), alpha));
       }
     }
   }

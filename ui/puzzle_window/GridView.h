@@ -36,6 +36,8 @@ class GridView : public QAbstractScrollArea {
   void SetShowSecond(bool on);
   // Cells drawn as a fix would set them, without changing the model.
   void SetPreview(std::vector<puzzle::Given> cells);
+  // A tint over each cell, row by row (0: none, up to 255), as the map of changes draws; empty for none.
+  void SetShading(std::vector<std::uint8_t> shade);
   // After the model's cells or size changed from outside the view.
   void ModelChanged();
   // Solving: the player's cells are drawn and the mouse plays them; nothing when the maker's grid.
@@ -100,6 +102,7 @@ class GridView : public QAbstractScrollArea {
   Metrics metrics_;
   bool showSecond_ = false;
   std::vector<puzzle::Given> preview_;
+  std::vector<std::uint8_t> shade_;
   // The stroke under way: its first cell, the line it keeps to once it moves, and its last cell.
   struct Drag {
     int row = 0, column = 0;

@@ -25,6 +25,7 @@
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/ImportDialog.h"
 #include "ui/puzzle_window/Publishing.h"
+#include "ui/puzzle_window/Repairing.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorGuard.h"
 
@@ -73,6 +74,7 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   BuildLayout();
   new Publishing(*this);
   new Importing(*this);
+  new Repairing(*this);
   PlaceOnScreen();
   UpdateActions();
   StartCheck();
@@ -177,13 +179,13 @@ void PuzzleWindow::BuildLayout() {
   QMenu* edit = menuBar_->addMenu(QStringLiteral("&Правка"));
   edit->addAction(undo_);
   edit->addAction(redo_);
-  QMenu* view = menuBar_->addMenu(QStringLiteral("&Вид"));
+  QMenu* view = viewMenu_ = menuBar_->addMenu(QStringLiteral("&Вид"));
   view->addAction(zoomIn_);
   view->addAction(zoomOut_);
   view->addAction(fit_);
   view->addSeparator();
   view->addAction(second_);
-  QMenu* tools = menuBar_->addMenu(QStringLiteral("П&роверка"));
+  QMenu* tools = checkMenu_ = menuBar_->addMenu(QStringLiteral("П&роверка"));
   tools->addAction(solve_);
   tools->addSeparator();
   tools->addAction(givens_);
@@ -205,7 +207,7 @@ void PuzzleWindow::BuildLayout() {
 
   auto* side = new QWidget(this);
   side->setObjectName("SidePanel");
-  auto* column = new QVBoxLayout(side);
+  auto* column = sideColumn_ = new QVBoxLayout(side);
   column->setContentsMargins(6, 0, 0, 0);
   verdictLabel = new QLabel(side);
   verdictLabel->setObjectName("Verdict");
@@ -405,6 +407,7 @@ void PuzzleWindow::GridChanged() {
   checking_ = true;
   checkSoon_->setInterval(model_.Grid().cells.size() > kLargeGrid ? kLargeGridPauseMs : 0);
   checkSoon_->start();
+  emit GridEdited();
 }
 
 void PuzzleWindow::StartCheck() {
@@ -447,7 +450,8 @@ void PuzzleWindow::ShowVerdict(std::uint64_t version, const Verdict& verdict) {
   stillWorking_->stop();
   model_.SetVerdictMarks(version, verdict.ambiguous, verdict.open);
   verdictLabel->setText(U(VerdictText(verdict)));
-  difficultyLabel->setText(U(DifficultyText(verdict)));
+  const std::string quality = QualityText(verdict);
+  difficultyLabel->setText(U(DifficultyText(verdict) + (quality.empty() ? "" : "\n" + quality)));
   several_ = verdict.verdict == puzzle::Verdict::kSeveral;
   second_->setEnabled(several_ && !solving_);
   view_->viewport()->update();

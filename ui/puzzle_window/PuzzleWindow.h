@@ -27,6 +27,7 @@ class QSplitter;
 class QTableWidget;
 class QTimer;
 class QToolBar;
+class QVBoxLayout;
 
 namespace velmaro::ui {
 
@@ -40,6 +41,8 @@ struct PuzzleHost {
   std::function<std::optional<Bitmap>()> picture;
   // Sets the settings window's threshold and makes the matrix at it as "Создать" does; gives the matrix.
   std::function<std::string(int threshold)> makeMatrix;
+  // The settings window's threshold, which the working picture's matrix is made at.
+  std::function<int()> threshold;
 };
 
 class PuzzleWindow : public QDialog {
@@ -54,6 +57,14 @@ class PuzzleWindow : public QDialog {
   // go before "Применить".
   QMenu* PuzzleMenu() const { return puzzleMenu_; }
   QAction* ApplyAction() const { return apply_; }
+  QToolBar* ToolBar() const { return toolBar_; }
+  QMenu* CheckMenu() const { return checkMenu_; }
+  QMenu* ViewMenu() const { return viewMenu_; }
+  // The side panel's column, for the widgets of helpers.
+  QVBoxLayout* SideColumn() const { return sideColumn_; }
+  const PuzzleHost& Host() const { return host_; }
+  // After the model changed from outside the window's own commands (a helper's edits).
+  void GridChanged();
 
   QAction *undo_ = nullptr, *redo_ = nullptr, *zoomIn_ = nullptr, *zoomOut_ = nullptr, *fit_ = nullptr,
           *second_ = nullptr, *givens_ = nullptr, *fixes_ = nullptr, *threshold_ = nullptr, *apply_ = nullptr,
@@ -107,6 +118,7 @@ class PuzzleWindow : public QDialog {
 
  signals:
   void VerdictShown();  // a verdict for the current grid is on screen
+  void GridEdited();    // any change of the grid: an edit, undo, redo or a new grid
   void GivensShown();
   void FixesShown();
   void SuggestShown();
@@ -128,7 +140,6 @@ class PuzzleWindow : public QDialog {
   void Played();         // after every move of the player
   void ShowSolveTime();  // the fixes or the thresholds, the first time they are wanted  // the
                          // table's selection follows the grid through undo and redo
-  void GridChanged();    // after every edit, undo, redo or new grid
   void StartCheck();
   // Runs compute(grid, cancel) on a copy of the grid on `work`'s thread, then show(version, result) here;
   // an error of compute goes to the error box.
@@ -149,6 +160,8 @@ class PuzzleWindow : public QDialog {
   GridView* view_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
   QMenu* puzzleMenu_ = nullptr;
+  QMenu *checkMenu_ = nullptr, *viewMenu_ = nullptr;
+  QVBoxLayout* sideColumn_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QWidget *fixesBox_ = nullptr, *thresholdBox_ = nullptr;
   QSplitter* parts_ = nullptr;

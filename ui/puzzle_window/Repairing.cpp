@@ -1,0 +1,258 @@
+#include "ui/puzzle_window/Repairing.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "puzzle/formats/MatrixGrid.h"
+#include "system/Cores.h"
+#include "ui/puzzle_window/GridView.h"
+#include "ui/puzzle_window/PuzzleWindow.h"
+#include "widgets/ErrorGuard.h"
+
+namespace velmaro::ui {
+
+namespace {
+
+// The map is drawn again at most this often while it comes in.
+constexpr int kMapRedrawMs = 100;
+// Past this the map would take minutes: a photo's whole matrix gets none.
+constexpr std::size_t kMapCells = std::size_t{1} << 16;
+
+QString StepsText(std::int64_t open, int changes) {
+  return QStringLiteral("открыто клеток: %1, изменено: %2").arg(open).arg(changes);
+}
+
+}  // namespace
+
+Repairing::Repairing(PuzzleWindow& window) : QObject(&window), window_(window) {
+  repair = new QAction(QStringLiteral("Сделать решаемой"), &window);
+  repair->setObjectName("Repair");
+  repair->setShortcut(QKeySequence(Qt::Key_F10));
+  repair->setShortcutContext(Qt::WindowShortcut);
+  window.addAction(repair);
+  BindCall(repair, &QAction::triggered, this, [this] { Start(); });
+  undoRepair = new QAction(QStringLiteral("Отменить исправление"), &window);
+  undoRepair->setObjectName("UndoRepair");
+  BindCall(undoRepair, &QAction::triggered, this, [this] { UndoRepair(); });
+  map = new QAction(QStringLiteral("Карта исправлений"), &window);
+  map->setObjectName("RepairMap");
+  map->setCheckable(true);
+  BindCall(map, &QAction::toggled, this, [this] { ShowMap(map->isChecked()); });
+  window.CheckMenu()->addSeparator();
+  window.CheckMenu()->addAction(repair);
+  window.CheckMenu()->addAction(undoRepair);
+  window.ViewMenu()->addAction(map);
+  window.ToolBar()->insertAction(window.ApplyAction(), repair);
+  window.ToolBar()->insertAction(window.ApplyAction(), map);
+  window.ToolBar()->insertSeparator(window.ApplyAction());
+
+  auto* row = new QHBoxLayout;
+  progress = new QProgressBar(&window);
+  progress->setObjectName("RepairProgress");
+  stop = new QPushButton(QStringLiteral("Стоп"), &window);
+  stop->setObjectName("RepairStop");
+  stop->setAutoDefault(false);  // Enter in the window must not stop a repair
+  BindCall(stop, &QPushButton::clicked, this, [this] { Stop(); });
+  row->addWidget(progress, 1);
+  row->addWidget(stop);
+  text = new QLabel(&window);
+  text->setObjectName("RepairText");
+  text->setWordWrap(true);
+  window.SideColumn()->insertWidget(2, text);
+  window.SideColumn()->insertLayout(3, row);
+  progress->hide();
+  stop->hide();
+
+  redraw_ = new QTimer(this);
+  redraw_->setSingleShot(true);
+  redraw_->setInterval(kMapRedrawMs);
+  connect(redraw_, &QTimer::timeout, this, [this] {
+    if (!map->isChecked() || open_.size() != window_.Model().Grid().cells.size()) return;
+    // The stronger the tint, the fewer cells a change leaves open; changes that do not help stay clear.
+    std::vector<std::uint8_t> shade(open_.size(), 0);
+    for (std::size_t cell = 0; cell < open_.size(); ++cell) {
+      const std::int32_t open = open_[cell];
+      if (open == puzzle::kNotScored || open >= openNow_ || openNow_ == 0) continue;
+      shade[cell] = static_cast<std::uint8_t>(60 + 180 * (openNow_ - open) / openNow_);
+    }
+    window_.View()->SetShading(std::move(shade));
+  });
+  connect(&window, &PuzzleWindow::GridEdited, this, [this] { Edited(); });
+  UpdateActions();
+}
+
+Repairing::~Repairing() {
+  // The workers deliver to this object: they end before it does.
+  work_.Stop();
+  mapWork_.Stop();
+}
+
+void Repairing::UpdateActions() {
+  repair->setEnabled(!running_);
+  const std::uint64_t now = window_.Model().Revision();
+  undoRepair->setEnabled(!running_ && revisions_.size() > 1 && now != revisions_.front() &&
+                         std::find(revisions_.begin(), revisions_.end(), now) != revisions_.end());
+}
+
+void Repairing::Start() {
+  if (running_) return;
+  const PuzzleModel& model = window_.Model();
+  const puzzle::Grid grid = model.Grid();
+  // The working picture gives the costs when it is the matrix's own, one pixel per cell.
+  std::vector<std::uint8_t> greys;
+  int threshold = 127;
+  if (const PuzzleHost& host = window_.Host(); host.picture) {
+    if (const std::optional<Bitmap> picture = host.picture();
+        picture && picture->Width() == grid.width && picture->Height() == grid.height) {
+      greys = puzzle::PictureGreys(*picture);
+      if (host.threshold) threshold = host.threshold();
+    }
+  }
+  running_ = true;
+  progress->setRange(0, 0);
+  progress->show();
+  stop->show();
+  stop->setEnabled(true);
+  text->setText(QStringLiteral("исправление идёт…"));
+  UpdateActions();
+  const std::uint64_t version = model.Version();
+  work_.Start([this, version, grid, greys = std::move(greys), threshold](const std::atomic<bool>& cancel) {
+    puzzle::RepairOptions options;
+    options.cancel = &cancel;
+    options.threads = UsableCores();
+    std::int64_t first = -1;
+    auto told = [this, &first](const puzzle::RepairProgress& p) {
+      if (first < 0) first = p.open;
+      QMetaObject::invokeMethod(
+          this,
+          [this, p, first] {
+            progress->setRange(0, static_cast<int>(std::max<std::int64_t>(first, 1)));
+            progress->setValue(static_cast<int>(first - p.open));
+            text->setText(StepsText(p.open, p.changes));
+          },
+          Qt::QueuedConnection);
+    };
+    puzzle::RepairResult result;
+    try {
+      result = puzzle::Repair(grid, {greys, threshold}, options, told);
+    } catch (...) {
+      result.grid = grid;
+      result.stop = puzzle::RepairStop::kTooLarge;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, version, result = std::move(result)] { RunGuarded([&] { Show(version, result); }); },
+        Qt::QueuedConnection);
+  });
+}
+
+void Repairing::Stop() { work_.Cancel(); }
+
+void Repairing::Show(std::uint64_t version, const puzzle::RepairResult& result) {
+  running_ = false;
+  progress->hide();
+  stop->hide();
+  PuzzleModel& model = window_.Model();
+  if (version != model.Version()) {
+    // The grid changed meanwhile: the result belongs to another one.
+    text->setText(QStringLiteral("исправление прервано правкой"));
+  } else if (result.stop == puzzle::RepairStop::kCancelled) {
+    text->setText(QStringLiteral("исправление остановлено"));
+  } else if (!result.Good()) {
+    text->setText(result.stop == puzzle::RepairStop::kNone
+                      ? QStringLiteral("не исправить: ни одна или две клетки больше не помогают")
+                      : QStringLiteral("не исправлено за отведённое время или число клеток"));
+  } else if (result.changes.empty()) {
+    text->setText(QStringLiteral("исправлять нечего"));
+  } else {
+    // Each step is an edit of its own: Ctrl+Z takes back the last, "Отменить исправление" all of them.
+    revisions_ = {model.Revision()};
+    for (const puzzle::RepairStep& step : result.steps) {
+      if (model.SetCells(step.cells)) revisions_.push_back(model.Revision());
+    }
+    window_.GridChanged();
+    window_.View()->SetPreview(result.changes);  // the changed cells, marked until the next edit
+    const QString cost = result.pictureCosts
+                             ? QStringLiteral(", средняя заметность %1").arg(result.MeanCost(), 0, 'f', 1)
+                             : QString();
+    text->setText(QStringLiteral("изменено клеток: %1 за шагов: %2%3")
+                      .arg(result.changes.size())
+                      .arg(result.steps.size())
+                      .arg(cost));
+  }
+  UpdateActions();
+  emit RepairShown();
+}
+
+void Repairing::UndoRepair() {
+  const PuzzleModel& model = window_.Model();
+  for (int guard = static_cast<int>(revisions_.size()); guard > 0 && model.CanUndo(); --guard) {
+    const std::uint64_t now = model.Revision();
+    if (now == revisions_.front() || std::find(revisions_.begin(), revisions_.end(), now) == revisions_.end())
+      break;
+    window_.Undo();
+  }
+  UpdateActions();
+}
+
+void Repairing::Edited() {
+  // An edit cancels a repair still running, and the map of the grid before.
+  if (running_) work_.Cancel();
+  mapWork_.Cancel();
+  open_.clear();
+  window_.View()->SetShading({});
+  if (map->isChecked()) StartMap();
+  UpdateActions();
+}
+
+void Repairing::ShowMap(bool on) {
+  mapWork_.Cancel();
+  open_.clear();
+  window_.View()->SetShading({});
+  if (on) StartMap();
+}
+
+void Repairing::StartMap() {
+  const puzzle::Grid grid = window_.Model().Grid();
+  if (grid.cells.size() > kMapCells) return;
+  mapVersion_ = window_.Model().Version();
+  open_.assign(grid.cells.size(), puzzle::kNotScored);
+  const std::uint64_t version = mapVersion_;
+  mapWork_.Start([this, version, grid](const std::atomic<bool>& cancel) {
+    puzzle::MapOptions options;
+    options.cancel = &cancel;
+    options.threads = UsableCores();
+    // The cells go to the window in batches, each a queued call.
+    std::vector<std::pair<int, std::int32_t>> batch;
+    std::int64_t openNow = -1;
+    auto send = [&](bool last) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, version, batch = std::move(batch), openNow, last] {
+            if (version != mapVersion_ || open_.empty()) return;
+            openNow_ = openNow;
+            for (const auto& [cell, open] : batch) open_[cell] = open;
+            if (!redraw_->isActive()) redraw_->start();
+            if (last) emit MapShown();
+          },
+          Qt::QueuedConnection);
+      batch.clear();
+    };
+    openNow = puzzle::OpenCells(grid);
+    const puzzle::OpenMap result = puzzle::OpenCellsMap(grid, options, [&](int cell, std::int32_t open) {
+      batch.emplace_back(cell, open);
+      if (batch.size() >= 256) send(false);
+    });
+    if (cancel) return;
+    send(true);
+  });
+}
+
+}  // namespace velmaro::ui
