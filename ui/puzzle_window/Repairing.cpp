@@ -33,16 +33,16 @@ QString StepsText(std::int64_t open, int changes) {
 }  // namespace
 
 Repairing::Repairing(PuzzleWindow& window) : QObject(&window), window_(window) {
-  repair = new QAction(QStringLiteral("Сделать решаемой"), &window);
+  repair = new QAction(QStringLiteral("&Сделать решаемой"), &window);
   repair->setObjectName("Repair");
   repair->setShortcut(QKeySequence(Qt::Key_F10));
   repair->setShortcutContext(Qt::WindowShortcut);
   window.addAction(repair);
   BindCall(repair, &QAction::triggered, this, [this] { Start(); });
-  undoRepair = new QAction(QStringLiteral("Отменить исправление"), &window);
+  undoRepair = new QAction(QStringLiteral("О&тменить исправление"), &window);
   undoRepair->setObjectName("UndoRepair");
   BindCall(undoRepair, &QAction::triggered, this, [this] { UndoRepair(); });
-  map = new QAction(QStringLiteral("Карта исправлений"), &window);
+  map = new QAction(QStringLiteral("Карта &исправлений"), &window);
   map->setObjectName("RepairMap");
   map->setCheckable(true);
   BindCall(map, &QAction::toggled, this, [this] { ShowMap(map->isChecked()); });
