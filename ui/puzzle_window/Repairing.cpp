@@ -106,10 +106,15 @@ void Repairing::Start() {
   if (running_) return;
   const PuzzleModel& model = window_.Model();
   const puzzle::Grid grid = model.Grid();
-  // The working picture gives the costs when it is the matrix's own, one pixel per cell.
+  // The greys the grid was cut from give the costs, else the working picture when it is the matrix's
+  // own, one pixel per cell.
   std::vector<std::uint8_t> greys;
   int threshold = 127;
-  if (const PuzzleHost& host = window_.Host(); host.picture) {
+  if (const std::span<const std::uint8_t> cut = window_.CellGreys(); !cut.empty()) {
+    // A grid made from a picture in this window keeps the greys it was cut from.
+    greys.assign(cut.begin(), cut.end());
+    threshold = window_.GreysThreshold();
+  } else if (const PuzzleHost& host = window_.Host(); host.picture) {
     if (const std::optional<Bitmap> picture = host.picture();
         picture && picture->Width() == grid.width && picture->Height() == grid.height) {
       greys = puzzle::PictureGreys(*picture);
