@@ -17,7 +17,7 @@
 #include "imaging/Resample.h"
 #include "ui/main_window/MainWindow.h"
 #include "ui/main_window/Startup.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 #include "widgets/Application.h"
 #include "widgets/Pump.h"
 #include "widgets/SpinEdit.h"
@@ -99,21 +99,21 @@ void BM_PixelWork(benchmark::State& state) {
 
 void BM_ApplyHandler(benchmark::State& state) {
   const Job job = JobOf(state);
-  Form3->TrackBar2->setValue(static_cast<int>(state.range(1)));
+  settingsWindow->blurSlider->setValue(static_cast<int>(state.range(1)));
   for (auto _ : state) {
     state.PauseTiming();
     // As the window would be opened on the picture (hidden, so the fields are not linked).
     mainWindow->workingPicture->picture().Assign(job.source);
     mainWindow->workingPicture->Changed();
     mainWindow->scratchPicture->picture().Clear();
-    Form3->SpinEdit1->SetValue(job.source.Width());
-    Form3->SpinEdit2->SetValue(job.source.Height());
-    Form3->FormShow();
-    Form3->SpinEdit1->SetValue(job.width);
-    Form3->SpinEdit2->SetValue(job.height);
+    settingsWindow->widthField->SetValue(job.source.Width());
+    settingsWindow->heightField->SetValue(job.source.Height());
+    settingsWindow->takeShownSize();
+    settingsWindow->widthField->SetValue(job.width);
+    settingsWindow->heightField->SetValue(job.height);
     ui::Pump();
     state.ResumeTiming();
-    Form3->BitBtn1Click();
+    settingsWindow->applySize();
   }
   SetCounters(state, job);
 }

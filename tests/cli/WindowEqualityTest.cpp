@@ -55,12 +55,12 @@ class CliEqualityTest : public CommandsTest {
   void Resize(int blur, const std::vector<std::pair<ui::SpinEdit*, QString>>& typed) {
     dialogs.modalScripts.push_back([&](QDialog& window) {
       MakeActive(window);
-      Form3->TrackBar2->setValue(blur);
+      settingsWindow->blurSlider->setValue(blur);
       for (const auto& [field, text] : typed) {
         field->setFocus(Qt::TabFocusReason);  // selects the whole text
         QTest::keyClicks(field, text);
       }
-      QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(settingsWindow->applyButton, Qt::LeftButton);
     });
     form->settingsAction->trigger();
   }
@@ -133,7 +133,7 @@ TEST_F(CliEqualityTest, BwIsBlackAndWhiteThenSavePicture) {
 }
 
 TEST_F(CliEqualityTest, ResizeIsSettingsWithTypedSizesThenSavePicture) {
-  TForm3& settings = *Form3;
+  SettingsWindow& settings = *settingsWindow;
   const struct {
     std::string input;
     QStringList arguments;
@@ -144,13 +144,13 @@ TEST_F(CliEqualityTest, ResizeIsSettingsWithTypedSizesThenSavePicture) {
       {PathOf("colour.bmp"),
        {"--width", "20", "--height", "15", "--blur", "2"},
        2,
-       {{settings.SpinEdit1, "20"}, {settings.SpinEdit2, "15"}}},
-      {PathOf("colour.bmp"), {"--width", "13", "--blur", "4"}, 4, {{settings.SpinEdit1, "13"}}},
-      {PathOf("colour.bmp"), {"--height", "45"}, 3, {{settings.SpinEdit2, "45"}}},
-      {inputs[1], {"--width", "50"}, 3, {{settings.SpinEdit1, "50"}}},
-      {inputs[2], {"--height", "300"}, 3, {{settings.SpinEdit2, "300"}}},
+       {{settings.widthField, "20"}, {settings.heightField, "15"}}},
+      {PathOf("colour.bmp"), {"--width", "13", "--blur", "4"}, 4, {{settings.widthField, "13"}}},
+      {PathOf("colour.bmp"), {"--height", "45"}, 3, {{settings.heightField, "45"}}},
+      {inputs[1], {"--width", "50"}, 3, {{settings.widthField, "50"}}},
+      {inputs[2], {"--height", "300"}, 3, {{settings.heightField, "300"}}},
       // A result of several bands of rows, its rows padded.
-      {PathOf("bands.bmp"), {"--width", "501"}, 3, {{settings.SpinEdit1, "501"}}},
+      {PathOf("bands.bmp"), {"--width", "501"}, 3, {{settings.widthField, "501"}}},
   };
   SavePictureFile(PathOf("bands.bmp"), Varied(700, 600), PictureFileFormat::Bmp);
   for (const auto& c : cases) {

@@ -11,7 +11,7 @@
 #include "files/MatrixText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 
 namespace velmaro::test {
 
@@ -70,7 +70,7 @@ class CommandsTest : public FormTest {
   void Choose(const std::string& name, int filter = 0) {
     dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(PathOf(name)), filter});
   }
-  void SetThreshold(int threshold) { Form3->TrackBar1->setValue(threshold); }
+  void SetThreshold(int threshold) { settingsWindow->thresholdSlider->setValue(threshold); }
   const Bitmap& Working() { return form->workingPicture->picture().Get(); }
   const Bitmap& Copy() { return form->copyPicture->picture().Get(); }
   std::string Matrix() const { return std::string(form->matrixText.Text()); }

@@ -13,7 +13,7 @@
 #include "widgets/ErrorGuard.h"
 
 MainWindow* mainWindow = nullptr;
-velmaro::ui::OnDemand<TForm3> Form3;
+velmaro::ui::OnDemand<SettingsWindow> settingsWindow;
 velmaro::ui::OnDemand<TForm4> Form4;
 
 using velmaro::ui::Bind;

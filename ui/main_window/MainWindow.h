@@ -23,7 +23,7 @@ class QLabel;
 class QPushButton;
 class QStatusBar;
 class QToolButton;
-class TForm3;
+class SettingsWindow;
 class TForm4;
 
 namespace velmaro::ui {
@@ -174,5 +174,5 @@ class MainWindow : public QMainWindow {
 
 extern MainWindow* mainWindow;
 // Made on first use (CreateForms).
-extern velmaro::ui::OnDemand<TForm3> Form3;
+extern velmaro::ui::OnDemand<SettingsWindow> settingsWindow;
 extern velmaro::ui::OnDemand<TForm4> Form4;

@@ -10,7 +10,7 @@
 #include "imaging/MatrixRows.h"
 #include "ui/main_window/MainWindow.h"
 #include "ui/preview_window/Unit4.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 #include "widgets/Dialogs.h"
 
 namespace {
@@ -23,7 +23,7 @@ void ShowError(const char* text) {
 // during the pump between rows, and a row's pixels must all be tested at one threshold.
 template <typename Row>
 std::function<void(int y, int width)> AtSliderThreshold(Row row) {
-  return [row](int y, int width) { row(y, width, Form3->Threshold()); };
+  return [row](int y, int width) { row(y, width, settingsWindow->Threshold()); };
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "ui/main_window/MainWindow.h"
 #include "ui/puzzle_window/ImportDialog.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 #include "widgets/Dialogs.h"
 
 namespace {
@@ -23,7 +23,7 @@ velmaro::ui::PuzzleHost PuzzleHostHere(MainWindow& form) {
     return self->workingPicture->picture().Get();
   };
   host.makeMatrix = [self](int threshold) {
-    Form3->TrackBar1->setValue(threshold);
+    settingsWindow->thresholdSlider->setValue(threshold);
     self->createMatrix();
     return std::string(self->matrixText.Text());
   };

@@ -2,14 +2,14 @@
 
 #include "ui/main_window/MainWindow.h"
 #include "ui/preview_window/Unit4.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 
 namespace velmaro::ui {
 
 namespace {
 
 // Owned by mainWindow, hidden until a command shows them.
-TForm3* MakeSettingsWindow() {
+SettingsWindow* MakeSettingsWindow() {
   SettingsHost host;
   host.working = mainWindow->workingPicture;
   host.original = mainWindow->scratchPicture;
@@ -18,7 +18,7 @@ TForm3* MakeSettingsWindow() {
     mainWindow->SetStatusText("");
     mainWindow->startStatusTimer();
   };
-  auto* window = new TForm3(std::move(host), mainWindow);
+  auto* window = new SettingsWindow(std::move(host), mainWindow);
   window->hide();
   return window;
 }
@@ -33,14 +33,14 @@ TForm4* MakePreviewWindow() {
 
 void CreateForms() {
   mainWindow = new MainWindow;
-  Form3.SetMaker(&MakeSettingsWindow);
+  settingsWindow.SetMaker(&MakeSettingsWindow);
   Form4.SetMaker(&MakePreviewWindow);
 }
 
 void DestroyForms() {
   delete mainWindow;
   mainWindow = nullptr;
-  Form3.Reset();
+  settingsWindow.Reset();
   Form4.Reset();
 }
 

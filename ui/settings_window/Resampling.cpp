@@ -4,7 +4,7 @@
 
 #include "core/Bitmap.h"
 #include "imaging/Resample.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 #include "widgets/PictureBox.h"
 #include "widgets/Pump.h"
 #include "widgets/SpinEdit.h"
@@ -18,12 +18,12 @@ int FieldValue(const velmaro::ui::SpinEdit& field) {
 
 }  // namespace
 
-void TForm3::BitBtn1Click() {
+void SettingsWindow::applySize() {
   using namespace velmaro;
   setEnabled(false);  // until the next opening
-  const int newWidth = FieldValue(*SpinEdit1);
-  const int newHeight = FieldValue(*SpinEdit2);
-  if (newWidth == Unit3::OrigWidth && newHeight == Unit3::OrigHeight) return;
+  const int newWidth = FieldValue(*widthField);
+  const int newHeight = FieldValue(*heightField);
+  if (newWidth == shownWidth && newHeight == shownHeight) return;
   const int blur = BlurLevel();
 
   ui::PictureBox& working = *host_.working;
@@ -36,7 +36,7 @@ void TForm3::BitBtn1Click() {
   Bitmap& target = working.picture().Get();
   working.RedrawNow();
 
-  imaging::Resample(source, target, Unit3::OrigWidth, Unit3::OrigHeight, blur, {}, [&] {
+  imaging::Resample(source, target, shownWidth, shownHeight, blur, {}, [&] {
     working.Changed();
     ui::Pump();
   });

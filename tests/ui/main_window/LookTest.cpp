@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "tests/ui/UiFixture.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 #include "widgets/Dialogs.h"
 
 namespace velmaro::test {
@@ -37,7 +37,7 @@ int Differing(const QImage& image, QRect area, QRgb background) {
 
 // The layouts place their controls for a frame line through the middle of the caption.
 TEST_F(LookTest, GroupFramesRunThroughTheirCaptionsAndHoldTheirControls) {
-  for (QWidget* window : {static_cast<QWidget*>(form), static_cast<QWidget*>(Form3)}) {
+  for (QWidget* window : {static_cast<QWidget*>(form), static_cast<QWidget*>(settingsWindow)}) {
     window->show();
     for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
       SCOPED_TRACE(box->objectName().toStdString());

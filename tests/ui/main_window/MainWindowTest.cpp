@@ -19,7 +19,7 @@
 #include "tests/ui/UiFixture.h"
 #include "ui/main_window/Layout.h"
 #include "ui/preview_window/Unit4.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 
 namespace velmaro::test {
 namespace {
@@ -114,14 +114,14 @@ TEST_F(MainWindowTest, StartsEmptyWithTheDesignValues) {
 }
 
 TEST_F(MainWindowTest, StartUpMakesOnlyTheMainWindowTheOthersWhenFirstWanted) {
-  EXPECT_FALSE(Form3.Made());
+  EXPECT_FALSE(settingsWindow.Made());
   EXPECT_FALSE(Form4.Made());
   EXPECT_TRUE(form->findChildren<QDialog*>().isEmpty());
-  TForm3* const settings = Form3;
+  SettingsWindow* const settings = settingsWindow;
   TForm4* const preview = Form4;
   ASSERT_NE(settings, nullptr);
   ASSERT_NE(preview, nullptr);
-  EXPECT_EQ(Form3.get(), settings) << "made once, then kept";
+  EXPECT_EQ(settingsWindow.get(), settings) << "made once, then kept";
   EXPECT_EQ(settings->parent(), mainWindow);
   EXPECT_EQ(preview->parent(), mainWindow);
   EXPECT_FALSE(settings->isVisible());

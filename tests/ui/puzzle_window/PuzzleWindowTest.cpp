@@ -24,7 +24,7 @@
 #include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 
 namespace velmaro::test {
 namespace {
@@ -232,8 +232,8 @@ TEST_F(PuzzleWindowTest, AChosenThresholdMakesTheMatrixAsCreationDoes) {
     const int row = 100;  // threshold 101
     QTest::mouseClick(w.thresholdTable->viewport(), Qt::LeftButton, {},
                       w.thresholdTable->visualItemRect(w.thresholdTable->item(row, 0)).center());
-    EXPECT_EQ(Form3->Threshold(), 101);
-    EXPECT_EQ(Form3->TrackBar1->value(), 101);
+    EXPECT_EQ(settingsWindow->Threshold(), 101);
+    EXPECT_EQ(settingsWindow->thresholdSlider->value(), 101);
     const std::string made = puzzle::MatrixTextOf(puzzle::PictureGrids(picture)(101));
     EXPECT_EQ(form->matrixText.Text(), made);
     EXPECT_EQ(form->StatusText(), QString::fromUtf8(texts::kMatrixReady));

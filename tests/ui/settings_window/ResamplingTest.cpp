@@ -39,10 +39,10 @@ class ResamplingTest : public SettingsTest {
   const Bitmap& Apply(const Bitmap& picture, const QString& text, int blur = 3, bool inHeight = false) {
     LoadPicture(picture);
     Open([&] {
-      form_->TrackBar2->setValue(blur);
-      Enter(inHeight ? form_->SpinEdit2 : form_->SpinEdit1);
+      form_->blurSlider->setValue(blur);
+      Enter(inHeight ? form_->heightField : form_->widthField);
       Type(text);
-      QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(form_->applyButton, Qt::LeftButton);
       EXPECT_FALSE(form_->isVisible());
     });
     EXPECT_EQ(form_->result(), 1);
@@ -174,7 +174,7 @@ TEST_F(ResamplingTest, UnchangedSizesChangeNothingAndTheWindowStillCloses) {
   mainWindow->SetStatusText("Матрица готова.");
   Open([&] {
     Type("64");
-    QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form_->applyButton, Qt::LeftButton);
     EXPECT_FALSE(form_->isVisible());
     EXPECT_FALSE(form_->isEnabled());  // until the next opening
   });
@@ -205,10 +205,10 @@ TEST_F(ResamplingTest, WorkPumpsOncePerRowWhileTheWindowIsDisabledAndCannotBeClo
     });
     LoadPicture(Coordinates(c.width, c.height));
     Open([&] {
-      Enter(form_->SpinEdit1);
+      Enter(form_->widthField);
       Type(c.typed);
       pumpWatch.start();
-      QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(form_->applyButton, Qt::LeftButton);
       pumpWatch.stop();
     });
     EXPECT_GE(ticks, c.rows);
@@ -230,13 +230,13 @@ TEST_F(ResamplingTest, APictureThatCannotBeAllocatedEndsInTheErrorBoxAndTheWindo
   mainWindow->SetStatusText("Матрица готова.");
   Open([&] {
     Type("16000");  // 16000 x 9000: 432 MB, far beyond what the limit leaves
-    ASSERT_EQ(form_->SpinEdit2->Text(), "9000");
+    ASSERT_EQ(form_->heightField->Text(), "9000");
     rlimit old{};
     getrlimit(RLIMIT_AS, &old);
     rlimit tight = old;
     tight.rlim_cur = static_cast<rlim_t>(AddressSpaceInUse() + (std::int64_t{128} << 20));
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form_->applyButton, Qt::LeftButton);
     setrlimit(RLIMIT_AS, &old);
     EXPECT_FALSE(form_->isVisible());
   });

@@ -5,7 +5,7 @@
 
 #include "tests/support/WidgetInput.h"
 #include "tests/ui/UiFixture.h"
-#include "ui/settings_window/Unit3.h"
+#include "ui/settings_window/SettingsWindow.h"
 
 namespace velmaro::test {
 
@@ -13,7 +13,7 @@ class SettingsTest : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    form_ = Form3;
+    form_ = settingsWindow;
   }
 
   void LoadPicture(const Bitmap& picture) { mainWindow->workingPicture->picture().Assign(picture); }
@@ -27,7 +27,7 @@ class SettingsTest : public FormTest {
     ASSERT_TRUE(dialogs.modalScripts.empty()) << "the window was not opened";
   }
 
-  TForm3* form_ = nullptr;
+  SettingsWindow* form_ = nullptr;
 };
 
 }  // namespace velmaro::test

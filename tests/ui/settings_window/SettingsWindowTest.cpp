@@ -34,7 +34,7 @@ void ExpectGlyphs(const QIcon& icon) {
 }
 
 TEST_F(SettingsTest, LayoutIsTheDesignsPlaceByPlace) {
-  TForm3& f = *form_;
+  SettingsWindow& f = *form_;
   EXPECT_EQ(f.windowTitle(), "Настройка");
   EXPECT_EQ(f.minimumSize(), QSize(225, 195));
   EXPECT_EQ(f.maximumSize(), QSize(225, 195));
@@ -48,20 +48,20 @@ TEST_F(SettingsTest, LayoutIsTheDesignsPlaceByPlace) {
     QRect place;  // an empty size: a label sized by its text
     QString text;
   } controls[] = {
-      {f.GroupBox1, &f, {8, 8, 209, 73}, "Размер изображения"},
-      {f.Label1, f.GroupBox1, {8, 20, 0, 0}, "X"},
-      {f.SpinEdit1, f.GroupBox1, {24, 16, 57, 22}, "1"},
-      {f.Label2, f.GroupBox1, {8, 45, 0, 0}, "Y"},
-      {f.SpinEdit2, f.GroupBox1, {24, 40, 57, 22}, "1"},
-      {f.Label6, f.GroupBox1, {88, 18, 109, 13}, "Размытость         max"},
-      {f.TrackBar2, f.GroupBox1, {88, 32, 113, 29}, ""},
-      {f.GroupBox2, &f, {8, 88, 209, 65}, "Чувствительность к чёрному"},
-      {f.TrackBar1, f.GroupBox2, {8, 16, 193, 33}, ""},
-      {f.Label3, f.GroupBox2, {8, 48, 0, 0}, "Min"},
-      {f.Label5, f.GroupBox2, {96, 48, 0, 0}, "127"},
-      {f.Label4, f.GroupBox2, {176, 48, 0, 0}, "Max"},
-      {f.BitBtn1, &f, {120, 160, 97, 27}, "Применить"},
-      {f.BitBtn2, &f, {8, 160, 105, 27}, "По умолчанию"},
+      {f.sizeBox, &f, {8, 8, 209, 73}, "Размер изображения"},
+      {f.widthLabel, f.sizeBox, {8, 20, 0, 0}, "X"},
+      {f.widthField, f.sizeBox, {24, 16, 57, 22}, "1"},
+      {f.heightLabel, f.sizeBox, {8, 45, 0, 0}, "Y"},
+      {f.heightField, f.sizeBox, {24, 40, 57, 22}, "1"},
+      {f.blurLabel, f.sizeBox, {88, 18, 109, 13}, "Размытость         max"},
+      {f.blurSlider, f.sizeBox, {88, 32, 113, 29}, ""},
+      {f.thresholdBox, &f, {8, 88, 209, 65}, "Чувствительность к чёрному"},
+      {f.thresholdSlider, f.thresholdBox, {8, 16, 193, 33}, ""},
+      {f.minLabel, f.thresholdBox, {8, 48, 0, 0}, "Min"},
+      {f.thresholdLabel, f.thresholdBox, {96, 48, 0, 0}, "127"},
+      {f.maxLabel, f.thresholdBox, {176, 48, 0, 0}, "Max"},
+      {f.applyButton, &f, {120, 160, 97, 27}, "Применить"},
+      {f.defaultsButton, &f, {8, 160, 105, 27}, "По умолчанию"},
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(c.text.toStdString());
@@ -79,16 +79,16 @@ TEST_F(SettingsTest, LayoutIsTheDesignsPlaceByPlace) {
     EXPECT_EQ(text, c.text);
   }
 
-  EXPECT_EQ(f.SpinEdit1->MinValue(), 1);
-  EXPECT_EQ(f.SpinEdit1->MaxValue(), 16000);
-  EXPECT_EQ(f.SpinEdit2->MinValue(), 1);
-  EXPECT_EQ(f.SpinEdit2->MaxValue(), 9000);
+  EXPECT_EQ(f.widthField->MinValue(), 1);
+  EXPECT_EQ(f.widthField->MaxValue(), 16000);
+  EXPECT_EQ(f.heightField->MinValue(), 1);
+  EXPECT_EQ(f.heightField->MaxValue(), 9000);
   const struct {
     QSlider* slider;
     int min, max, value;
     QSlider::TickPosition ticks;
-  } sliders[] = {{f.TrackBar2, 2, 4, 3, QSlider::TicksBothSides},
-                 {f.TrackBar1, 1, 255, 127, QSlider::TicksBelow}};
+  } sliders[] = {{f.blurSlider, 2, 4, 3, QSlider::TicksBothSides},
+                 {f.thresholdSlider, 1, 255, 127, QSlider::TicksBelow}};
   for (const auto& s : sliders) {
     EXPECT_EQ(s.slider->orientation(), Qt::Horizontal);
     EXPECT_EQ(s.slider->minimum(), s.min);
@@ -98,15 +98,15 @@ TEST_F(SettingsTest, LayoutIsTheDesignsPlaceByPlace) {
   }
   EXPECT_EQ(f.BlurLevel(), 3);
   EXPECT_EQ(f.Threshold(), 127);
-  EXPECT_EQ(Unit3::ActiveSpin, 0);
+  EXPECT_EQ(settingsWindow->activeField, 0);
 
-  EXPECT_EQ(f.CheckBox1->parentWidget(), f.GroupBox1);
-  EXPECT_EQ(f.CheckBox1->text(), "Пропорционально");
-  EXPECT_TRUE(f.CheckBox1->isHidden());
-  EXPECT_TRUE(f.CheckBox1->isChecked());
-  EXPECT_FALSE(f.CheckBox1->isEnabled());
+  EXPECT_EQ(f.proportionalBox->parentWidget(), f.sizeBox);
+  EXPECT_EQ(f.proportionalBox->text(), "Пропорционально");
+  EXPECT_TRUE(f.proportionalBox->isHidden());
+  EXPECT_TRUE(f.proportionalBox->isChecked());
+  EXPECT_FALSE(f.proportionalBox->isEnabled());
 
-  for (QPushButton* button : {f.BitBtn1, f.BitBtn2}) {
+  for (QPushButton* button : {f.applyButton, f.defaultsButton}) {
     EXPECT_FALSE(button->isDefault());
     EXPECT_FALSE(button->autoDefault());
     EXPECT_EQ(button->iconSize(), QSize(18, 18));
@@ -117,21 +117,21 @@ TEST_F(SettingsTest, LayoutIsTheDesignsPlaceByPlace) {
 TEST_F(SettingsTest, TabWalksTheControlsInOrderAndEnterOrEscDoNotClose) {
   LoadPicture(Bitmap(640, 480));
   Open([&] {
-    TForm3& f = *form_;
-    const QWidget* order[] = {f.SpinEdit1, f.SpinEdit2, f.TrackBar2, f.TrackBar1,
-                              f.BitBtn1,   f.BitBtn2,   f.SpinEdit1};
+    SettingsWindow& f = *form_;
+    const QWidget* order[] = {f.widthField,  f.heightField,    f.blurSlider, f.thresholdSlider,
+                              f.applyButton, f.defaultsButton, f.widthField};
     for (const QWidget* expected : order) {
       EXPECT_EQ(Focused(), expected);
       for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        if (expected == f.BitBtn1) continue;  // Enter presses a focused button: that one would apply
+        if (expected == f.applyButton) continue;  // Enter presses a focused button: that one would apply
         Press(key);
         ASSERT_TRUE(f.isVisible()) << key;
       }
       Press(Qt::Key_Tab);
     }
     // Enter presses the focused "По умолчанию"; the window stays.
-    f.TrackBar1->setValue(30);
-    f.BitBtn2->setFocus(Qt::TabFocusReason);
+    f.thresholdSlider->setValue(30);
+    f.defaultsButton->setFocus(Qt::TabFocusReason);
     Press(Qt::Key_Return);
     EXPECT_EQ(f.Threshold(), 127);
     EXPECT_TRUE(f.isVisible());
@@ -142,16 +142,16 @@ TEST_F(SettingsTest, TabWalksTheControlsInOrderAndEnterOrEscDoNotClose) {
 TEST_F(SettingsTest, OpensWithThePicturesSizeAndTheWidthFieldEntered) {
   LoadPicture(Bitmap(640, 480));
   Open([&] {
-    EXPECT_EQ(form_->SpinEdit1->Text(), "640");
-    EXPECT_EQ(form_->SpinEdit2->Text(), "480");
-    EXPECT_TRUE(form_->GroupBox1->isEnabled());
+    EXPECT_EQ(form_->widthField->Text(), "640");
+    EXPECT_EQ(form_->heightField->Text(), "480");
+    EXPECT_TRUE(form_->sizeBox->isEnabled());
     EXPECT_TRUE(form_->isEnabled());
-    EXPECT_EQ(Unit3::OrigWidth, 640);
-    EXPECT_EQ(Unit3::OrigHeight, 480);
-    EXPECT_EQ(Focused(), form_->SpinEdit1);
-    EXPECT_EQ(Unit3::ActiveSpin, 1);
+    EXPECT_EQ(settingsWindow->shownWidth, 640);
+    EXPECT_EQ(settingsWindow->shownHeight, 480);
+    EXPECT_EQ(Focused(), form_->widthField);
+    EXPECT_EQ(settingsWindow->activeField, 1);
     Type("32");  // the whole text was selected: typing replaces it
-    EXPECT_EQ(form_->SpinEdit1->Text(), "32");
+    EXPECT_EQ(form_->widthField->Text(), "32");
   });
   EXPECT_EQ(dialogs.modalWindows.size(), 1u);
 }
@@ -185,8 +185,8 @@ TEST_F(SettingsTest, TypedSizeSetsTheOtherSideAndLeavingBringsItIntoRange) {
     SetUp();
     LoadPicture(Bitmap(c.width, c.height));
     Open([&] {
-      ui::SpinEdit* self = c.inHeight ? form_->SpinEdit2 : form_->SpinEdit1;
-      ui::SpinEdit* other = c.inHeight ? form_->SpinEdit1 : form_->SpinEdit2;
+      ui::SpinEdit* self = c.inHeight ? form_->heightField : form_->widthField;
+      ui::SpinEdit* other = c.inHeight ? form_->widthField : form_->heightField;
       if (c.inHeight) Press(Qt::Key_Tab);
       ASSERT_EQ(Focused(), self);
       if (c.paste) {
@@ -207,16 +207,16 @@ TEST_F(SettingsTest, AFieldEmptiedGetsItsOpeningValueBack) {
   LoadPicture(Bitmap(640, 480));
   Open([&] {
     Type("320");
-    ASSERT_EQ(form_->SpinEdit2->Text(), "240");
+    ASSERT_EQ(form_->heightField->Text(), "240");
     for (int i = 0; i < 3; ++i) Press(Qt::Key_Backspace);
-    EXPECT_EQ(form_->SpinEdit1->Text(), "640");
-    EXPECT_EQ(form_->SpinEdit2->Text(), "480");  // the width field is the one entered: the link ran again
+    EXPECT_EQ(form_->widthField->Text(), "640");
+    EXPECT_EQ(form_->heightField->Text(), "480");  // the width field is the one entered: the link ran again
     Press(Qt::Key_Tab);
     Type("120");
     Press(Qt::Key_A, Qt::ControlModifier);
     Press(Qt::Key_Delete);
-    EXPECT_EQ(form_->SpinEdit2->Text(), "480");
-    EXPECT_EQ(form_->SpinEdit1->Text(), "640");
+    EXPECT_EQ(form_->heightField->Text(), "480");
+    EXPECT_EQ(form_->widthField->Text(), "640");
   });
 }
 
@@ -224,11 +224,11 @@ TEST_F(SettingsTest, ClickingTheOtherFieldLeavesTheFirstAtItsBoundBeforeEntering
   LoadPicture(Bitmap(640, 480));
   Open([&] {
     Type("20000");
-    QTest::mouseClick(form_->SpinEdit2, Qt::LeftButton, {}, QPoint(10, 11));
-    EXPECT_EQ(Focused(), form_->SpinEdit2);
-    EXPECT_EQ(Unit3::ActiveSpin, 2);
-    EXPECT_EQ(form_->SpinEdit1->Text(), "16000");
-    EXPECT_EQ(form_->SpinEdit2->Text(), "9000");
+    QTest::mouseClick(form_->heightField, Qt::LeftButton, {}, QPoint(10, 11));
+    EXPECT_EQ(Focused(), form_->heightField);
+    EXPECT_EQ(settingsWindow->activeField, 2);
+    EXPECT_EQ(form_->widthField->Text(), "16000");
+    EXPECT_EQ(form_->heightField->Text(), "9000");
   });
 }
 
@@ -241,10 +241,10 @@ TEST_F(SettingsTest, APictureBeyondTheFieldsOpensAtTheirBounds) {
   for (const auto& c : cases) {
     LoadPicture(Bitmap(c.width, c.height));
     Open([&] {
-      EXPECT_EQ(form_->SpinEdit1->Text(), c.shownWidth);
-      EXPECT_EQ(form_->SpinEdit2->Text(), c.shownHeight);
-      EXPECT_EQ(Unit3::OrigWidth, form_->SpinEdit1->Value());
-      EXPECT_EQ(Unit3::OrigHeight, form_->SpinEdit2->Value());
+      EXPECT_EQ(form_->widthField->Text(), c.shownWidth);
+      EXPECT_EQ(form_->heightField->Text(), c.shownHeight);
+      EXPECT_EQ(settingsWindow->shownWidth, form_->widthField->Value());
+      EXPECT_EQ(settingsWindow->shownHeight, form_->heightField->Value());
     });
   }
 }
@@ -254,42 +254,42 @@ TEST_F(SettingsTest, ReopeningKeepsTheFocusAndActiveSpinButShowsTheNewPicturesOw
   Open([&] {
     Press(Qt::Key_Tab);
     Type("120");
-    ASSERT_EQ(form_->SpinEdit1->Text(), "160");
+    ASSERT_EQ(form_->widthField->Text(), "160");
     form_->close();
   });
   LoadPicture(Bitmap(300, 500));
   Open([&] {
-    EXPECT_EQ(form_->SpinEdit1->Text(), "300");
-    EXPECT_EQ(form_->SpinEdit2->Text(), "500");
-    EXPECT_EQ(Focused(), form_->SpinEdit2);
-    EXPECT_EQ(Unit3::ActiveSpin, 2);
+    EXPECT_EQ(form_->widthField->Text(), "300");
+    EXPECT_EQ(form_->heightField->Text(), "500");
+    EXPECT_EQ(Focused(), form_->heightField);
+    EXPECT_EQ(settingsWindow->activeField, 2);
     Type("250");
-    EXPECT_EQ(form_->SpinEdit1->Text(), "150");
+    EXPECT_EQ(form_->widthField->Text(), "150");
   });
 }
 
 TEST_F(SettingsTest, WithoutAPictureOnlyTheThresholdAndTheButtonsWork) {
-  form_->TrackBar2->setValue(4);
+  form_->blurSlider->setValue(4);
   Open([&] {
     EXPECT_EQ(mainWindow->StatusText(), texts::kNoPictureSomeDisabled);
     EXPECT_TRUE(mainWindow->statusTimer->Enabled());
-    for (QWidget* w : {static_cast<QWidget*>(form_->SpinEdit1), static_cast<QWidget*>(form_->SpinEdit2),
-                       static_cast<QWidget*>(form_->TrackBar2)})
+    for (QWidget* w : {static_cast<QWidget*>(form_->widthField), static_cast<QWidget*>(form_->heightField),
+                       static_cast<QWidget*>(form_->blurSlider)})
       EXPECT_FALSE(w->isEnabled());
-    EXPECT_EQ(form_->SpinEdit1->Text(), "1");
-    EXPECT_EQ(form_->SpinEdit2->Text(), "1");
-    EXPECT_EQ(Focused(), form_->TrackBar1);
-    EXPECT_EQ(Unit3::ActiveSpin, 0);
+    EXPECT_EQ(form_->widthField->Text(), "1");
+    EXPECT_EQ(form_->heightField->Text(), "1");
+    EXPECT_EQ(Focused(), form_->thresholdSlider);
+    EXPECT_EQ(settingsWindow->activeField, 0);
     Press(Qt::Key_Right);
-    EXPECT_EQ(form_->Label5->text(), "128");
-    QTest::mouseClick(form_->BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(form_->thresholdLabel->text(), "128");
+    QTest::mouseClick(form_->defaultsButton, Qt::LeftButton);
     EXPECT_EQ(form_->Threshold(), 127);
     EXPECT_EQ(form_->BlurLevel(), 4);
     form_->close();
     EXPECT_EQ(mainWindow->StatusText(), "");  // cleared at once on closing
   });
   // "Применить" finds the values it recorded and changes nothing.
-  Open([&] { QTest::mouseClick(form_->BitBtn1, Qt::LeftButton); });
+  Open([&] { QTest::mouseClick(form_->applyButton, Qt::LeftButton); });
   EXPECT_TRUE(mainWindow->workingPicture->picture().Get().IsEmpty());
   EXPECT_TRUE(mainWindow->scratchPicture->picture().HoldsNothing());
   EXPECT_EQ(form_->result(), 1);
@@ -298,32 +298,32 @@ TEST_F(SettingsTest, WithoutAPictureOnlyTheThresholdAndTheButtonsWork) {
 TEST_F(SettingsTest, ThresholdFollowsTheSliderAndLastsAcrossOpenings) {
   LoadPicture(Bitmap(640, 480));
   Open([&] {
-    form_->TrackBar1->setFocus(Qt::TabFocusReason);
+    form_->thresholdSlider->setFocus(Qt::TabFocusReason);
     Press(Qt::Key_End);
-    EXPECT_EQ(form_->Label5->text(), "255");
-    form_->TrackBar1->setValue(200);
-    EXPECT_EQ(form_->Label5->text(), "200");
-    form_->TrackBar1->setValue(999);  // brought into the range
-    EXPECT_EQ(form_->Label5->text(), "255");
-    form_->TrackBar1->setValue(200);
-    form_->TrackBar2->setValue(2);
+    EXPECT_EQ(form_->thresholdLabel->text(), "255");
+    form_->thresholdSlider->setValue(200);
+    EXPECT_EQ(form_->thresholdLabel->text(), "200");
+    form_->thresholdSlider->setValue(999);  // brought into the range
+    EXPECT_EQ(form_->thresholdLabel->text(), "255");
+    form_->thresholdSlider->setValue(200);
+    form_->blurSlider->setValue(2);
     form_->close();
   });
   Open([&] {
     EXPECT_EQ(form_->Threshold(), 200);
     EXPECT_EQ(form_->BlurLevel(), 2);
-    EXPECT_EQ(Focused(), form_->TrackBar1);  // the control that had the focus last
+    EXPECT_EQ(Focused(), form_->thresholdSlider);  // the control that had the focus last
     Press(Qt::Key_Backtab);
     Press(Qt::Key_Backtab);
     Press(Qt::Key_Backtab);
-    ASSERT_EQ(Focused(), form_->SpinEdit1);
+    ASSERT_EQ(Focused(), form_->widthField);
     Type("320");
-    QTest::mouseClick(form_->BitBtn2, Qt::LeftButton);  // "По умолчанию": the threshold only
+    QTest::mouseClick(form_->defaultsButton, Qt::LeftButton);  // "По умолчанию": the threshold only
     EXPECT_EQ(form_->Threshold(), 127);
-    EXPECT_EQ(form_->Label5->text(), "127");
+    EXPECT_EQ(form_->thresholdLabel->text(), "127");
     EXPECT_EQ(form_->BlurLevel(), 2);
-    EXPECT_EQ(form_->SpinEdit1->Text(), "320");
-    EXPECT_EQ(form_->SpinEdit2->Text(), "240");
+    EXPECT_EQ(form_->widthField->Text(), "320");
+    EXPECT_EQ(form_->heightField->Text(), "240");
     form_->close();
   });
 }
@@ -335,7 +335,7 @@ TEST_F(SettingsTest, BothWaysOfClosingEmptyTheStatusLineAndStartTimer1) {
     ASSERT_FALSE(mainWindow->statusTimer->Enabled());
     Open([&] {
       if (apply) {
-        QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form_->applyButton, Qt::LeftButton);
       } else {
         form_->close();
       }
