@@ -27,7 +27,7 @@ velmaro::ui::PuzzleHost PuzzleHostHere(MainWindow& form) {
     self->createMatrix();
     return std::string(self->matrixText.Text());
   };
-  host.threshold = [] { return Form3->TrackBar1->value(); };
+  host.threshold = [] { return settingsWindow->thresholdSlider->value(); };
   return host;
 }
 

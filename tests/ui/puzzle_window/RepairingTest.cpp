@@ -31,7 +31,7 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
 class RepairingTest : public FormTest {
  protected:
   void Open(const std::string& matrix, std::function<void(PuzzleWindow&, ui::Repairing&)> script) {
-    form->Memo1.SetText(matrix);
+    form->matrixText.SetText(matrix);
     dialogs.modalScripts.push_back([script](QDialog& dialog) {
       auto& window = dynamic_cast<PuzzleWindow&>(dialog);
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -39,7 +39,7 @@ class RepairingTest : public FormTest {
       ASSERT_NE(repairing, nullptr);
       script(window, *repairing);
     });
-    form->N21->trigger();
+    form->puzzleAction->trigger();
   }
 };
 
