@@ -32,7 +32,7 @@
 #include "system/Priority.h"
 #include "ui/main_window/MainWindow.h"
 #include "ui/main_window/Startup.h"
-#include "ui/preview_window/Unit4.h"
+#include "ui/preview_window/PreviewWindow.h"
 #include "widgets/Application.h"
 #include "widgets/Dialogs.h"
 

@@ -14,7 +14,7 @@
 
 MainWindow* mainWindow = nullptr;
 velmaro::ui::OnDemand<SettingsWindow> settingsWindow;
-velmaro::ui::OnDemand<TForm4> Form4;
+velmaro::ui::OnDemand<PreviewWindow> previewWindow;
 
 using velmaro::ui::Bind;
 

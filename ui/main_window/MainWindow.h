@@ -24,7 +24,7 @@ class QPushButton;
 class QStatusBar;
 class QToolButton;
 class SettingsWindow;
-class TForm4;
+class PreviewWindow;
 
 namespace velmaro::ui {
 // How a long operation moves the progress bar after each row.
@@ -175,4 +175,4 @@ class MainWindow : public QMainWindow {
 extern MainWindow* mainWindow;
 // Made on first use (CreateForms).
 extern velmaro::ui::OnDemand<SettingsWindow> settingsWindow;
-extern velmaro::ui::OnDemand<TForm4> Form4;
+extern velmaro::ui::OnDemand<PreviewWindow> previewWindow;

@@ -9,7 +9,7 @@
 #include "imaging/BlackTest.h"
 #include "imaging/MatrixRows.h"
 #include "ui/main_window/MainWindow.h"
-#include "ui/preview_window/Unit4.h"
+#include "ui/preview_window/PreviewWindow.h"
 #include "ui/settings_window/SettingsWindow.h"
 #include "widgets/Dialogs.h"
 
@@ -139,6 +139,6 @@ void MainWindow::OpenMatrixPath(const std::string& path) {
 
 void MainWindow::showPreview() {
   if (matrixText.Empty()) return;
-  Form4->SetMatrixText(matrixText.Text());
-  velmaro::ui::Dialogs().ExecModal(*Form4);
+  previewWindow->SetMatrixText(matrixText.Text());
+  velmaro::ui::Dialogs().ExecModal(*previewWindow);
 }

@@ -1,7 +1,7 @@
 #include "ui/main_window/Startup.h"
 
 #include "ui/main_window/MainWindow.h"
-#include "ui/preview_window/Unit4.h"
+#include "ui/preview_window/PreviewWindow.h"
 #include "ui/settings_window/SettingsWindow.h"
 
 namespace velmaro::ui {
@@ -23,8 +23,8 @@ SettingsWindow* MakeSettingsWindow() {
   return window;
 }
 
-TForm4* MakePreviewWindow() {
-  auto* window = new TForm4(mainWindow);
+PreviewWindow* MakePreviewWindow() {
+  auto* window = new PreviewWindow(mainWindow);
   window->hide();
   return window;
 }
@@ -34,14 +34,14 @@ TForm4* MakePreviewWindow() {
 void CreateForms() {
   mainWindow = new MainWindow;
   settingsWindow.SetMaker(&MakeSettingsWindow);
-  Form4.SetMaker(&MakePreviewWindow);
+  previewWindow.SetMaker(&MakePreviewWindow);
 }
 
 void DestroyForms() {
   delete mainWindow;
   mainWindow = nullptr;
   settingsWindow.Reset();
-  Form4.Reset();
+  previewWindow.Reset();
 }
 
 }  // namespace velmaro::ui

@@ -2,8 +2,8 @@
 
 namespace velmaro::ui {
 
-// Creates mainWindow (which sets the idle priority); settingsWindow and Form4 are made on their first use,
-// hidden and owned by mainWindow.
+// Creates mainWindow (which sets the idle priority); settingsWindow and previewWindow are made on their first
+// use, hidden and owned by mainWindow.
 void CreateForms();
 // Deletes them again (mainWindow owns the others).
 void DestroyForms();

@@ -18,7 +18,7 @@
 #include "core/WindowTexts.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/main_window/Layout.h"
-#include "ui/preview_window/Unit4.h"
+#include "ui/preview_window/PreviewWindow.h"
 #include "ui/settings_window/SettingsWindow.h"
 
 namespace velmaro::test {
@@ -115,10 +115,10 @@ TEST_F(MainWindowTest, StartsEmptyWithTheDesignValues) {
 
 TEST_F(MainWindowTest, StartUpMakesOnlyTheMainWindowTheOthersWhenFirstWanted) {
   EXPECT_FALSE(settingsWindow.Made());
-  EXPECT_FALSE(Form4.Made());
+  EXPECT_FALSE(previewWindow.Made());
   EXPECT_TRUE(form->findChildren<QDialog*>().isEmpty());
   SettingsWindow* const settings = settingsWindow;
-  TForm4* const preview = Form4;
+  PreviewWindow* const preview = previewWindow;
   ASSERT_NE(settings, nullptr);
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(settingsWindow.get(), settings) << "made once, then kept";

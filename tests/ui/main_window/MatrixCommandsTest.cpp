@@ -11,7 +11,7 @@
 
 #include "core/WindowTexts.h"
 #include "tests/ui/CommandsFixture.h"
-#include "ui/preview_window/Unit4.h"
+#include "ui/preview_window/PreviewWindow.h"
 
 namespace velmaro::test {
 namespace {
@@ -348,17 +348,18 @@ TEST_F(MatrixCommandsTest, PreviewShowsTheMatrixAndItsEditsNeverReachIt) {
   QString shown;
   dialogs.modalScripts.push_back([&](QDialog& window) {
     EXPECT_TRUE(window.isVisible());
-    shown = Form4->Memo1->toPlainText();
-    Form4->Memo1->setFocus();
-    QTest::keyClicks(Form4->Memo1, "edited");
+    shown = previewWindow->matrixView->toPlainText();
+    previewWindow->matrixView->setFocus();
+    QTest::keyClicks(previewWindow->matrixView, "edited");
   });
   form->previewButton->click();
-  EXPECT_EQ(dialogs.modalWindows, std::vector<QDialog*>{Form4});
+  EXPECT_EQ(dialogs.modalWindows, std::vector<QDialog*>{previewWindow});
   EXPECT_EQ(shown, Utf8("10\nАя\n"));
   EXPECT_EQ(Matrix(), "10\r\n\xC0\xFF\r\n");
 
   form->previewButton->click();
-  EXPECT_EQ(Form4->Memo1->toPlainText(), Utf8("10\nАя\n")) << "the next preview replaces the edits";
+  EXPECT_EQ(previewWindow->matrixView->toPlainText(), Utf8("10\nАя\n"))
+      << "the next preview replaces the edits";
 }
 
 TEST_F(MatrixCommandsTest, CommandsThatWouldDisturbARunningOperationAreRefused) {

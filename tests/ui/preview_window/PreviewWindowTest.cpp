@@ -7,13 +7,13 @@
 #include <string>
 
 #include "tests/ui/UiFixture.h"
-#include "ui/preview_window/Unit4.h"
+#include "ui/preview_window/PreviewWindow.h"
 
 namespace velmaro::test {
 namespace {
 
 TEST(PreviewWindowTest, LayoutFollowsTheDesign) {
-  TForm4 window;
+  PreviewWindow window;
   EXPECT_EQ(window.windowTitle(), "Предпросмотр");
   EXPECT_TRUE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -24,7 +24,7 @@ TEST(PreviewWindowTest, LayoutFollowsTheDesign) {
   const QPoint offset = window.frameGeometry().center() - window.screen()->availableGeometry().center();
   EXPECT_LE(offset.manhattanLength(), 2);
 
-  QPlainTextEdit* memo = window.Memo1;
+  QPlainTextEdit* memo = window.matrixView;
   EXPECT_EQ(memo->geometry(), window.rect());
   window.resize(500, 300);  // sizeable, and the text box follows
   QCoreApplication::processEvents();
@@ -39,12 +39,12 @@ TEST(PreviewWindowTest, LayoutFollowsTheDesign) {
 }
 
 TEST(PreviewWindowTest, ShowsMatrixBytesAsWindows1251Lines) {
-  TForm4 window;
+  PreviewWindow window;
   window.SetMatrixText("101\r\n010\r\n\xC0\xFF\r\n");
-  EXPECT_EQ(window.Memo1->toPlainText(), QString::fromUtf8("101\n010\nАя\n"));
-  EXPECT_EQ(window.Memo1->document()->blockCount(), 4);
+  EXPECT_EQ(window.matrixView->toPlainText(), QString::fromUtf8("101\n010\nАя\n"));
+  EXPECT_EQ(window.matrixView->document()->blockCount(), 4);
   window.SetMatrixText("1");
-  EXPECT_EQ(window.Memo1->toPlainText(), "1") << "the next preview replaces earlier edits";
+  EXPECT_EQ(window.matrixView->toPlainText(), "1") << "the next preview replaces earlier edits";
 }
 
 std::string Matrix(int width, int height, const std::function<bool(int x, int y)>& dark) {
@@ -69,14 +69,14 @@ TEST(PreviewWindowTest, ShowsTheMatrixAsItsPicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    TForm4 window;
+    PreviewWindow window;
     window.SetMatrixText(Matrix(c.width, c.height, c.dark));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const int side = window.Memo1->CellSize();
+    const int side = window.matrixView->CellSize();
     ASSERT_GE(side, 1);
-    EXPECT_EQ(window.Memo1->horizontalScrollBar()->maximum(), 0) << "the whole matrix fits";
-    const QImage shown = window.Memo1->viewport()->grab().toImage();
+    EXPECT_EQ(window.matrixView->horizontalScrollBar()->maximum(), 0) << "the whole matrix fits";
+    const QImage shown = window.matrixView->viewport()->grab().toImage();
     int wrong = 0;
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
@@ -86,11 +86,11 @@ TEST(PreviewWindowTest, ShowsTheMatrixAsItsPicture) {
 }
 
 TEST(PreviewWindowTest, ZoomGrowsTheCellsIntoReadableDigitsAndBack) {
-  TForm4 window;
+  PreviewWindow window;
   window.SetMatrixText(Matrix(200, 100, [](int x, int) { return x % 2 == 0; }));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  ui::MatrixView* memo = window.Memo1;
+  ui::MatrixView* memo = window.matrixView;
   EXPECT_EQ(memo->CellSize(), 1);
   int side = memo->CellSize();
   while (memo->CellSize() != 0) {
@@ -112,18 +112,18 @@ TEST(PreviewWindowTest, ZoomGrowsTheCellsIntoReadableDigitsAndBack) {
 
 // A click on a cell puts the cursor before it, and typing edits the text there.
 TEST(PreviewWindowTest, TheCellsStayEditable) {
-  TForm4 window;
+  PreviewWindow window;
   window.SetMatrixText(Matrix(8, 6, [](int, int) { return false; }));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  const int side = window.Memo1->CellSize();
+  const int side = window.matrixView->CellSize();
   ASSERT_GT(side, 1);
-  QTest::mouseClick(window.Memo1->viewport(), Qt::LeftButton, {}, QPoint(3 * side, 2 * side + side / 2));
-  QTest::keyClicks(window.Memo1, "1");
-  QTest::keyClick(window.Memo1, Qt::Key_Delete);
-  EXPECT_EQ(window.Memo1->document()->findBlockByNumber(2).text(), "00010000");
+  QTest::mouseClick(window.matrixView->viewport(), Qt::LeftButton, {}, QPoint(3 * side, 2 * side + side / 2));
+  QTest::keyClicks(window.matrixView, "1");
+  QTest::keyClick(window.matrixView, Qt::Key_Delete);
+  EXPECT_EQ(window.matrixView->document()->findBlockByNumber(2).text(), "00010000");
   QCoreApplication::processEvents();
-  const QImage shown = window.Memo1->viewport()->grab().toImage();
+  const QImage shown = window.matrixView->viewport()->grab().toImage();
   EXPECT_LT(qGray(shown.pixel(3 * side + side / 2, 2 * side + side / 2)), 128) << "the edit shows";
 }
 

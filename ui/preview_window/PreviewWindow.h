@@ -6,13 +6,13 @@
 #include "ui/preview_window/MatrixView.h"
 #include "widgets/Lazy.h"
 
-class TForm4 : public QDialog {
+class PreviewWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm4(QWidget* parent = nullptr);
+  explicit PreviewWindow(QWidget* parent = nullptr);
 
   // Made when first wanted: a text box is a large part of the start-up, and many runs never preview.
-  velmaro::ui::Lazy<velmaro::ui::MatrixView> Memo1;
+  velmaro::ui::Lazy<velmaro::ui::MatrixView> matrixView;
 
   // Shows matrix bytes as Windows-1251 text, CR LF breaks as lines.
   void SetMatrixText(std::string_view bytes);

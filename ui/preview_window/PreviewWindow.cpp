@@ -1,4 +1,4 @@
-#include "ui/preview_window/Unit4.h"
+#include "ui/preview_window/PreviewWindow.h"
 
 #include <QVBoxLayout>
 #include <string>
@@ -7,7 +7,7 @@
 #include "ui/preview_window/MatrixView.h"
 #include "widgets/Application.h"
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent) {
+PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("Form4");
   setWindowTitle(QStringLiteral("Предпросмотр"));
   // Sizeable, with maximize and close but no minimize.
@@ -17,7 +17,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  Memo1.SetMaker([this, layout] {
+  matrixView.SetMaker([this, layout] {
     // Lines never wrap; its font is the design's 1-pixel one, drawn as cells until zoomed in.
     auto* memo = new velmaro::ui::MatrixView(this);
     memo->setObjectName("Memo1");
@@ -34,20 +34,20 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
   resize(336, 173);
 }
 
-void TForm4::SetMatrixText(std::string_view bytes) {
+void PreviewWindow::SetMatrixText(std::string_view bytes) {
   QString text = QString::fromStdString(velmaro::Cp1251ToUtf8(std::string(bytes)));
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  Memo1->setPlainText(text);
+  matrixView->setPlainText(text);
 }
 
-void TForm4::setVisible(bool visible) {
-  if (visible) Memo1.get();
+void PreviewWindow::setVisible(bool visible) {
+  if (visible) matrixView.get();
   QDialog::setVisible(visible);
 }
 
-void TForm4::showEvent(QShowEvent* event) {
+void PreviewWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The picture at once: the largest cells that show the whole matrix.
-  Memo1->SetZoomLevel(Memo1->FittingLevel());
+  matrixView->SetZoomLevel(matrixView->FittingLevel());
   velmaro::ui::CentreOnScreen(*this);
 }
