@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every test and fuzz replay with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
 # and runs them; any finding fails its test. Arguments go to ctest (e.g. -R platform).
-# Tests labelled "e2e" (a real window under Xvfb) are left to ./test.sh: they add little here.
+# Tests labelled "e2e" (a real window under Xvfb) and "package" (a build of the Debian package, without
+# sanitizers) are left to ./test.sh: they add nothing here.
 # scripts/lsan.supp holds the leaks of libraries that are theirs, not ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_strin
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 status=0
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE e2e "$@" || status=$?
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE 'e2e|package' "$@" || status=$?
 ((status == 0)) && exit 0
 
 # One failure is no finding: under a heavy load LeakSanitizer's own thread that stops the process for its

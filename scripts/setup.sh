@@ -8,7 +8,7 @@ case ${1:-build} in
   screenshot) need+=(xvfb xauth x11-utils imagemagick) ;;
   bench) need+=(libbenchmark-dev libjpeg-turbo-progs imagemagick netpbm hyperfine python3 python3-pil glpk-utils xvfb xauth x11-utils time) ;;
   # The package's files get the installed tree's checks too.
-  package) need+=(dpkg-dev fakeroot lintian file desktop-file-utils appstream libxml2-utils man-db) ;;
+  package) need+=(dpkg-dev debhelper fakeroot lintian libjpeg-dev file desktop-file-utils appstream libxml2-utils man-db) ;;
   fuzz) need+=(clang libclang-rt-14-dev) ;;
 esac
 missing=()
