@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "cli/Outputs.h"
 #include "puzzle/formats/TextReading.h"
 #include "sheet/Sheet.h"
 
@@ -196,15 +197,11 @@ const OptionEntry kOptions[] = {
        o.threshold = static_cast<int>(IntegerValue(name, value, 1, 255, "1 to 255"));
      }},
     {Opt::kFormat, "", "--format", "F",
-     "bmp or jpeg (default: .jpg or .jpeg in OUT's name give jpeg, else bmp)",
+     "bmp|jpeg|png|pbm|tiff (default: OUT's extension, .bmp .jpg .jpeg .png .pbm\n"
+     ".tif .tiff in any case; bmp for a name without one and for standard output)",
      [](Options& o, const std::string& name, const std::string& value) {
-       const std::string format = Lower(value);
-       if (format == "bmp")
-         o.format = PictureFileFormat::Bmp;
-       else if (format == "jpeg" || format == "jpg")
-         o.format = PictureFileFormat::Jpeg;
-       else
-         throw UsageError(name + " must be bmp or jpeg, not '" + value + "'");
+       o.format = PictureFormatNamed(Lower(value));
+       if (!o.format) throw UsageError(name + " must be " + kPictureFormats + ", not '" + value + "'");
      }},
     {Opt::kCluesFormat, "", "--format", "F",
      "clues: text (one line per row, \"--\", one per column), non, xml (webpbn),\n"

@@ -67,6 +67,14 @@ void CheckNotStopped() {
   if (StopRequested()) throw Stopped{};
 }
 
+// PBM holds black and white alone: any other picture becomes black and white at the threshold first, as
+// bw makes it.
+PendingFile BilevelWhereNeeded(const Options& options, const std::string& output, Bitmap picture,
+                               PictureFileFormat format, RowObserver& rows) {
+  if (format == PictureFileFormat::Pbm) MakeBlackWhite(picture, options.threshold, rows);
+  return PictureOutput(output, picture, format);
+}
+
 // The input's result, written and waiting for its commit (none for the puzzle commands).
 std::optional<PendingFile> ConvertOne(const Options& options, const std::string& input,
                                       const std::string& output, PictureFileFormat format,
@@ -156,12 +164,12 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       }
       const Bitmap result = plan.Unchanged() ? picture : Resize(picture, plan, options.blur, rows);
       CheckNotStopped();
-      return PictureOutput(output, result, format);
+      return BilevelWhereNeeded(options, output, result, format, rows);
     }
     case Subcommand::kConvert: {
       const Bitmap picture = OpenPicture(input, false, rowThreads);
       CheckNotStopped();
-      return PictureOutput(output, picture, format);
+      return BilevelWhereNeeded(options, output, picture, format, rows);
     }
     case Subcommand::kGrid:
       return MakeGrid(options, input, output, rowThreads, rows, notes);

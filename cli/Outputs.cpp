@@ -17,11 +17,17 @@ namespace velmaro::cli {
 
 namespace {
 
-bool IsJpegName(const std::string& path) {
+// The format a file name asks for: its extension, in any case; bitmap for a name without one. A name
+// whose extension no writer serves is refused rather than given a bitmap it does not expect.
+PictureFileFormat FormatOfName(const std::string& path) {
   std::string extension = FileExtension(path);
+  if (extension.size() < 2 || extension.find('/') != std::string::npos) return PictureFileFormat::Bmp;
   for (char& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension == ".jpg" || extension == ".jpeg";
+  if (const std::optional<PictureFileFormat> format =
+          PictureFormatNamed(std::string_view(extension).substr(1)))
+    return *format;
+  throw UsageError("cannot write " + extension + " files; use --format " + kPictureFormats);
 }
 
 // The input's file name without its extension; a name that is all extension (".hidden") stays whole.
@@ -38,6 +44,31 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<PictureFileFormat> PictureFormatNamed(std::string_view name) {
+  if (name == "bmp") return PictureFileFormat::Bmp;
+  if (name == "jpeg" || name == "jpg") return PictureFileFormat::Jpeg;
+  if (name == "png") return PictureFileFormat::Png;
+  if (name == "pbm") return PictureFileFormat::Pbm;
+  if (name == "tiff" || name == "tif") return PictureFileFormat::Tiff;
+  return std::nullopt;
+}
+
+const char* PictureExtension(PictureFileFormat format) {
+  switch (format) {
+    case PictureFileFormat::Bmp:
+      return ".bmp";
+    case PictureFileFormat::Jpeg:
+      return ".jpg";
+    case PictureFileFormat::Png:
+      return ".png";
+    case PictureFileFormat::Pbm:
+      return ".pbm";
+    case PictureFileFormat::Tiff:
+      return ".tif";
+  }
+  return ".bmp";
+}
 
 bool IsDirectTarget(const std::string& path) {
   if (path == kStandardOutput) return true;
@@ -84,13 +115,12 @@ OutputPlan PlanOutputs(const Options& options) {
     throw UsageError("'" + out + "' is not a folder; with several inputs -o names a folder");
 
   if (inputs.size() == 1 && !isFolder && out.back() != '/') {
-    if (!options.format && IsJpegName(out)) plan.format = PictureFileFormat::Jpeg;
+    if (!options.format && !text) plan.format = FormatOfName(out);
     plan.paths = {out};
   } else {
-    const char* extension = grid                                     ? options.gridOutput->extension
-                            : matrix                                 ? ".txt"
-                            : plan.format == PictureFileFormat::Jpeg ? ".jpg"
-                                                                     : ".bmp";
+    const char* extension = grid     ? options.gridOutput->extension
+                            : matrix ? ".txt"
+                                     : PictureExtension(plan.format);
     std::map<std::string, std::size_t> byName;
     // Names that differ may still be one file, through a link (symbolic or hard): one result would be
     // lost. Devices such as /dev/null take any number of writers.

@@ -1,5 +1,6 @@
 #pragma once
 // Where each input's result goes, and writing it there without ever leaving a half-written file.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,13 @@
 namespace velmaro::cli {
 
 inline constexpr const char* kStandardOutput = "-";
+
+// The picture formats written, as --format names them.
+inline constexpr const char* kPictureFormats = "bmp|jpeg|png|pbm|tiff";
+// "bmp", "jpeg" or "jpg", "png", "pbm", "tiff" or "tif" (lower case); nullopt for any other.
+std::optional<PictureFileFormat> PictureFormatNamed(std::string_view name);
+// The extension a folder's results get.
+const char* PictureExtension(PictureFileFormat format);
 
 struct OutputPlan {
   std::vector<std::string> paths;  // one per input, in input order

@@ -13,6 +13,7 @@
 #include "codecs/BmpFile.h"
 #include "codecs/JpegFile.h"
 #include "codecs/OtherPictures.h"
+#include "codecs/PictureWriters.h"
 #include "core/Errors.h"
 #include "files/Files.h"
 #include "files/InputFiles.h"
@@ -175,10 +176,23 @@ PendingFile WritePicture(const Bitmap& bitmap, PictureFileFormat format,
   };
   // Encoding straight from the picture gives the same bytes as writing it as a bitmap, reading that back
   // and encoding the result, without an intermediate file beside the user's.
-  if (format == PictureFileFormat::Bmp)
-    WriteBmp(bitmap, write);
-  else
-    EncodeJpeg(bitmap, write);
+  switch (format) {
+    case PictureFileFormat::Bmp:
+      WriteBmp(bitmap, write);
+      break;
+    case PictureFileFormat::Jpeg:
+      EncodeJpeg(bitmap, write);
+      break;
+    case PictureFileFormat::Png:
+      EncodePng(bitmap, write);
+      break;
+    case PictureFileFormat::Pbm:
+      EncodePbm(bitmap, write);
+      break;
+    case PictureFileFormat::Tiff:
+      EncodeTiff(bitmap, write);
+      break;
+  }
   if (!file) file.emplace(open());
   return std::move(*file);
 }

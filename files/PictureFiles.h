@@ -45,7 +45,8 @@ bool RewriteBitmapFile(const std::string& path, const std::function<void(int hei
 // the caller closes, or -1, with nothing decided, for anything else.
 int OpenJpegInPlace(const std::string& path);
 
-enum class PictureFileFormat { Bmp, Jpeg };
+// The window saves the first two; the command line writes them all (codecs/PictureWriters.h).
+enum class PictureFileFormat { Bmp, Jpeg, Png, Pbm, Tiff };
 
 // Writes the format asked for, whatever the name's extension. The file is replaced only once the new
 // data is complete: on any error an existing file stays as it was and nothing else is left behind.

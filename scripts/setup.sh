@@ -4,7 +4,7 @@
 set -euo pipefail
 need=(g++ cmake ninja-build qt6-base-dev libfontconfig-dev qt6-svg-dev qt6-translations-l10n libgl-dev libjpeg62-turbo-dev libcadical-dev fonts-dejavu-core fonts-liberation2 libcli11-dev libexpat1-dev libpng-dev libtiff-dev qt6-image-formats-plugins)
 case ${1:-build} in
-  test) need+=(desktop-file-utils appstream man-db file libxml2-utils libx11-dev libgtest-dev libgmock-dev libjpeg-turbo-progs python3 python3-pil glpk-utils poppler-utils sgt-puzzles xvfb xauth xdotool x11-utils xclip imagemagick) ;;
+  test) need+=(netpbm desktop-file-utils appstream man-db file libxml2-utils libx11-dev libgtest-dev libgmock-dev libjpeg-turbo-progs python3 python3-pil glpk-utils poppler-utils sgt-puzzles xvfb xauth xdotool x11-utils xclip imagemagick) ;;
   screenshot) need+=(xvfb xauth x11-utils imagemagick) ;;
   bench) need+=(libbenchmark-dev libjpeg-turbo-progs imagemagick netpbm hyperfine python3 python3-pil glpk-utils xvfb xauth x11-utils time) ;;
   # The package's files get the installed tree's checks too.

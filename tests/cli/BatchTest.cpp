@@ -79,6 +79,8 @@ TEST_F(CliBatch, UsageErrorsExitWithTwoAndWriteNothing) {
       {"sheet", "m.txt", "-o", "-"},                                   // no name to tell the kind
       {"sheet", "m.txt", "-o", "-", "--format", "png", "--solution"},  // two files
       {"bw", "a.bmp", "-o", "x.bmp", "--format", "gif"},
+      {"bw", "a.bmp", "-o", "x.gif"},  // no writer serves the name
+      {"convert", "a.bmp", "-o", "x.WEBP"},
       {"decode", "m.txt", "-o", "x.bmp", "-t", "100"},
       {"resize", "a.bmp", "-o", "x.bmp"},
       {"resize", "a.bmp", "-o", "x.bmp", "--width", "ten"},
@@ -95,7 +97,11 @@ TEST_F(CliBatch, UsageErrorsExitWithTwoAndWriteNothing) {
     EXPECT_EQ(r.out, "") << args.join(' ').toStdString();
   }
   EXPECT_FALSE(Exists(Abs("x.bmp")));
+  EXPECT_FALSE(Exists(Abs("x.gif")));
   EXPECT_FALSE(Exists(Abs("outdir")));
+  EXPECT_TRUE(
+      RunCli({"bw", "a.bmp", "-o", "x.gif"}, dir)
+          .err.startsWith("velmaro-cli: cannot write .gif files; use --format bmp|jpeg|png|pbm|tiff\n"));
   EXPECT_EQ(ReadText(Abs("file.txt")), "x");
 }
 

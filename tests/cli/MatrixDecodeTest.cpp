@@ -261,7 +261,9 @@ TEST_F(CliDecode, OutputFormatFromOptionElseExtension) {
   const Case cases[] = {{{"-o", "a.bmp"}, "a.bmp", "BM"},
                         {{"-o", "b.JPEG"}, "b.JPEG", "\xFF\xD8"},
                         {{"-o", "c.Jpg"}, "c.Jpg", "\xFF\xD8"},
-                        {{"-o", "d.png"}, "d.png", "BM"},
+                        {{"-o", "d.png"}, "d.png", "\x89PNG"},
+                        {{"-o", "d.pbm"}, "d.pbm", "P4\n2 1\n\x80"},
+                        {{"-o", "d.tiff"}, "d.tiff", "II*"},
                         {{"-o", "e.jpg", "--format", "bmp"}, "e.jpg", "BM"},
                         {{"-o", "f.bmp", "--format=JPEG"}, "f.bmp", "\xFF\xD8"}};
   for (const Case& c : cases) {

@@ -61,6 +61,64 @@ TEST_F(CliOtherFormats, EachFormatGivesTheBitmapsResultsWhateverItsName) {
   }
 }
 
+// What a peer reads from `file` (ImageMagick, or a netpbm pipeline in `shell`): its raw bytes.
+QByteArray PeerOutput(const std::string& dir, const QString& shell) {
+  QProcess peer;
+  peer.setWorkingDirectory(QString::fromStdString(dir));
+  peer.start("/bin/sh", {"-c", shell});
+  EXPECT_TRUE(peer.waitForFinished(60000)) << shell.toStdString();
+  EXPECT_EQ(peer.exitCode(), 0) << shell.toStdString() << ": " << peer.readAllStandardError().toStdString();
+  return peer.readAllStandardOutput();
+}
+
+// PNG, TIFF and PBM outputs, chosen by the name or --format, read back by ImageMagick and netpbm.
+TEST_F(CliOtherFormats, WrittenFormatsReadBackByImageMagickAndNetpbm) {
+  const QByteArray pixels = PeerOutput(dir, "/usr/bin/convert p.bmp -depth 8 rgb:-");
+  ASSERT_EQ(pixels.size(), 5 * 3 * 3);
+  const struct {
+    QStringList args;
+    QString file;
+    QByteArray magic;
+  } cases[] = {
+      {{"convert", "p.bmp", "-o", "p.png"}, "p.png", "\x89PNG"},
+      {{"convert", "p.bmp", "-o", "p.TIFF"}, "p.TIFF", "II*"},
+      {{"convert", "p.bmp", "-o", "p.tif"}, "p.tif", "II*"},
+      {{"convert", "p.bmp", "-o", "png.out", "--format", "png"}, "png.out", "\x89PNG"},
+      {{"convert", "p.bmp", "-o", "tif.jpg", "--format", "tiff"}, "tif.jpg", "II*"},  // --format wins
+      {{"convert", "p.bmp", "-o", "-", "--format", "png"}, "", "\x89PNG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const CliResult r = RunCli(c.args, dir);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    if (c.file.isEmpty()) WriteText(dir + "/stdout.png", r.out.toStdString());
+    const QString file = c.file.isEmpty() ? "stdout.png" : c.file;
+    EXPECT_TRUE(QByteArray::fromStdString(ReadText(dir + "/" + file.toStdString())).startsWith(c.magic));
+    const QString kind = c.magic.startsWith("II") ? "tiff" : "png";
+    EXPECT_EQ(PeerOutput(dir, "/usr/bin/convert " + kind + ":" + file + " -depth 8 rgb:-"), pixels);
+    const QString netpbm = kind == "png" ? "pngtopnm " : "tifftopnm ";
+    EXPECT_EQ(PeerOutput(dir, netpbm + file + " 2>/dev/null | tail -c 45"), pixels);
+  }
+  // A folder's results take the format's extension.
+  ASSERT_EQ(RunCli({"bw", "p.bmp", "-o", "bw.bmp"}, dir).status, 0);
+  ASSERT_EQ(RunCli({"convert", "p.bmp", "bw.bmp", "-o", "out", "--format", "tiff"}, dir).status, 0);
+  EXPECT_TRUE(Exists(dir + "/out/p.tif") && Exists(dir + "/out/bw.tif"));
+
+  // PBM byte for byte as netpbm writes the same black and white picture; other pictures go to black and
+  // white at the threshold first.
+  const QByteArray netpbm = PeerOutput(dir, "bmptopnm bw.bmp 2>/dev/null | ppmtopgm | pgmtopbm -threshold");
+  ASSERT_TRUE(netpbm.startsWith("P4\n5 3\n"));
+  for (const QStringList& args :
+       {QStringList{"bw", "p.bmp", "-o", "bw.pbm"}, QStringList{"convert", "p.bmp", "-o", "bw.pbm"},
+        QStringList{"bw", "p.bmp", "-o", "bw.pbm", "--format", "pbm"}}) {
+    const CliResult r = RunCli(args, dir);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(QByteArray::fromStdString(ReadText(dir + "/bw.pbm")), netpbm) << args.join(' ').toStdString();
+  }
+  EXPECT_EQ(PeerOutput(dir, "/usr/bin/convert bw.pbm -depth 8 gray:- | od -An -tu1 | tr -s ' \\n' ' '"),
+            PeerOutput(dir, "/usr/bin/convert bw.bmp -depth 8 gray:- | od -An -tu1 | tr -s ' \\n' ' '"));
+}
+
 TEST_F(CliOtherFormats, TransparentPixelsAreWhiteAndBrokenFilesSayWhatTheyAre) {
   Convert("a.png", {"-alpha", "set", "-channel", "A", "-evaluate", "set", "0", "+channel"});
   EXPECT_EQ(RunCli({"matrix", "a.png"}, dir).out, "00000\r\n00000\r\n00000\r\n");
@@ -144,22 +202,24 @@ TEST_F(CliOtherFormats, HeadersPromisingMorePixelsThanTheFileHoldsAreRefusedAtOn
 TEST_F(CliOtherFormats, QtIsLoadedOnlyForSuchAPicture) {
   Convert("p.png");
   // The dynamic loader names every library it opens.
-  auto loaded = [&](const QString& input) {
+  auto loaded = [&](const QStringList& args) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(dir));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LD_DEBUG", "files");
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VELMARO_BINARY_DIR "/cli/velmaro-cli"),
-                  {"matrix", input, "-o", "/dev/null"});
+    process.start(QStringLiteral(VELMARO_BINARY_DIR "/cli/velmaro-cli"), args);
     EXPECT_TRUE(process.waitForFinished(60000));
     return process.readAllStandardError();
   };
-  const QByteArray bitmap = loaded("p.bmp");
+  const QByteArray bitmap = loaded({"matrix", "p.bmp", "-o", "/dev/null"});
   EXPECT_FALSE(bitmap.contains("libQt6")) << "a bitmap needs no Qt";
   EXPECT_FALSE(bitmap.contains("libvelmaro-images"));
-  const QByteArray png = loaded("p.png");
+  const QByteArray png = loaded({"matrix", "p.png", "-o", "/dev/null"});
   EXPECT_TRUE(png.contains("libvelmaro-images.so"));
+  // Writing PNG and TIFF goes through libpng and libtiff alone.
+  for (const char* out : {"w.png", "w.tif"})
+    EXPECT_FALSE(loaded({"convert", "p.bmp", "-o", out}).contains("libQt6")) << out;
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// The picture formats the command line writes beside bitmaps and JPEG: PNG through libpng, TIFF through
+// libtiff, PBM as netpbm writes it. None of them needs Qt.
+#include "core/Bitmap.h"
+#include "core/ByteSink.h"
+
+namespace velmaro {
+
+// 8-bit RGB, no alpha, the library's default compression. Throws Error("PNG error: ...") for a picture
+// libpng refuses (one without pixels).
+void EncodePng(const Bitmap& bitmap, const ByteSink& write);
+// One page, 8-bit RGB, LZW with the horizontal predictor. Throws Error("TIFF error: ...").
+void EncodeTiff(const Bitmap& bitmap, const ByteSink& write);
+// Raw PBM (P4) as netpbm's tools write it: "P4\nW H\n", then the rows, eight pixels a byte, the first in
+// the high bit, 1 for black, each row padded to a whole byte. A pixel is black when its grey level is
+// below the middle, which sorts the pixels of a black-and-white picture exactly; the command line makes
+// the picture black and white at its threshold first.
+void EncodePbm(const Bitmap& bitmap, const ByteSink& write);
+
+}  // namespace velmaro
