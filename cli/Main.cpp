@@ -18,13 +18,6 @@
 
 namespace velmaro::cli {
 
-namespace {
-
-// A closed standard output is reported as a write error, not a silent death.
-void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
-
-}  // namespace
-
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParsedArguments parsed;
@@ -56,13 +49,13 @@ int Main(int argc, char** argv) {
     // The solver has no stop point for Ctrl-C to wait for: an interrupt ends the program as usual, and
     // the clues file is replaced only once it is complete.
     HandleTerminationSignals(FirstSignal::kEnds);
-    IgnoreBrokenPipes();
+    EndOnBrokenPipes();
     return RunPuzzleCommand(parsed.options, outputs.paths.front());
   }
   // Ctrl-C lets every running input end at its next row and abandon its save; a second one ends the
   // program at once, after removing the temporary files.
   HandleTerminationSignals(FirstSignal::kStops);
-  IgnoreBrokenPipes();
+  EndOnBrokenPipes();
   if (parsed.options.subcommand == Subcommand::kGrid &&
       parsed.options.gridOutput->kind == GridOutput::Kind::kSheet)
     return RunGridSheets(parsed.options, outputs.paths);

@@ -69,6 +69,8 @@ extern "C" void OnTerminationSignal(int signal) {
   errno = saved;
 }
 
+extern "C" void OnBrokenPipe(int signal) { EndProgram(signal); }
+
 sigset_t TerminationSet() {
   sigset_t set;
   sigemptyset(&set);
@@ -93,6 +95,13 @@ void HandleTerminationSignals(FirstSignal first) {
   // the stop.
   action.sa_mask = TerminationSet();
   for (const int signal : kTerminationSignals) sigaction(signal, &action, nullptr);
+}
+
+void EndOnBrokenPipes() {
+  struct sigaction action {};
+  action.sa_handler = OnBrokenPipe;
+  action.sa_mask = TerminationSet();
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 bool StopRequested() { return stopRequested.load(std::memory_order_relaxed); }

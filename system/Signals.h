@@ -16,6 +16,11 @@ enum class FirstSignal {
 // Installs the handlers for SIGHUP, SIGINT, SIGQUIT and SIGTERM. Call once, before any thread starts.
 void HandleTerminationSignals(FirstSignal first);
 
+// A write to a pipe whose reader has gone ends the program by SIGPIPE, after the same clean-up and with no
+// message, as the shell's tools end (`velmaro-cli matrix photo.jpg | head -1`). For the command line; the
+// window keeps SIGPIPE's default.
+void EndOnBrokenPipes();
+
 bool StopRequested();
 // Async-signal-safe; a stop cannot be taken back.
 void RequestStop() noexcept;

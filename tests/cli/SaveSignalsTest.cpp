@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -314,6 +315,25 @@ TEST(CliSaves, AFifoWithNobodyAtTheOtherEndIsLeftAtTheFirstSignal) {
   writer.join();
   EXPECT_EQ(r.status, 0) << r.err.toStdString();
   EXPECT_EQ(ReadText(dir + "/out.txt"), "10\r\n");
+}
+
+// A reader that leaves early ends the program as it ends the shell's tools: by SIGPIPE (141 in a
+// pipeline), with nothing on standard error.
+TEST(CliSaves, AClosedPipeEndsTheProgramQuietly) {
+  const std::string dir = TempDir();
+  WriteBmpFile(dir + "/big.bmp", Solid(1200, 300, kBlack));
+  WriteJpegFile(dir + "/big.jpg", Solid(1200, 300, kBlack));
+  const char* commands[] = {"matrix big.bmp", "matrix big.jpg -j 4", "matrix - < big.jpg", "bw big.bmp -o -",
+                            "convert big.jpg -o -"};
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    const std::string script = std::string("set -o pipefail; '" VELMARO_BINARY_DIR "/cli/velmaro-cli' ") +
+                               command + " 2>err | head -c 1 >/dev/null";
+    const int status = std::system(("cd '" + dir + "' && bash -c \"" + script + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+    EXPECT_EQ(ReadText(dir + "/err"), "");
+  }
 }
 
 }  // namespace
