@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/Versions.h"
+#include "puzzle/SatSearch.h"
 #include "system/Priority.h"
 #include "system/Signals.h"
 #include "ui/main_window/Glyphs.h"
@@ -40,7 +42,9 @@ bool Answered(int argc, char** argv) {
       return true;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("velmaro %s\n", VELMARO_VERSION);
+      std::printf("velmaro %s\n%sCaDiCaL %s\nQt %s\n%s\n", VELMARO_VERSION,
+                  velmaro::PictureLibraryVersions().c_str(), velmaro::puzzle::SatSolverVersion(), qVersion(),
+                  velmaro::kLicenceLine);
       return true;
     }
   }

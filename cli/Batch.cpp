@@ -347,7 +347,7 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
   progress.Clear();
 
   if (anyStopped || StopRequested()) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, WithFinalStop(texts::kStopped).c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, InEnglish(texts::kStopped).c_str());
     return kExitStopped;
   }
   return anyFailed ? kExitFailed : kExitOk;

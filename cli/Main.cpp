@@ -15,6 +15,8 @@
 #include "core/Errors.h"
 #include "system/Cores.h"
 #include "system/Signals.h"
+#include "codecs/Versions.h"
+#include "puzzle/SatSearch.h"
 
 namespace velmaro::cli {
 
@@ -29,7 +31,10 @@ int Main(int argc, char** argv) {
       return kExitOk;
     }
     if (parsed.action == Action::kVersion) {
-      std::printf("%s %s\n", kProgram, VELMARO_VERSION);
+      std::printf(
+          "%s %s\n%sCaDiCaL %s\nQt %s (loaded only for PNG, GIF, WebP and TIFF inputs and for sheets)\n%s\n",
+          kProgram, VELMARO_VERSION, PictureLibraryVersions().c_str(), puzzle::SatSolverVersion(),
+          VELMARO_QT_VERSION, kLicenceLine);
       return kExitOk;
     }
     try {

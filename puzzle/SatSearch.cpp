@@ -2,6 +2,7 @@
 
 #include <cadical.hpp>
 #include <limits>
+#include <string>
 
 namespace velmaro::puzzle {
 
@@ -218,6 +219,16 @@ SatSearch::Status SatSearch::Solve(States& out) {
     if (out[cell] == kUnknown) out[cell] = solver_->val(varOf_[cell]) > 0 ? kFilled : kEmpty;
   }
   return Status::kFound;
+}
+
+const char* SatSolverVersion() {
+#ifdef VELMARO_CADICAL_RELEASE
+  static const std::string version =
+      std::string(VELMARO_CADICAL_RELEASE " (") + CaDiCaL::Solver::version() + ")";
+  return version.c_str();
+#else
+  return CaDiCaL::Solver::version();
+#endif
 }
 
 }  // namespace velmaro::puzzle

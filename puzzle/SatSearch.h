@@ -51,4 +51,7 @@ class SatSearch {
   bool tooLarge_ = false;
 };
 
+// The SAT solver's own version ("1.5.3"), for --version.
+const char* SatSolverVersion();
+
 }  // namespace velmaro::puzzle

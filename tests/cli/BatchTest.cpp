@@ -124,7 +124,9 @@ TEST_F(CliBatch, HelpAndVersion) {
   }
   const CliResult version = RunCli({"--version"}, dir);
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(version.out.startsWith("velmaro-cli 1.")) << version.out.toStdString();
+  EXPECT_TRUE(version.out.startsWith("velmaro-cli 1.1.0\n")) << version.out.toStdString();
+  for (const char* line : {"\nlibjpeg-turbo 2.", "\nCaDiCaL 1.", "\nQt 6.", "\nLicence: MIT (Expat)"})
+    EXPECT_TRUE(version.out.contains(line)) << line;
 }
 
 TEST_F(CliBatch, ShortOptionsBundleAndMayComeBeforeTheCommand) {

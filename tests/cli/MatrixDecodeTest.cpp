@@ -191,7 +191,7 @@ TEST_F(CliDecode, AnEmptyFirstLineIsRefusedAsThePictureWithoutPixelsItGives) {
     for (const char* output : {"keep.bmp", "new.bmp"}) {
       const CliResult r = RunCli({"decode", "lead.txt", "-o", output}, dir);
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, QByteArray("velmaro-cli: lead.txt: Вы не загрузили изображение.\n"));
+      EXPECT_EQ(r.err, QByteArray("velmaro-cli: lead.txt: The picture has no pixels.\n"));
     }
     EXPECT_EQ(ReadText(dir + "/keep.bmp"), keep);
     EXPECT_FALSE(Exists(dir + "/new.bmp"));
@@ -211,7 +211,7 @@ TEST_F(CliDecode, ACellThatIsNoDigitFailsWithTheWindowsText) {
       // Past the end of the text the cell is empty.
       {"01\r\n0", "velmaro-cli: m.txt: '' is not a valid integer value.\n"},
       {"01\r\n\r\n\r\n11\r\n10", "velmaro-cli: m.txt: '\\r' is not a valid integer value.\n"},
-      {"", "velmaro-cli: m.txt: Вы не загрузили матрицу.\n"},
+      {"", "velmaro-cli: m.txt: The matrix is empty.\n"},
   };
   for (const Case& c : cases) {
     WriteText(dir + "/m.txt", c.text);

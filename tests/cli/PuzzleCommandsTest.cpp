@@ -200,7 +200,7 @@ TEST_F(CliPuzzle, MatricesThatCannotBePuzzlesAreRefused) {
       {"01\r\n0a\r\n", "'a' is not a valid integer value."},
       {"01\r\n0\r\n", "'\\r' is not a valid integer value."},  // shorter than the first line
       {"01\r\n\r\n10\r\n", "'\\r' is not a valid integer value."},
-      {"", "Вы не загрузили матрицу."},
+      {"", "The matrix is empty."},
       // Decoding would ignore the extra cell: a puzzle cannot.
       {"01\r\n011\r\n", "Matrix line 2 has 3 cells, the first line has 2."},
       {"\r\n\r\n", "The matrix has no cells."},
@@ -221,7 +221,7 @@ TEST_F(CliPuzzle, MatricesThatCannotBePuzzlesAreRefused) {
   // A zero byte ends a matrix text, and its reading: the endless device is an empty matrix at once.
   const CliResult zeros = RunCli({"check", "/dev/zero"}, dir);
   EXPECT_EQ(zeros.status, 1);
-  EXPECT_EQ(zeros.err, "velmaro-cli: /dev/zero: Вы не загрузили матрицу.\n");
+  EXPECT_EQ(zeros.err, "velmaro-cli: /dev/zero: The matrix is empty.\n");
 
   const CliResult missing = RunCli({"check", "missing.txt"}, dir);
   EXPECT_EQ(missing.status, 1);

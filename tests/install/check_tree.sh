@@ -40,6 +40,11 @@ for program in velmaro velmaro-cli; do
   version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$prefix/bin/$program" --version 2>&1) ||
     fail "$program --version failed: $version"
   [[ $version == "$program "[0-9]* ]] || fail "$program --version printed '$version'"
+  # Then the libraries built in, each with its version, and the licence.
+  for library in libjpeg-turbo libpng libtiff CaDiCaL Qt; do
+    grep -qE "^$library [0-9]" <<<"$version" || fail "$program --version names no $library version: $version"
+  done
+  [[ $(tail -1 <<<"$version") == 'Licence: MIT '* ]] || fail "$program --version ends with no licence line"
 done
 
 # The installed command line finds its picture readers beside itself.
