@@ -547,6 +547,34 @@ const CommandSpec* FindCommand(std::string_view name) {
   return nullptr;
 }
 
+// What -o writes, in each command's own help (the whole program's help gives the general rule).
+const char* OutputHelp(Subcommand subcommand) {
+  switch (subcommand) {
+    case Subcommand::kMatrix:
+      return "the matrix text file (\"-\", or no -o: standard output). Several inputs, or\n"
+             "an existing folder: the folder (made when missing), each NAME.txt";
+    case Subcommand::kDecode:
+    case Subcommand::kBw:
+    case Subcommand::kResize:
+    case Subcommand::kConvert:
+      return "the picture file, in the format of its extension (.bmp .jpg .jpeg .png .pbm\n"
+             ".tif .tiff) or --format's (\"-\": standard output). Several inputs, or an\n"
+             "existing folder: the folder (made when missing), each NAME with the\n"
+             "format's extension";
+    case Subcommand::kClues:
+      return "the clues or puzzle file (\"-\", or no -o: standard output)";
+    case Subcommand::kSheet:
+      return "the sheet: OUT.pdf, OUT.svg or OUT.png (or --format's; \"-\": standard\n"
+             "output); --solution adds OUT-solution.svg or OUT-solution.png";
+    case Subcommand::kFix:
+      return "the fixed matrix text file (\"-\": standard output)";
+    case Subcommand::kCheck:
+    case Subcommand::kSuggest:
+      break;
+  }
+  return "";
+}
+
 std::vector<const OptionEntry*> OptionsOf(const CommandSpec& command) {
   std::vector<const OptionEntry*> entries;
   for (Opt id : command.options) entries.push_back(&EntryOf(id));
@@ -611,13 +639,41 @@ std::vector<std::string> CommandNames() {
   throw UsageError("unknown command '" + name + "'" + Suggestion(name, CommandNames()));
 }
 
+// A long option by its nearest name; a short one by the one long name that starts with its letter
+// ("-V": "--version").
+[[noreturn]] void UnknownOption(const std::string& name, const std::vector<std::string>& longNames) {
+  std::string hint;
+  if (name.rfind("--", 0) == 0) {
+    hint = Suggestion(name, longNames);
+  } else if (name.size() == 2) {
+    const std::string start =
+        std::string("--") + static_cast<char>(std::tolower(static_cast<unsigned char>(name[1])));
+    std::vector<std::string> starting;
+    for (const std::string& candidate : longNames)
+      if (candidate.rfind(start, 0) == 0 &&
+          std::find(starting.begin(), starting.end(), candidate) == starting.end())
+        starting.push_back(candidate);
+    if (starting.size() == 1) hint = "; did you mean '" + starting.front() + "'?";
+  }
+  throw UsageError("unknown option '" + name + "'" + hint);
+}
+
+std::vector<std::string> AllLongNames() {
+  std::vector<std::string> names;
+  for (const OptionEntry& entry : kOptions) names.emplace_back(entry.longName);
+  return names;
+}
+
+std::vector<std::string> LongNamesOf(const CommandSpec& command) {
+  std::vector<std::string> names;
+  for (const OptionEntry* entry : OptionsOf(command)) names.emplace_back(entry->longName);
+  return names;
+}
+
 [[noreturn]] void NotAccepted(const CommandSpec& command, const std::string& name) {
   if (FindOption(nullptr, name))
     throw UsageError(std::string(command.name) + " takes no " + name + " option");
-  std::vector<std::string> names;
-  for (const OptionEntry* entry : OptionsOf(command)) names.emplace_back(entry->longName);
-  throw UsageError("unknown option '" + name + "'" +
-                   (name.rfind("--", 0) == 0 ? Suggestion(name, names) : ""));
+  UnknownOption(name, LongNamesOf(command));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -645,20 +701,28 @@ std::optional<ParsedArguments> Locate(const std::vector<std::string>& args, Loca
     if (name == "--version") return ParsedArguments{Action::kVersion, {}, {}};
     if (arg[1] == '-') {
       const OptionEntry* entry = FindOption(nullptr, name);
-      if (entry && entry->value && name.size() == arg.size()) ++at;  // its value follows
+      if (!entry) UnknownOption(name, AllLongNames());
+      if (entry->value && name.size() == arg.size()) ++at;  // its value follows
       continue;
     }
     for (std::size_t c = 1; c < arg.size(); ++c) {
       if (arg[c] == 'h') return ParsedArguments{Action::kHelp, {}, HelpText()};
       const OptionEntry* entry = FindOption(nullptr, std::string("-") + arg[c]);
-      if (!entry) break;
+      if (!entry) UnknownOption(std::string("-") + arg[c], AllLongNames());
       if (entry->value) {
         if (c + 1 == arg.size()) ++at;
         break;
       }
     }
   }
-  if (at >= args.size()) throw UsageError("no command given");
+  if (at >= args.size()) {
+    // Options alone: say where they go.
+    for (const std::string& arg : args)
+      if (arg.size() > 1 && arg[0] == '-' && arg != "--")
+        throw UsageError("no command given: " + arg.substr(0, arg.find('=')) +
+                         " goes with one, as in 'velmaro-cli matrix PICTURE " + arg + "'");
+    throw UsageError("no command given");
+  }
   const std::string& name = args[at];
   if (name == "help") {
     if (at + 1 >= args.size()) return ParsedArguments{Action::kHelp, {}, HelpText()};
@@ -706,7 +770,7 @@ void CheckOptionWords(const CommandSpec& command, const std::vector<std::string>
       const OptionEntry* entry = FindOption(&command, name);
       if (!entry) {
         // "-qx": the cluster names a flag and an unknown letter; "-=": no option at all.
-        if (c > 1 || FindOption(nullptr, name) == nullptr) throw UsageError("unknown option '" + name + "'");
+        if (c > 1 || FindOption(nullptr, name) == nullptr) UnknownOption(name, LongNamesOf(command));
         NotAccepted(command, name);
       }
       if (entry->value) {
@@ -738,9 +802,13 @@ void AppendRow(std::string& out, const std::string& left, const std::string& rig
   out += '\n';
 }
 
-void AppendOptions(std::string& out, const std::vector<const OptionEntry*>& entries) {
+// `command`: one command's help, which describes its own outputs.
+void AppendOptions(std::string& out, const std::vector<const OptionEntry*>& entries,
+                   const CommandSpec* command = nullptr) {
   out += "Options:\n";
-  for (const OptionEntry* entry : entries) AppendRow(out, OptionNames(*entry), entry->help, 22);
+  for (const OptionEntry* entry : entries)
+    AppendRow(out, OptionNames(*entry),
+              command && entry->id == Opt::kOutput ? OutputHelp(command->subcommand) : entry->help, 22);
 }
 
 const char* kInputsText =
@@ -764,6 +832,8 @@ const char* kExitText =
     "  5    check: undecided within the timeout\n"
     "  6    check: no solution (clues of a .non file)\n"
     "  130  interrupted (Ctrl-C); only complete files are left\n";
+
+const char* kReportText = "Report a problem at https://github.com/velmaro/velmaro/issues\n";
 
 // A sheet is a file; its kind comes from --format, else from the name.
 void TakeSheetFormat(Options& o) {
@@ -921,9 +991,15 @@ std::string UsageText(std::optional<Subcommand> subcommand) {
 }
 
 std::string HelpText() {
-  std::string out = std::string(kProgram) +
-                    ": the conversions of Velmaro from the command line, and the puzzle check.\n"
-                    "\nCommands:\n";
+  std::string out =
+      std::string(
+          "Examples:\n"
+          "  velmaro-cli matrix photo.jpg -o photo.txt   the matrix of a picture\n"
+          "  velmaro-cli suggest photo.jpg               the thresholds that make a good puzzle\n"
+          "  velmaro-cli check photo.txt --givens        one solution? the cells to give away\n"
+          "\n") +
+      kProgram + ": the conversions of Velmaro from the command line, and the puzzle check.\n" +
+      "\nCommands:\n";
   for (const CommandSpec& command : Commands()) {
     std::string name = command.name;
     name.resize(std::max<std::size_t>(name.size(), 7), ' ');
@@ -939,6 +1015,8 @@ std::string HelpText() {
   AppendOptions(out, entries);
   out += "\n";
   out += kExitText;
+  out += "\n";
+  out += kReportText;
   return out;
 }
 
@@ -946,7 +1024,7 @@ std::string HelpText(Subcommand subcommand) {
   const CommandSpec& command = Command(subcommand);
   std::string out = std::string("Usage: ") + kProgram + " " + command.name + " " + command.operands + "\n" +
                     command.summary + "\n\n";
-  AppendOptions(out, OptionsOf(command));
+  AppendOptions(out, OptionsOf(command), &command);
   out += "\n";
   out += kInputsText;
   out += "\n";

@@ -1,6 +1,8 @@
 // The command line's parsing, called in-process: where options may stand, what wins, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cli/Arguments.h"
 
 namespace velmaro::cli {
@@ -31,12 +33,49 @@ TEST(ArgumentsTest, HelpIsAnsweredEvenOnAWrongLine) {
   EXPECT_EQ(ParseArguments({"--version", "matrix"}, 1).action, Action::kVersion);
 }
 
+// The program's help starts with examples and ends with where to report a problem; a command's help
+// says what its own -o writes.
+TEST(ArgumentsTest, HelpTextsShowExamplesAndEachCommandsOutputs) {
+  const std::string help = HelpText();
+  EXPECT_EQ(help.rfind("Examples:\n  velmaro-cli ", 0), 0u);
+  EXPECT_EQ(std::count(help.begin(), help.begin() + static_cast<std::ptrdiff_t>(help.find("\n\n")), '\n'), 3);
+  EXPECT_TRUE(help.ends_with("Report a problem at https://github.com/velmaro/velmaro/issues\n"));
+  const struct {
+    Subcommand command;
+    const char* says;
+    const char* never;
+  } cases[] = {
+      {Subcommand::kMatrix, "NAME.txt", ".bmp"},
+      {Subcommand::kBw, ".png .pbm", ".txt"},
+      {Subcommand::kSheet, "OUT-solution.svg", ".bmp"},
+      {Subcommand::kClues, "puzzle file", ".jpg"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = HelpText(c.command);
+    // The -o row and the lines that continue it, indented to its second column.
+    const std::size_t start = text.find("--output");
+    std::size_t end = start;
+    do end = text.find('\n', end + 1);
+    while (text.compare(end + 1, 22, std::string(22, ' ')) == 0);
+    const std::string output = text.substr(start, end - start);
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    EXPECT_EQ(output.find(c.never), std::string::npos) << output;
+  }
+}
+
 TEST(ArgumentsTest, RefusalsSayWhatIsWrong) {
   const struct {
     Args args;
     std::string text;
   } cases[] = {
       {{}, "no command given"},
+      // Typos before the command get the suggestions they would get after it.
+      {{"-V"}, "unknown option '-V'; did you mean '--version'?"},
+      {{"--versoin"}, "unknown option '--versoin'; did you mean '--version'?"},
+      {{"--quiet"}, "no command given: --quiet goes with one, as in 'velmaro-cli matrix PICTURE --quiet'"},
+      {{"-qj4"}, "no command given: -qj4 goes with one, as in 'velmaro-cli matrix PICTURE -qj4'"},
+      {{"check", "a.txt", "-V"}, "unknown option '-V'; did you mean '--version'?"},
+      {{"check", "a.txt", "--givns"}, "unknown option '--givns'; did you mean '--givens'?"},
       {{"matrix"}, "matrix: no input given"},
       {{"matrix", "-", "-"}, "- (standard input) can be read only once"},
       {{"resize", "a.bmp"}, "resize needs --width or --height"},
