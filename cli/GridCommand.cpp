@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/Batch.h"
 #include "cli/Explanations.h"
 #include "cli/Inputs.h"
 #include "cli/Outputs.h"

@@ -20,7 +20,7 @@
 #include "system/Modules.h"
 #include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/PrintPreview.h"
-#include "ui/puzzle_window/PuzzleWindow.h"
+#include "ui/puzzle_window/PuzzleModel.h"
 #include "widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
@@ -61,9 +61,9 @@ constexpr int kPngDpi = 300;
 
 }  // namespace
 
-Publishing::Publishing(PuzzleWindow& window) : QObject(&window), window_(window) {
+Publishing::Publishing(PublishingHost host) : QObject(host.window), host_(std::move(host)) {
   auto action = [this](const QString& text, const char* name, void (Publishing::*handler)()) {
-    auto* a = new QAction(text, &window_);
+    auto* a = new QAction(text, host_.window);
     a->setObjectName(name);
     BindCall(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return a;
@@ -76,17 +76,17 @@ Publishing::Publishing(PuzzleWindow& window) : QObject(&window), window_(window)
   exportAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   for (QAction* a : {open, print, exportAs}) {
     a->setShortcutContext(Qt::WindowShortcut);
-    window_.addAction(a);
+    host_.window->addAction(a);
   }
-  QMenu* menu = window_.PuzzleMenu();
-  menu->insertAction(window_.ApplyAction(), open);
-  menu->insertSeparator(window_.ApplyAction());
-  menu->insertAction(window_.ApplyAction(), print);
-  menu->insertAction(window_.ApplyAction(), exportAs);
-  menu->insertSeparator(window_.ApplyAction());
+  QMenu* menu = host_.menu;
+  menu->insertAction(host_.before, open);
+  menu->insertSeparator(host_.before);
+  menu->insertAction(host_.before, print);
+  menu->insertAction(host_.before, exportAs);
+  menu->insertSeparator(host_.before);
 
   openDialog_.SetMaker([this] {
-    return MakeDialog(&window_, "OpenPuzzleDialog", QFileDialog::AcceptOpen,
+    return MakeDialog(host_.window, "OpenPuzzleDialog", QFileDialog::AcceptOpen,
                       {QStringLiteral("Головоломки и матрицы (*.txt *.non *.xml *.g *.sgt *.pbm)"),
                        QStringLiteral("Все файлы (*)")},
                       QString());
@@ -94,14 +94,14 @@ Publishing::Publishing(PuzzleWindow& window) : QObject(&window), window_(window)
   exportDialog_.SetMaker([this] {
     QStringList filters;
     for (const ExportKind& kind : kExports) filters << QString::fromUtf8(kind.filter);
-    return MakeDialog(&window_, "ExportPuzzleDialog", QFileDialog::AcceptSave, filters,
+    return MakeDialog(host_.window, "ExportPuzzleDialog", QFileDialog::AcceptSave, filters,
                       QStringLiteral("pdf"));
   });
 }
 
 sheet::SheetContent Publishing::Content() const {
-  const puzzle::Grid& grid = window_.Model().Grid();
-  return {puzzle::CluesOf(grid), {}, window_.Model().Givens(), std::nullopt};
+  const puzzle::Grid& grid = host_.model().Grid();
+  return {puzzle::CluesOf(grid), {}, host_.model().Givens(), std::nullopt};
 }
 
 void Publishing::Open() {
@@ -109,7 +109,7 @@ void Publishing::Open() {
   if (!choice) return;
   // A file of clues alone opens with its solution, when it has just one.
   const puzzle::Puzzle puzzle = puzzle::ReadPuzzleFile(choice->path.toStdString());
-  window_.ReplaceGrid(puzzle::SolutionOf(puzzle));
+  host_.replaceGrid(puzzle::SolutionOf(puzzle));
 }
 
 void Publishing::Print() {
@@ -119,7 +119,7 @@ void Publishing::Print() {
       sheet::LayOut(content.clues, content.info, {sheet::FindPage("a4"), sheet::kDefaultCellMm, false});
   auto* make = Module::Get(print::kModuleFile).FunctionNamed<print::PreviewFunction>(print::kPreviewEntry);
   const print::PreviewRequest request{
-      &window_, layout.landscape, QStringLiteral("Головоломка"),
+      host_.window, layout.landscape, QStringLiteral("Головоломка"),
       [this](QPagedPaintDevice& target) { RunGuarded([&] { PaintSheet(target); }); }};
   std::string error;
   const std::unique_ptr<QDialog> preview(make(request, error));
@@ -157,9 +157,9 @@ void Publishing::Export() {
   const ExportKind& kind = kExports[index];
   const std::string path = choice->path.toStdString();
   if (!kind.isSheet) {
-    const puzzle::Grid& grid = window_.Model().Grid();
+    const puzzle::Grid& grid = host_.model().Grid();
     WriteWholeFile(path, puzzle::WritePuzzle(kind.puzzleFormat, {puzzle::CluesOf(grid), grid, {}}));
-    window_.statusLabel->setText(QStringLiteral("Сохранено: %1").arg(choice->path));
+    host_.showStatus(QStringLiteral("Сохранено: %1").arg(choice->path));
     return;
   }
   sheet::SheetSettings settings;
@@ -168,7 +168,7 @@ void Publishing::Export() {
   WriteWholeFile(path, files.files.at(0));
   QString saved = QStringLiteral("Сохранено: %1").arg(choice->path);
   if (!files.notice.empty()) saved += QStringLiteral(". ") + QString::fromStdString(files.notice);
-  window_.statusLabel->setText(saved);
+  host_.showStatus(saved);
 }
 
 }  // namespace velmaro::ui

@@ -4,23 +4,38 @@
 // formats through a save dialog. Pages are drawn by the sheet renderer, as the command line draws them.
 // The print dialog and the sheet's files come from modules, loaded on first use (PrintPreview.h, Sheet.h).
 #include <QObject>
+#include <QString>
+#include <functional>
 #include <string>
 
+#include "puzzle/Grid.h"
 #include "sheet/Sheet.h"
 #include "widgets/Dialogs.h"
 
 class QAction;
+class QMenu;
 class QPagedPaintDevice;
+class QWidget;
 
 namespace velmaro::ui {
 
-class PuzzleWindow;
+class PuzzleModel;
+
+// What publishing asks of the window it serves.
+struct PublishingHost {
+  QWidget* window = nullptr;  // owns the actions, parents the dialogs
+  QMenu* menu = nullptr;      // "Головоломка"
+  QAction* before = nullptr;  // "Применить": the actions go before it
+  std::function<const PuzzleModel&()> model;
+  std::function<void(puzzle::Grid)> replaceGrid;
+  std::function<void(const QString&)> showStatus;
+};
 
 class Publishing : public QObject {
   Q_OBJECT
  public:
   // Puts its actions into the window's menu "Головоломка", before "Применить".
-  explicit Publishing(PuzzleWindow& window);
+  explicit Publishing(PublishingHost host);
 
   void Open();
   void Print();
@@ -34,7 +49,7 @@ class Publishing : public QObject {
   QAction *open = nullptr, *print = nullptr, *exportAs = nullptr;
 
  private:
-  PuzzleWindow& window_;
+  PublishingHost host_;
   LazyFileDialog openDialog_, exportDialog_;
 };
 

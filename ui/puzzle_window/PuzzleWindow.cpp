@@ -72,7 +72,14 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   });
   BuildActions();
   BuildLayout();
-  new Publishing(*this);
+  PublishingHost publishing;
+  publishing.window = this;
+  publishing.menu = PuzzleMenu();
+  publishing.before = ApplyAction();
+  publishing.model = [this]() -> const PuzzleModel& { return model_; };
+  publishing.replaceGrid = [this](puzzle::Grid grid) { ReplaceGrid(std::move(grid)); };
+  publishing.showStatus = [this](const QString& text) { statusLabel->setText(text); };
+  new Publishing(std::move(publishing));
   new Importing(*this);
   new Repairing(*this);
   PlaceOnScreen();
