@@ -23,3 +23,4 @@ echo "== velmaro-cli suggest";          "$root/bench/puzzle_cli.sh" "$build/cli/
 echo "== velmaro-cli grid vs djpeg";     "$root/bench/grid_vs_djpeg.sh" "$build"
 echo "== priority vs another session";   "$root/bench/priority_share.sh" "$build"
 echo "== flushing saves";               "$root/bench/save_sync.sh" "$build/cli/velmaro-cli"
+echo "== one small save vs djpeg";       "$root/bench/small_matrix.sh" "$build/cli/velmaro-cli"
