@@ -159,6 +159,7 @@ enum class Opt {
   kCell,
   kDpi,
   kSolution,
+  kJson,
   kPicture,
   kMaxChanges,
   kSize,
@@ -324,6 +325,10 @@ const OptionEntry kOptions[] = {
      [](Options& o, const std::string& name, const std::string& value) {
        o.dpi = static_cast<int>(IntegerValue(name, value, sheet::kMinDpi, sheet::kMaxDpi, "30 to 2400"));
      }},
+    {Opt::kJson, "", "--json", nullptr,
+     "check and suggest: one JSON object per input on standard output, with the\n"
+     "fields of the text",
+     [](Options& o, const std::string&, const std::string&) { o.json = true; }},
     {Opt::kSolution, "", "--solution", nullptr,
      "sheet: the solution too, on a page of its own (PDF) or in OUT-solution.svg\n"
      "or OUT-solution.png",
@@ -493,18 +498,18 @@ const std::vector<CommandSpec>& Commands() {
         Opt::kTimeout}},
       {Subcommand::kCheck,
        "check",
-       "MATRIX [--timeout S] [--givens] [--fixes [--max N]]",
+       "MATRIX... [--timeout S] [--givens] [--fixes [--max N]] [--json]",
        "one solution? reachable by line logic alone?",
        "MATRIX",
-       true,
-       {Opt::kTimeout, Opt::kGivens, Opt::kFixes, Opt::kMax}},
+       false,
+       {Opt::kTimeout, Opt::kGivens, Opt::kFixes, Opt::kMax, Opt::kJson}},
       {Subcommand::kSuggest,
        "suggest",
-       "PICTURE [--from T1] [--to T2] [--timeout S]",
+       "PICTURE [--from T1] [--to T2] [--timeout S] [--json]",
        "the thresholds whose matrix makes a good puzzle",
        "PICTURE",
        true,
-       {Opt::kFrom, Opt::kTo, Opt::kTimeout, Opt::kJobs}},
+       {Opt::kFrom, Opt::kTo, Opt::kTimeout, Opt::kJobs, Opt::kJson}},
       {Subcommand::kSheet,
        "sheet",
        "MATRIX -o OUT.pdf|OUT.svg|OUT.png [--page P] [--cell MM] [--solution]",
@@ -568,6 +573,10 @@ const char* OutputHelp(Subcommand subcommand) {
              "output); --solution adds OUT-solution.svg or OUT-solution.png";
     case Subcommand::kFix:
       return "the fixed matrix text file (\"-\": standard output)";
+    case Subcommand::kGrid:
+      return "the grid: a matrix text, a puzzle file or a sheet, by its extension or\n"
+             "--format (\"-\", or no -o: standard output). Several inputs, or an existing\n"
+             "folder: the folder (made when missing), each NAME with the kind's extension";
     case Subcommand::kCheck:
     case Subcommand::kSuggest:
       break;
@@ -931,6 +940,8 @@ ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
   if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
     throw UsageError("- (standard input) can be read only once");
   if (command.oneInput && o.inputs.size() > 1) throw UsageError(name + " takes one " + command.inputName);
+  if (o.subcommand == Subcommand::kCheck && o.inputs.size() > 1 && (o.givens || o.fixes))
+    throw UsageError(std::string(o.givens ? "--givens" : "--fixes") + " takes one MATRIX");
   if (o.subcommand == Subcommand::kResize && !o.width && !o.height)
     throw UsageError("resize needs --width or --height");
   if (o.fixesMaxGiven && !o.fixes) throw UsageError("--max goes with --fixes");

@@ -69,6 +69,7 @@ struct Options {
   double cellMm = 5.0;
   int dpi = 300;
   bool solution = false;
+  bool json = false;                           // check, suggest
   std::optional<SheetFileFormat> sheetFormat;  // else from the output's extension
   // fix
   std::optional<std::string> picture;  // the picture the matrix was made from, one pixel per cell

@@ -97,7 +97,9 @@ OutputPlan PlanOutputs(const Options& options) {
   if (!options.output || *options.output == kStandardOutput) {
     // A picture goes to standard output only when asked for: on a terminal it would be noise.
     if (!text && !options.output) throw UsageError(command + " needs -o OUT");
-    if (inputs.size() > 1) throw UsageError("several inputs need -o FOLDER");
+    // check writes no file: its verdicts, one per input, go to standard output.
+    if (inputs.size() > 1 && options.subcommand != Subcommand::kCheck)
+      throw UsageError("several inputs need -o FOLDER");
     plan.paths = {kStandardOutput};
     return plan;
   }

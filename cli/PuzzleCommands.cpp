@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "puzzle/Fixes.h"
 #include "puzzle/Quality.h"
 #include "puzzle/Repair.h"
+#include "puzzle/Suggest.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "sheet/Sheet.h"
 
@@ -157,9 +159,166 @@ int RunFix(const Options& options, const std::string& input, const std::string& 
   return puzzle::ExitStatus(result.verdict);
 }
 
+std::string Json(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonCells(const std::vector<puzzle::Given>& cells) {
+  std::string out = "[";
+  for (const puzzle::Given& cell : cells) {
+    if (out.size() > 1) out += ",";
+    out += "[" + std::to_string(cell.row + 1) + "," + std::to_string(cell.column + 1) + "," +
+           (cell.filled ? "1" : "0") + "]";
+  }
+  return out + "]";
+}
+
+// The lines of a text, each a JSON string.
+std::string JsonLines(const std::string& text) {
+  std::string out = "[";
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    if (out.size() > 1) out += ",";
+    out += Json(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return out + "]";
+}
+
+// One object on one line, with what the text report says.
+std::string CheckJson(const std::string& input, const puzzle::CheckResult& result, const puzzle::Grid& grid,
+                      const Options& options, const std::optional<puzzle::FixSearch>& fixes) {
+  const puzzle::Difficulty& d = result.difficulty;
+  std::string out = "{\"input\":" + Json(input) + ",\"verdict\":" + Json(puzzle::VerdictLine(result)) +
+                    ",\"status\":" + std::to_string(puzzle::ExitStatus(result.verdict)) +
+                    ",\"line_solver_runs\":" + std::to_string(d.lineSolves) +
+                    ",\"probes\":" + std::to_string(d.probes) +
+                    ",\"search_nodes\":" + std::to_string(d.searchNodes);
+  const std::string_view grade =
+      puzzle::GradeText(puzzle::GradeOf(result.verdict, result.difficulty, grid.width, grid.height));
+  out += ",\"grade\":" + (grade.empty() ? std::string("null") : Json(grade));
+  out += ",\"warnings\":" +
+         JsonLines(grid.cells.empty() ? std::string() : puzzle::FormatWarnings(puzzle::WarningsOf(grid)));
+  if (result.verdict == puzzle::Verdict::kSeveral) {
+    std::string cells = "[";
+    for (const auto& [row, column] : result.differences) {
+      if (cells.size() > 1) cells += ",";
+      cells += "[" + std::to_string(row + 1) + "," + std::to_string(column + 1) + "]";
+    }
+    out += ",\"second_solution_differs\":" + cells + "]";
+  }
+  if (options.givens) {
+    out += ",\"givens\":";
+    if (result.verdict == puzzle::Verdict::kUniqueLineSolvable)
+      out += "[]";
+    else if (result.givensFound)
+      out += JsonCells(result.givens);
+    else
+      out += "null";
+  }
+  if (fixes) {
+    std::string list = "[";
+    for (const puzzle::Fix& fix : fixes->fixes) {
+      if (list.size() > 1) list += ",";
+      list += JsonCells(fix.cells);
+    }
+    out += ",\"fixes\":" + list + "],\"fixes_complete\":" + (fixes->complete ? "true" : "false");
+  }
+  return out + "}\n";
+}
+
+std::string SuggestJson(const std::string& input, const puzzle::Suggestion& suggestion) {
+  std::string rows = "[";
+  for (const puzzle::SuggestRow& row : suggestion.rows) {
+    if (rows.size() > 1) rows += ",";
+    char filled[32];
+    std::snprintf(filled, sizeof filled, "%.1f", 100 * row.filledShare);
+    rows += "{\"threshold\":" + std::to_string(row.threshold) + ",\"filled_percent\":" + filled +
+            ",\"verdict\":" + Json(puzzle::VerdictLine(row.verdict, row.undecidedReason)) +
+            ",\"givens\":" + (row.givens < 0 ? std::string("null") : std::to_string(row.givens)) + "}";
+  }
+  return "{\"input\":" + Json(input) + ",\"thresholds\":" + rows + "],\"suggested\":" +
+         (suggestion.chosen > 0 ? std::to_string(suggestion.chosen) : std::string("null")) + "}\n";
+}
+
+// Each matrix's verdict; with several, one line each ("NAME: VERDICT") and the worst status: a failed
+// input, then the verdicts by their numbers.
+int RunCheck(const Options& options) {
+  const bool several = options.inputs.size() > 1;
+  int worst = kExitOk;
+  const auto note = [&](int status) {
+    if (worst != kExitFailed && (status == kExitFailed || status > worst)) worst = status;
+  };
+  for (const std::string& input : options.inputs) {
+    try {
+      const puzzle::Puzzle puzzle = ReadPuzzle(input);
+      puzzle::CheckOptions check;
+      check.timeout = options.timeout;
+      check.wantGivens = options.givens;
+      check.givensTimeout = options.timeout;
+      const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
+      // The fixes change a grid: the matrix, a .non file's goal, or else the solution the check found.
+      const puzzle::Grid& grid = puzzle.goal ? *puzzle.goal : result.solution;
+      std::optional<puzzle::FixSearch> fixes;
+      if (options.fixes && !grid.cells.empty()) {
+        puzzle::FixOptions fixOptions;
+        fixOptions.max = options.fixesMax;
+        fixOptions.timeout = options.timeout;
+        fixes = puzzle::FindFixes(grid, fixOptions);
+      }
+      std::string report;
+      if (options.json) {
+        report = CheckJson(input, result, grid, options, fixes);
+      } else if (several) {
+        report = Printable(input) + ": " + puzzle::VerdictLine(result) + "\n";
+      } else {
+        report = puzzle::FormatCheckReport(result, options.givens);
+        // The grade and the warnings follow the difficulty line.
+        const std::size_t second = report.find('\n', report.find('\n') + 1) + 1;
+        report.insert(second, puzzle::FormatQuality(result, grid));
+        if (options.fixes)
+          report += fixes ? puzzle::FormatFixes(*fixes) : "fixes: none, no solution is known\n";
+      }
+      WriteOutput(kStandardOutput, report);
+      note(puzzle::ExitStatus(result.verdict));
+    } catch (...) {
+      const std::string text = ExplainedErrorText({InputPath(input), kStandardOutput, false});
+      PrintError(input, text);
+      if (options.json)
+        WriteOutput(kStandardOutput,
+                    "{\"input\":" + Json(input) + ",\"error\":" + Json(InEnglish(text)) + "}\n");
+      note(kExitFailed);
+    }
+  }
+  return worst;
+}
+
 }  // namespace
 
 puzzle::Puzzle ReadPuzzle(const std::string& path) { return puzzle::ReadPuzzleFile(InputPath(path)); }
+
+puzzle::SuggestOptions SuggestOptionsOf(const Options& options) {
+  puzzle::SuggestOptions suggest;
+  suggest.from = options.from;
+  suggest.to = options.to;
+  suggest.timeout = options.timeout;
+  suggest.threads = options.jobs;
+  return suggest;
+}
 
 int RunPuzzleCommand(const Options& options, const std::string& output) {
   const std::string& input = options.inputs.front();
@@ -173,41 +332,14 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
       }
       case Subcommand::kSheet:
         return RunSheet(options, input, output);
-      case Subcommand::kCheck: {
-        const puzzle::Puzzle puzzle = ReadPuzzle(input);
-        puzzle::CheckOptions check;
-        check.timeout = options.timeout;
-        check.wantGivens = options.givens;
-        check.givensTimeout = options.timeout;
-        const puzzle::CheckResult result = puzzle::Check(puzzle.clues, check, GoalOf(puzzle));
-        std::string report = puzzle::FormatCheckReport(result, options.givens);
-        // The fixes change a grid: the matrix, a .non file's goal, or else the solution the check found.
-        const puzzle::Grid& grid = puzzle.goal ? *puzzle.goal : result.solution;
-        // The grade and the warnings follow the difficulty line.
-        const std::size_t second = report.find('\n', report.find('\n') + 1) + 1;
-        report.insert(second, puzzle::FormatQuality(result, grid));
-        if (options.fixes) {
-          if (grid.cells.empty()) {
-            report += "fixes: none, no solution is known\n";
-          } else {
-            puzzle::FixOptions fixes;
-            fixes.max = options.fixesMax;
-            fixes.timeout = options.timeout;
-            report += puzzle::FormatFixes(puzzle::FindFixes(grid, fixes));
-          }
-        }
-        WriteOutput(kStandardOutput, report);
-        return puzzle::ExitStatus(result.verdict);
-      }
+      case Subcommand::kCheck:
+        return RunCheck(options);
       case Subcommand::kSuggest: {
         const Bitmap picture = OpenPicture(input, true, options.jobs);
-        puzzle::SuggestOptions suggest;
-        suggest.from = options.from;
-        suggest.to = options.to;
-        suggest.timeout = options.timeout;
-        suggest.threads = options.jobs;
+        const puzzle::Suggestion suggestion =
+            puzzle::Suggest(puzzle::PictureGrids(picture), SuggestOptionsOf(options));
         WriteOutput(kStandardOutput,
-                    puzzle::FormatSuggestTable(puzzle::Suggest(puzzle::PictureGrids(picture), suggest)));
+                    options.json ? SuggestJson(input, suggestion) : puzzle::FormatSuggestTable(suggestion));
         return kExitOk;
       }
       case Subcommand::kFix:

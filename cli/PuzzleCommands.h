@@ -18,6 +18,9 @@ namespace velmaro::cli {
 // the window opens one, whose goal is the matrix itself.
 puzzle::Puzzle ReadPuzzle(const std::string& path);
 
+// suggest's options from the command line's (--from, --to, --timeout, -j).
+puzzle::SuggestOptions SuggestOptionsOf(const Options& options);
+
 // The title, author, copyright and license given on the command line, in place of the puzzle's own.
 void Sign(const Options& options, puzzle::PuzzleInfo& info);
 // The puzzle in a clues format, as clues writes it.
@@ -25,8 +28,9 @@ std::string CluesIn(CluesFormat format, puzzle::Puzzle& puzzle, const Options& o
 // The sheet of the puzzle, as sheet renders it (Qt's module loaded on first use).
 sheet::SheetFiles RenderSheet(const Options& options, const puzzle::Puzzle& puzzle, SheetFileFormat format);
 
-// Runs clues, check or suggest on options.inputs[0]; `output` is where clues go ("-" standard output).
-// Returns the exit status; errors are printed as "velmaro-cli: NAME: TEXT" with status 1.
+// Runs clues, suggest, sheet or fix on options.inputs[0], check on each input; `output` is where clues go
+// ("-" standard output). Returns the exit status; errors are printed as "velmaro-cli: NAME: TEXT" with
+// status 1.
 int RunPuzzleCommand(const Options& options, const std::string& output);
 
 }  // namespace velmaro::cli

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <algorithm>
 
 #include "puzzle/Check.h"
@@ -299,6 +300,63 @@ TEST_F(CliSuggest, PicturesItCannotOpenAreRefused) {
   EXPECT_EQ(text.out, "");
 }
 
+// What scripts read: several verdicts with the worst status, and JSON parsed back by Python.
+TEST_F(CliPuzzle, SeveralChecksAndJsonForScripts) {
+  WriteText(dir + "/good.txt", "11\r\n10\r\n");
+  WriteText(dir + "/two.txt", "10\r\n01\r\n");  // two solutions
+  WriteText(dir + "/empty.txt", "");
+  const CliResult lines = RunCli({"check", "good.txt", "two.txt"}, dir);
+  EXPECT_EQ(lines.status, 4);
+  EXPECT_EQ(lines.out, "good.txt: unique, line-solvable\ntwo.txt: several solutions\n");
+  const CliResult failed = RunCli({"check", "two.txt", "empty.txt", "good.txt"}, dir);
+  EXPECT_EQ(failed.status, 1);  // a failed input is worse than any verdict
+  EXPECT_EQ(failed.out, "two.txt: several solutions\ngood.txt: unique, line-solvable\n");
+  EXPECT_EQ(failed.err, "velmaro-cli: empty.txt: The matrix is empty.\n");
+
+  // Every line a JSON object with the text's fields; Python reads them back.
+  WriteBmpFile(dir + "/p.bmp", Picture({{kBlack, kWhite}, {kBlack, kBlack}}));
+  const struct {
+    QStringList args;
+    int status;
+    const char* fields;  // what Python prints of the objects, one line each
+  } cases[] = {
+      {{"check", "good.txt", "two.txt", "empty.txt", "--json"},
+       1,
+       "good.txt unique, line-solvable 0 None\ntwo.txt several solutions 4 [[1, 1], [1, 2], [2, 1], [2, 2]]\n"
+       "empty.txt error The matrix is empty.\n"},
+      {{"check", "two.txt", "--json", "--givens", "--fixes", "--max", "1"},
+       4,
+       "two.txt several solutions 4 [[1, 1], [1, 2], [2, 1], [2, 2]] givens [[1, 1, 1]] fixes [[[1, 1, "
+       "0]]]\n"},
+      {{"suggest", "p.bmp", "--json", "--from", "1", "--to", "2"}, 0, "p.bmp suggested 2 rows 2\n"},
+  };
+  const char* script =
+      "import json, sys\n"
+      "for line in sys.stdin:\n"
+      "    o = json.loads(line)\n"
+      "    if 'error' in o: print(o['input'], 'error', o['error'])\n"
+      "    elif 'thresholds' in o: print(o['input'], 'suggested', o['suggested'], 'rows', "
+      "len(o['thresholds']))\n"
+      "    else:\n"
+      "        extra = ''\n"
+      "        if 'givens' in o: extra += ' givens ' + json.dumps(o['givens'])\n"
+      "        if 'fixes' in o: extra += ' fixes ' + json.dumps(o['fixes'])\n"
+      "        print(o['input'], o['verdict'], o['status'], o.get('second_solution_differs'), end=extra + "
+      "'\\n')\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const CliResult r = RunCli(c.args, dir);
+    EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+    QProcess python;
+    python.start("python3", {"-c", script});
+    python.write(r.out);
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString() << r.out.toStdString();
+    EXPECT_EQ(python.readAllStandardOutput().toStdString(), c.fields);
+  }
+}
+
 TEST_F(CliPuzzle, UsageErrorsExitWithTwo) {
   WriteText(dir + "/m.txt", "01\r\n10\r\n");
   WriteBmpFile(dir + "/p.bmp", Picture({{kBlack}}));
@@ -306,7 +364,8 @@ TEST_F(CliPuzzle, UsageErrorsExitWithTwo) {
   const QStringList cases[] = {
       {"clues"},
       {"clues", "m.txt", "m.txt"},
-      {"check", "m.txt", "m.txt"},
+      {"check", "m.txt", "m.txt", "--givens"},  // several verdicts, one line each: givens for one
+      {"check", "m.txt", "m.txt", "--fixes"},
       {"suggest", "p.bmp", "p.bmp"},
       {"clues", "m.txt", "--format", "bmp"},
       {"clues", "m.txt", "-o", "folder"},
@@ -352,7 +411,7 @@ TEST_F(CliPuzzle, UsageErrorsExitWithTwo) {
 
   const CliResult help = RunCli({"--help"}, dir);
   for (const char* word :
-       {"clues   MATRIX", "check   MATRIX", "suggest PICTURE", "--givens", "--timeout", ".non"})
+       {"clues   MATRIX", "check   MATRIX...", "suggest PICTURE", "--givens", "--timeout", ".non"})
     EXPECT_TRUE(help.out.contains(word)) << word;
   // A subcommand's mistake shows that subcommand's usage; a line without one shows every subcommand's.
   const QByteArray clues = RunCli({"clues"}, dir).err;
