@@ -433,6 +433,20 @@ const OptionEntry kOptions[] = {
     {Opt::kVersion, "", "--version", nullptr, "the version", nullptr},
 };
 
+// The words an option's value may be, for the completion: `velmaro-cli --complete-values COMMAND OPTION`
+// prints them (nothing for a number or a name).
+constexpr std::pair<Opt, const char*> kChoices[] = {
+    {Opt::kFormat, "bmp jpeg png pbm tiff"},
+    {Opt::kCluesFormat, "text non xml g sgt pbm"},
+    {Opt::kSheetFormat, "pdf svg png"},
+    {Opt::kGridFormat, "matrix clues non xml g sgt pbm pdf svg png"},
+    {Opt::kPage, "a4 letter legal tabloid a3 a2 a1 a0"},
+    {Opt::kFit, "crop pad stretch"},
+    {Opt::kMode, "grey lines"},
+    {Opt::kLevels, "auto none"},
+    {Opt::kGridThreshold, "auto"},
+};
+
 const OptionEntry& EntryOf(Opt id) {
   for (const OptionEntry& entry : kOptions)
     if (entry.id == id) return entry;
@@ -692,9 +706,20 @@ struct Located {
   std::vector<std::string> args;  // the subcommand's name first, then its options and operands
 };
 
+std::string ChoicesText(const std::string& commandName, const std::string& option) {
+  const CommandSpec* command = FindCommand(commandName);
+  const OptionEntry* entry = command ? FindOption(command, option) : nullptr;
+  if (!entry) return "";
+  for (const auto& [id, words] : kChoices)
+    if (id == entry->id) return std::string(words) + "\n";
+  return "";
+}
+
 // Finds the subcommand, and moves the options written before it to its side, where the parser looks for
 // them. Help and version asked for before it are answered at once.
 std::optional<ParsedArguments> Locate(const std::vector<std::string>& args, Located& located) {
+  if (args.size() == 3 && args[0] == "--complete-values")
+    return ParsedArguments{Action::kHelp, {}, ChoicesText(args[1], args[2])};
   std::size_t at = 0;
   bool marked = false;  // "--" came first
   for (; at < args.size(); ++at) {

@@ -128,7 +128,8 @@ for word in $(awk '/^Commands:/ {on = 1; next} on && /^$/ {exit} on && /^  [a-z]
   grep -qF -- "$word" <<<"$manual" || fail "velmaro-cli(1) does not mention $word"
 done
 
-# The completion, as bash calls it, over the installed program.
+# The completion, as bash calls it (the function's compgen answers in COMPREPLY), over the installed
+# program.
 completions=$(PATH=$prefix/bin:$PATH bash -c '
   source "$1"
   ask() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _velmaro_cli; echo "${COMPREPLY[*]}"; }
@@ -136,9 +137,18 @@ completions=$(PATH=$prefix/bin:$PATH bash -c '
   ask velmaro-cli check puzzle.txt --gi
   ask velmaro-cli clues puzzle.txt --format ""
   ask velmaro-cli -q matrix --thr
+  ask velmaro-cli sheet m.txt --format ""
+  ask velmaro-cli bw a.bmp --format ""
+  ask velmaro-cli sheet m.txt --page ""
+  ask velmaro-cli resize a.bmp --width ""
+  ask velmaro-cli --ver
+  ask velmaro-cli --qu
 ' _ "$share/bash-completion/completions/velmaro-cli")
-# The clues' formats are whatever its help lists, text and non among them.
-[[ $completions == $'check\n--givens\ntext non'*$'\n--threshold' ]] || fail "the completion answered: $completions"
+# Each option offers what it takes: the clues' formats, the sheet's (not the pictures'), the pages; the
+# options before a command complete too; a number gets no words.
+answers=$'check\n--givens\ntext non xml g sgt pbm\n--threshold\npdf svg png\nbmp jpeg png pbm tiff'
+answers+=$'\na4 letter legal tabloid a3 a2 a1 a0\n\n--version\n--quiet'
+[[ $completions == "$answers" ]] || fail "the completion answered: $completions"
 
 ((failures == 0)) || exit 1
 echo "install tree: all checks passed"
