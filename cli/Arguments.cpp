@@ -193,9 +193,13 @@ const OptionEntry kOptions[] = {
        if (value.empty()) throw UsageError(name + " needs a file or folder name");
        o.output = value;
      }},
-    {Opt::kThreshold, "-t", "--threshold", "N", "darkness threshold, 1 to 255 (default 127)",
+    {Opt::kThreshold, "-t", "--threshold", "N",
+     "darkness threshold, 1 to 255 (default 127); matrix and bw: or auto, the\n"
+     "threshold suggest picks for each picture",
      [](Options& o, const std::string& name, const std::string& value) {
-       o.threshold = static_cast<int>(IntegerValue(name, value, 1, 255, "1 to 255"));
+       o.autoThreshold =
+           Lower(value) == "auto" && (o.subcommand == Subcommand::kMatrix || o.subcommand == Subcommand::kBw);
+       if (!o.autoThreshold) o.threshold = static_cast<int>(IntegerValue(name, value, 1, 255, "1 to 255"));
      }},
     {Opt::kFormat, "", "--format", "F",
      "bmp|jpeg|png|pbm|tiff (default: OUT's extension, .bmp .jpg .jpeg .png .pbm\n"
@@ -445,6 +449,7 @@ constexpr std::pair<Opt, const char*> kChoices[] = {
     {Opt::kMode, "grey lines"},
     {Opt::kLevels, "auto none"},
     {Opt::kGridThreshold, "auto"},
+    {Opt::kThreshold, "auto"},
 };
 
 const OptionEntry& EntryOf(Opt id) {
@@ -964,6 +969,9 @@ ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
   if (o.inputs.empty()) throw UsageError(name + ": no input given");
   if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
     throw UsageError("- (standard input) can be read only once");
+  if (o.autoThreshold && o.subcommand != Subcommand::kGrid &&
+      std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+    throw UsageError("-t auto reads its picture twice, which standard input cannot give: name a file");
   if (command.oneInput && o.inputs.size() > 1) throw UsageError(name + " takes one " + command.inputName);
   if (o.subcommand == Subcommand::kCheck && o.inputs.size() > 1 && (o.givens || o.fixes))
     throw UsageError(std::string(o.givens ? "--givens" : "--fixes") + " takes one MATRIX");

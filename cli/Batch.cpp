@@ -20,6 +20,7 @@
 #include "cli/GridCommand.h"
 #include "cli/Inputs.h"
 #include "cli/Progress.h"
+#include "cli/PuzzleCommands.h"
 #include "cli/Status.h"
 #include "codecs/OtherPictures.h"
 #include "core/Errors.h"
@@ -28,6 +29,8 @@
 #include "files/InputFiles.h"
 #include "files/MatrixText.h"
 #include "files/PictureFiles.h"
+#include "puzzle/Suggest.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "system/Cores.h"
 #include "system/MemoryBudget.h"
 #include "system/Signals.h"
@@ -75,11 +78,29 @@ PendingFile BilevelWhereNeeded(const Options& options, const std::string& output
   return PictureOutput(output, picture, format);
 }
 
+// -t auto: the threshold suggest picks for the picture.
+int SuggestedThreshold(const Options& options, const std::string& input, unsigned threads) {
+  const Bitmap picture = OpenPicture(input, true, threads);
+  const puzzle::Suggestion suggestion =
+      puzzle::Suggest(puzzle::PictureGrids(picture), SuggestOptionsOf(options));
+  if (suggestion.chosen == 0)
+    throw Error("No threshold makes a good puzzle of this picture; velmaro-cli suggest shows each one.");
+  return suggestion.chosen;
+}
+
 // The input's result, written and waiting for its commit (none for the puzzle commands).
 std::optional<PendingFile> ConvertOne(const Options& options, const std::string& input,
                                       const std::string& output, PictureFileFormat format,
                                       unsigned rowThreads, RowObserver& rows,
                                       std::vector<std::string>& notes) {
+  if (options.autoThreshold &&
+      (options.subcommand == Subcommand::kMatrix || options.subcommand == Subcommand::kBw)) {
+    Options chosen = options;
+    chosen.autoThreshold = false;
+    chosen.threshold = SuggestedThreshold(options, input, rowThreads);
+    notes.push_back("threshold " + std::to_string(chosen.threshold) + ", as suggest picks it");
+    return ConvertOne(chosen, input, output, format, rowThreads, rows, notes);
+  }
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
       // A JPEG's lines are made as its rows come out of the decoder, with no picture in between. The

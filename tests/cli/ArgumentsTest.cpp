@@ -85,6 +85,9 @@ TEST(ArgumentsTest, RefusalsSayWhatIsWrong) {
       {{"sheet", "a.txt", "-o", "a.doc"},
        "sheet: 'a.doc' ends in none of .pdf, .svg and .png; --format says which"},
       {{"decode", "-t", "5", "a.txt"}, "decode takes no -t option"},
+      {{"matrix", "-", "-t", "auto"},
+       "-t auto reads its picture twice, which standard input cannot give: name a file"},
+      {{"fix", "a.txt", "-o", "b.txt", "-t", "auto"}, "--threshold needs a whole number, not 'auto'"},
   };
   for (const auto& c : cases) {
     try {

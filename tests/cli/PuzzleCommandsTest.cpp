@@ -357,6 +357,24 @@ TEST_F(CliPuzzle, SeveralChecksAndJsonForScripts) {
   }
 }
 
+// -t auto is the threshold suggest picks: the kart picture at 20 cells wide has two solutions at 127,
+// and suggest picks 128.
+TEST_F(CliPuzzle, AutoThresholdIsSuggestsPick) {
+  ASSERT_EQ(
+      RunCli({"resize", TestData("jpeg/vgl_6434_0018a.bmp").c_str(), "--width", "20", "-o", "kart.bmp"}, dir)
+          .status,
+      0);
+  EXPECT_TRUE(RunCli({"suggest", "kart.bmp"}, dir).out.endsWith("suggested threshold: 128\n"));
+  for (const char* command : {"matrix", "bw"}) {
+    SCOPED_TRACE(command);
+    const CliResult automatic = RunCli({command, "kart.bmp", "-t", "auto", "-o", "auto.bmp"}, dir);
+    ASSERT_EQ(automatic.status, 0) << automatic.err.toStdString();
+    EXPECT_EQ(automatic.err, "velmaro-cli: kart.bmp: threshold 128, as suggest picks it\n");
+    ASSERT_EQ(RunCli({command, "kart.bmp", "-t", "128", "-o", "fixed.bmp"}, dir).status, 0);
+    EXPECT_EQ(ReadText(dir + "/auto.bmp"), ReadText(dir + "/fixed.bmp"));
+  }
+}
+
 TEST_F(CliPuzzle, UsageErrorsExitWithTwo) {
   WriteText(dir + "/m.txt", "01\r\n10\r\n");
   WriteBmpFile(dir + "/p.bmp", Picture({{kBlack}}));
