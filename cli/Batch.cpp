@@ -60,7 +60,7 @@ InputRules DecodeInputRules() {
   rules.endsAt = [zeroEnds = rules.endsAt](std::span<const std::uint8_t> bytes,
                                            std::size_t fresh) -> std::optional<std::size_t> {
     const std::uint8_t first = bytes[0];
-    if (fresh == 0 && first != 0 && first != '\r' && first != '\n' && (first < '0' || first > '9')) return 1;
+    if (fresh == 0 && first != 0 && !IsMatrixByte(first)) return 1;
     return zeroEnds(bytes, fresh);
   };
   return rules;

@@ -9,6 +9,7 @@
 #include "cli/Outputs.h"
 #include "core/Errors.h"
 #include "files/InputFiles.h"
+#include "files/MatrixText.h"
 #include "files/PictureFiles.h"
 
 namespace velmaro::cli {
@@ -44,15 +45,7 @@ Kind KindOf(const std::string& path) {
   // A matrix text is read byte for byte, so a UTF-8 byte-order mark is its first three "cells".
   const bool marked = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
   if (marked) bytes = bytes.subspan(3);
-  bool digit = false;
-  for (const std::uint8_t b : bytes) {
-    if (b == 0) break;
-    if (b >= '0' && b <= '9')
-      digit = true;
-    else if (b != '\r' && b != '\n')
-      return Kind::kUnknown;
-  }
-  if (!digit) return Kind::kUnknown;
+  if (!LooksLikeMatrix(bytes)) return Kind::kUnknown;
   return marked ? Kind::kMarkedMatrixText : Kind::kMatrixText;
 }
 

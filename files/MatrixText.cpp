@@ -145,10 +145,8 @@ bool LooksLikeMatrix(std::span<const std::uint8_t> start) {
   bool digit = false;
   for (const std::uint8_t byte : start) {
     if (byte == 0) break;
-    if (byte >= '0' && byte <= '9')
-      digit = true;
-    else if (byte != '\r' && byte != '\n')
-      return false;
+    if (!IsMatrixByte(byte)) return false;
+    digit = digit || IsMatrixCell(byte);
   }
   return digit;
 }

@@ -46,6 +46,11 @@ MatrixText MatrixTextFromFile(std::span<const std::uint8_t> file);
 // How a matrix file is read: up to its first zero byte, "Text exceeds memo capacity" past kCapacity bytes.
 InputRules MatrixFileRules();
 MatrixText ReadMatrixFile(const std::string& path);  // "Cannot open file..." / "Text exceeds memo capacity"
+// What a matrix text is made of, for every reader of one: cells "0" to "9", of which any digit but "0" is
+// filled, in lines broken by CR and LF.
+inline bool IsMatrixCell(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+inline bool IsFilledCell(std::uint8_t cell) { return cell != '0'; }
+inline bool IsMatrixByte(std::uint8_t byte) { return IsMatrixCell(byte) || byte == '\r' || byte == '\n'; }
 // The start of a file holds matrix text: digits and line breaks only (a zero byte ends the text), at
 // least one digit. Pictures never do: their first bytes are "BM" or a JPEG marker.
 bool LooksLikeMatrix(std::span<const std::uint8_t> start);

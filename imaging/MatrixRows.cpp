@@ -105,8 +105,8 @@ __attribute__((target("avx2"))) int MatrixLineAvx2(const std::uint8_t* bgr, int 
 
 // The same for four-byte pixels (blue, green, red, unused): one multiply-add of a pixel's bytes by
 // 11, 59, 30, 0 gives 11b + 59g and 30r side by side, and one horizontal add their sum.
-__attribute__((target("avx2"))) int MatrixLineBgrxAvx2(const std::uint8_t* bgrx, int width, const DarkTest& isDark,
-                                                       char* out) {
+__attribute__((target("avx2"))) int MatrixLineBgrxAvx2(const std::uint8_t* bgrx, int width,
+                                                       const DarkTest& isDark, char* out) {
   const __m256i boundary = _mm256_set1_epi16(static_cast<short>(isDark.Boundary()));
   const __m256i weights = _mm256_set1_epi32(11 | 59 << 8 | 30 << 16);
   const __m256i digit0 = _mm256_set1_epi8('0');
@@ -268,7 +268,7 @@ void DecodeRow(const MatrixText& text, Bitmap& picture, int y) {
   const std::string_view t = text.Text();
   const std::size_t available = std::min(static_cast<std::size_t>(width), t.size());
   std::size_t good = 0;
-  while (good < available && t[good] >= '0' && t[good] <= '9') ++good;
+  while (good < available && IsMatrixCell(static_cast<std::uint8_t>(t[good]))) ++good;
   const int cells = static_cast<int>(good);
 
   if (y >= 0 && y < picture.Height() && cells > 0) {
@@ -276,7 +276,8 @@ void DecodeRow(const MatrixText& text, Bitmap& picture, int y) {
       case PixelFormat::pf24bit: {
         std::uint8_t* p = picture.MutableScanLine(y);
         for (int x = 0; x < cells; ++x, p += 3) {
-          const std::uint8_t value = t[static_cast<std::size_t>(x)] == '0' ? 0xFF : 0x00;
+          const std::uint8_t value =
+              IsFilledCell(static_cast<std::uint8_t>(t[static_cast<std::size_t>(x)])) ? 0x00 : 0xFF;
           p[0] = p[1] = p[2] = value;
         }
         break;
@@ -285,7 +286,8 @@ void DecodeRow(const MatrixText& text, Bitmap& picture, int y) {
         const auto black = static_cast<std::uint8_t>(picture.NearestIndex(kBlack));
         const auto white = static_cast<std::uint8_t>(picture.NearestIndex(kWhite));
         std::uint8_t* p = picture.MutableScanLine(y);
-        for (int x = 0; x < cells; ++x) p[x] = t[static_cast<std::size_t>(x)] == '0' ? white : black;
+        for (int x = 0; x < cells; ++x)
+          p[x] = IsFilledCell(static_cast<std::uint8_t>(t[static_cast<std::size_t>(x)])) ? black : white;
         break;
       }
       default: {
@@ -295,7 +297,8 @@ void DecodeRow(const MatrixText& text, Bitmap& picture, int y) {
           if (current != scratch) std::memcpy(scratch, current, static_cast<std::size_t>(width) * 3);
         }
         for (int x = 0; x < cells; ++x) {
-          const std::uint8_t value = t[static_cast<std::size_t>(x)] == '0' ? 0xFF : 0x00;
+          const std::uint8_t value =
+              IsFilledCell(static_cast<std::uint8_t>(t[static_cast<std::size_t>(x)])) ? 0x00 : 0xFF;
           std::memset(scratch + 3 * static_cast<std::size_t>(x), value, 3);
         }
         picture.WriteRowBGR(y, scratch);

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "core/Errors.h"
+#include "files/MatrixText.h"
 
 namespace velmaro::puzzle {
 
@@ -28,11 +29,11 @@ Grid Grid::FromRows(const std::vector<std::string>& rows) {
     }
     for (std::size_t x = 0; x < width; ++x) {
       const char c = row[x];
-      if (c < '0' || c > '9') {
+      if (!IsMatrixCell(static_cast<std::uint8_t>(c))) {
         throw Error("Matrix line " + std::to_string(y + 1) + ", cell " + std::to_string(x + 1) +
                     " is not a digit");
       }
-      grid.cells[y * width + x] = c != '0';
+      grid.cells[y * width + x] = IsFilledCell(static_cast<std::uint8_t>(c));
     }
   }
   return grid;
