@@ -129,12 +129,12 @@ void DecodeChunks(jpeg_decompress_struct& cinfo, const RowTarget& target, const 
 // to `run`.
 bool GuardedChunks(ErrorManager& err, jpeg_decompress_struct& cinfo, const RowTarget& target,
                    const SinkScratch& scratch, const BandPlan& plan, SharedRun& run, JDIMENSION start,
-                   bool startFirst, const Input& input, std::optional<FileSource>& file) {
+                   bool startFirst, const Input& input, std::optional<Source>& source) {
   try {
     return Guarded(err, [&] {
       if (startFirst) {
         jpeg_create_decompress(&cinfo);
-        StartSource(cinfo, input, file);
+        StartSource(cinfo, input, source);
         jpeg_read_header(&cinfo, TRUE);
         ChooseOutput(cinfo, false, target.padded);  // a split picture is never dithered
         jpeg_start_decompress(&cinfo);
@@ -170,20 +170,20 @@ Bands DecodeInBands(Decompressor& d, const Input& input, unsigned threads, const
         ErrorManager err{};
         helper.err = Install(err);
         std::optional<SinkScratch> own;
-        std::optional<FileSource> file;
+        std::optional<Source> source;
         try {
           own.emplace(target);
         } catch (...) {
           run.Abandon(std::current_exception());
           return;
         }
-        done[k] = GuardedChunks(err, helper, target, *own, plan, run, plan.starts[k], true, input, file);
+        done[k] = GuardedChunks(err, helper, target, *own, plan, run, plan.starts[k], true, input, source);
         jpeg_destroy_decompress(&helper);
       });
   } catch (const std::exception&) {
     started = false;  // no thread to be had: decoded in one piece
   }
-  std::optional<FileSource> unused;  // the caller's decompressor has its source
+  std::optional<Source> unused;  // the caller's decompressor has its source
   done[0] = GuardedChunks(d.err, cinfo, target, scratch, plan, run, 0, false, input, unused);
   d.Destroy();
   for (std::thread& helper : helpers) helper.join();

@@ -133,28 +133,36 @@ struct Input {
   static Input Bytes(std::span<const std::uint8_t> bytes) { return {bytes, -1, bytes.size()}; }
 };
 
-// Up to `count` bytes of `input` from `at` into `into` (fewer at its end), with pread for a file, so that
+// Up to `count` bytes of the file `input` from `at` into `into` (fewer at its end), with pread, so that
 // readers on several threads share the descriptor; false when the file cannot be read.
 bool ReadInputAt(const Input& input, std::uint64_t at, std::uint8_t* into, std::size_t count,
                  std::size_t& got);
 
-// One decoder's source read a piece of 64 KiB at a time (ReadInputAt) from an open file. The end is met as
-// libjpeg's memory source meets the end of its bytes: a fake end-of-image marker after a warning. A read that
-// fails raises JERR_FILE_READ with ErrorManager::readFailed set.
-struct FileSource {
+// One decoder's source, the same for every input, so that a file gives one answer whatever the route:
+// libjpeg reads a few damaged patterns (0xFF 0xFF ... 0x00 in the coded data) one way or the other
+// depending on how much of its buffer is left, so it is handed the input kWindowBytes at a time from its
+// start, whether the bytes lie in memory (handed over in place) or in a file (read a piece of 64 KiB at a
+// time with ReadInputAt). The window is djpeg's own piece, so the pixels are its pixels too. The end is
+// met as djpeg meets it: a fake end-of-image marker after a warning, or an error for no bytes at all. A
+// read that fails raises JERR_FILE_READ with ErrorManager::readFailed set.
+struct Source {
+  static constexpr std::size_t kWindowBytes = 4096;
+  static constexpr std::size_t kPieceBytes = std::size_t{64} << 10;  // a whole number of windows
+
   jpeg_source_mgr pub{};
   Input input;
-  std::uint64_t offset = 0;
-  std::vector<std::uint8_t> buffer;
+  std::uint64_t offset = 0;         // of the next window
+  std::vector<std::uint8_t> piece;  // of a file: its bytes from pieceAt on
+  std::uint64_t pieceAt = 0;
+  std::size_t pieceBytes = 0;
 
-  explicit FileSource(const Input& from);
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
+  explicit Source(const Input& from);
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
 };
 
-// Sets the source of `cinfo` to the start of `input`; a file's source is made in `file`, which must
-// outlive the decoding.
-void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<FileSource>& file);
+// Sets the source of `cinfo` to the start of `input`, made in `source`, which must outlive the decoding.
+void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<Source>& source);
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded = false);
 // Reads rows from the current one up to row `end` (exclusive) into their places.
 void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,

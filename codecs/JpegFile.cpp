@@ -65,34 +65,51 @@ SinkScratch::SinkScratch(const RowTarget& target) {
 
 namespace {
 
-FileSource& SourceOf(j_decompress_ptr cinfo) { return *reinterpret_cast<FileSource*>(cinfo->src); }
+Source& SourceOf(j_decompress_ptr cinfo) { return *reinterpret_cast<Source*>(cinfo->src); }
 
-boolean FillFromFile(j_decompress_ptr cinfo) {
+boolean FillWindow(j_decompress_ptr cinfo) {
   static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
-  FileSource& s = SourceOf(cinfo);
+  Source& s = SourceOf(cinfo);
+  const std::uint8_t* window = nullptr;
   std::size_t n = 0;
-  if (!ReadInputAt(s.input, s.offset, s.buffer.data(), s.buffer.size(), n)) {
-    reinterpret_cast<ErrorManager*>(cinfo->err)->readFailed = true;
-    ERREXIT(cinfo, JERR_FILE_READ);
+  if (s.input.fd < 0) {
+    if (s.offset < s.input.bytes.size()) {
+      window = s.input.bytes.data() + s.offset;
+      n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(Source::kWindowBytes, s.input.bytes.size() - s.offset));
+    }
+  } else {
+    if (s.offset >= s.pieceAt + s.pieceBytes) {
+      s.pieceAt = s.offset;
+      s.pieceBytes = 0;
+      if (!ReadInputAt(s.input, s.offset, s.piece.data(), s.piece.size(), s.pieceBytes)) {
+        reinterpret_cast<ErrorManager*>(cinfo->err)->readFailed = true;
+        ERREXIT(cinfo, JERR_FILE_READ);
+      }
+    }
+    const std::size_t at = static_cast<std::size_t>(s.offset - s.pieceAt);
+    window = s.piece.data() + at;
+    n = std::min(Source::kWindowBytes, s.pieceBytes - at);
   }
   if (n == 0) {
+    if (s.offset == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     WARNMS(cinfo, JWRN_JPEG_EOF);
     s.pub.next_input_byte = kEndOfImage;
     s.pub.bytes_in_buffer = 2;
     return TRUE;
   }
   s.offset += n;
-  s.pub.next_input_byte = s.buffer.data();
+  s.pub.next_input_byte = window;
   s.pub.bytes_in_buffer = n;
   return TRUE;
 }
 
-void SkipInFile(j_decompress_ptr cinfo, long count) {
-  FileSource& s = SourceOf(cinfo);
+void SkipInput(j_decompress_ptr cinfo, long count) {
+  Source& s = SourceOf(cinfo);
   if (count <= 0) return;
   while (static_cast<std::size_t>(count) > s.pub.bytes_in_buffer) {
     count -= static_cast<long>(s.pub.bytes_in_buffer);
-    FillFromFile(cinfo);
+    FillWindow(cinfo);
   }
   s.pub.next_input_byte += count;
   s.pub.bytes_in_buffer -= static_cast<std::size_t>(count);
@@ -105,13 +122,6 @@ void Nothing(j_decompress_ptr) {}
 bool ReadInputAt(const Input& input, std::uint64_t at, std::uint8_t* into, std::size_t count,
                  std::size_t& got) {
   got = 0;
-  if (input.fd < 0) {
-    if (at < input.bytes.size()) {
-      got = static_cast<std::size_t>(std::min<std::uint64_t>(count, input.bytes.size() - at));
-      std::copy_n(input.bytes.data() + at, got, into);
-    }
-    return true;
-  }
   while (got < count) {
     const ssize_t n = ::pread(input.fd, into + got, count - got, static_cast<off_t>(at + got));
     if (n < 0 && errno == EINTR) continue;
@@ -122,20 +132,17 @@ bool ReadInputAt(const Input& input, std::uint64_t at, std::uint8_t* into, std::
   return true;
 }
 
-FileSource::FileSource(const Input& from) : input(from), buffer(std::size_t{64} << 10) {
+Source::Source(const Input& from) : input(from) {
+  if (input.fd >= 0) piece.resize(kPieceBytes);
   pub.init_source = Nothing;
-  pub.fill_input_buffer = FillFromFile;
-  pub.skip_input_data = SkipInFile;
+  pub.fill_input_buffer = FillWindow;
+  pub.skip_input_data = SkipInput;
   pub.resync_to_restart = jpeg_resync_to_restart;
   pub.term_source = Nothing;
 }
 
-void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<FileSource>& file) {
-  if (input.fd < 0) {
-    jpeg_mem_src(&cinfo, input.bytes.data(), static_cast<unsigned long>(input.bytes.size()));
-    return;
-  }
-  cinfo.src = &file.emplace(input).pub;
+void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<Source>& source) {
+  cinfo.src = &source.emplace(input).pub;
 }
 
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded) {
@@ -178,13 +185,13 @@ namespace {
 using jpeg::Decompressor;
 using jpeg::RowTarget;
 
-// The header read and checked, the output chosen: the common start of every decoding. A file's source is
-// made in `file`.
-void StartDecoding(Decompressor& d, const jpeg::Input& input, std::optional<jpeg::FileSource>& file,
+// The header read and checked, the output chosen: the common start of every decoding. Its source is made
+// in `source`.
+void StartDecoding(Decompressor& d, const jpeg::Input& input, std::optional<jpeg::Source>& source,
                    bool fewColours, bool padded = false) {
   jpeg_decompress_struct& cinfo = d.cinfo;
   d.Run([&] {
-    jpeg::StartSource(cinfo, input, file);
+    jpeg::StartSource(cinfo, input, source);
     jpeg_read_header(&cinfo, TRUE);
   });
   // The header alone can claim 65500 x 65500: refuse before libjpeg or we allocate or decode anything.
@@ -203,11 +210,11 @@ void DecodeRows(Decompressor& d, const jpeg::Input& input, bool fewColours, unsi
                 const RowTarget& target) {
   const jpeg::Bands bands = jpeg::DecodeInBands(d, input, threads, target);
   if (bands == jpeg::Bands::kDone) return;
-  std::optional<jpeg::FileSource> file;
+  std::optional<jpeg::Source> source;
   Decompressor again;
   Decompressor& one = bands == jpeg::Bands::kNotSplit ? d : again;
   if (bands == jpeg::Bands::kFailed) {
-    StartDecoding(again, input, file, fewColours, target.padded);
+    StartDecoding(again, input, source, fewColours, target.padded);
     again.Run([&] { jpeg_start_decompress(&again.cinfo); });
   }
   const jpeg::SinkScratch scratch(target);
@@ -219,10 +226,10 @@ void DecodeRows(Decompressor& d, const jpeg::Input& input, bool fewColours, unsi
 
 bool Stream(const jpeg::Input& input, unsigned threads,
             const std::function<void(int width, int height)>& start, const JpegRowSink& row) {
-  std::optional<jpeg::FileSource> file;
+  std::optional<jpeg::Source> source;
   Decompressor d;
   jpeg_decompress_struct& cinfo = d.cinfo;
-  StartDecoding(d, input, file, false, true);
+  StartDecoding(d, input, source, false, true);
   if (cinfo.quantize_colors) return false;
   d.Run([&] { jpeg_start_decompress(&cinfo); });
   start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
@@ -237,10 +244,10 @@ jpeg::Input FileInput(int fd) {
 }
 
 Bitmap Decode(const jpeg::Input& input, bool fewColours, unsigned threads) {
-  std::optional<jpeg::FileSource> none;
+  std::optional<jpeg::Source> source;
   Decompressor d;
   jpeg_decompress_struct& cinfo = d.cinfo;
-  StartDecoding(d, input, none, fewColours);
+  StartDecoding(d, input, source, fewColours);
   d.Run([&] { jpeg_start_decompress(&cinfo); });
 
   Bitmap bitmap;

@@ -97,10 +97,11 @@ TEST_F(CliMatrix, ThreadsGiveOneThreadsTextToEveryTarget) {
 }
 
 // 0xFF 0xFF ... 0x00 in the coded data (a data 0xFF with fill bytes, which no encoder writes) is read one
-// way or the other depending on where the decoder's buffer ends; a decoding that meets it may be started
-// again. Every thread count and target gives the matrix of the picture `convert` opens.
-TEST_F(CliMatrix, FillBytesBeforeAStuffedByteGiveOneMatrix) {
-  Bitmap photo(64, 48);
+// way or the other depending on where the decoder's buffer ends. Put in all over a file of many buffers,
+// it gives one picture and one matrix from a file and from standard input, at every thread count and to
+// every target.
+TEST_F(CliMatrix, FillBytesBeforeAStuffedByteGiveOneAnswerOnEveryRoute) {
+  Bitmap photo(600, 400);
   for (int y = 0; y < photo.Height(); ++y)
     for (int x = 0; x < photo.Width(); ++x)
       photo.SetPixel(x, y, MakeColor((x * 37 + y * 11) % 256, (x * y) % 256, (x * 5 + y * 29) % 256));
@@ -111,11 +112,15 @@ TEST_F(CliMatrix, FillBytesBeforeAStuffedByteGiveOneMatrix) {
     if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
       scan = i + 2 + ((std::size_t{bytes[i + 2]} << 8) | bytes[i + 3]);
   ASSERT_NE(scan, 0u);
-  const auto at = static_cast<std::ptrdiff_t>(scan + (bytes.size() - scan) * 2 / 3);
-  bytes.insert(bytes.begin() + at, {0xFF, 0xFF, 0x00});
+  for (std::size_t i = scan + 1000; i + 2 < bytes.size(); i += 1777)
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(i), {0xFF, 0xFF, 0x00});
+  ASSERT_GT(bytes.size(), std::size_t{128} << 10);
   WriteBytes(dir + "/f.jpg", bytes);
+  const QByteArray input(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 
   ASSERT_EQ(RunCli({"convert", "f.jpg", "-o", "f.bmp"}, dir).status, 0);
+  ASSERT_EQ(RunCli({"convert", "-", "-o", "stdin.bmp"}, dir, input).status, 0);
+  EXPECT_EQ(ReadText(dir + "/stdin.bmp"), ReadText(dir + "/f.bmp"));
   const CliResult expected = RunCli({"matrix", "f.bmp"}, dir);
   ASSERT_EQ(expected.status, 0);
   for (const char* threads : {"1", "4"}) {
@@ -124,6 +129,7 @@ TEST_F(CliMatrix, FillBytesBeforeAStuffedByteGiveOneMatrix) {
     EXPECT_EQ(toFile.status, 0) << toFile.err.toStdString();
     EXPECT_EQ(ReadText(dir + "/m.txt"), expected.out.toStdString());
     EXPECT_EQ(RunCli({"matrix", "-j", threads, "f.jpg"}, dir).out, expected.out);
+    EXPECT_EQ(RunCli({"matrix", "-j", threads, "-"}, dir, input).out, expected.out);
   }
 }
 

@@ -534,6 +534,35 @@ TEST(JpegDecode, EveryDamageGivesOneAnswerFromEveryRoute) {
   }
 }
 
+// libjpeg reads 0xFF 0xFF ... 0x00 in the coded data (a data 0xFF with fill bytes, which no encoder
+// writes) one way or the other depending on how much of its buffer is left. Put in all over a file of
+// many buffers, it still gives djpeg's pixels from memory and from a file, kept, streamed and in bands.
+TEST(JpegDecode, FillBytesBeforeAStuffedByteGiveDjpegsPixelsOnEveryRoute) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/in.ppm", Synthetic(1100, 1000));
+  for (const bool grey : {false, true}) {
+    SCOPED_TRACE(grey ? "grey" : "colour");
+    QStringList args{"-quality", "95"};
+    if (grey) args << "-grayscale";
+    ASSERT_EQ(RunTool("cjpeg", args << "-outfile" << Q(dir + "/clean.jpg") << Q(dir + "/in.ppm")), 0);
+    std::vector<std::uint8_t> bytes = ReadBytes(dir + "/clean.jpg");
+    for (std::size_t i = EntropyStart(bytes) + 1000; i + 2 < bytes.size(); i += 1777)
+      bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(i), {0xFF, 0xFF, 0x00});
+    const std::string path = dir + "/f.jpg";
+    WriteBytes(path, bytes);
+    const Pnm djpeg = Djpeg(path, grey);
+    ExpectSamePixels(DecodeJpeg(bytes), djpeg);
+    ExpectSamePixels(DecodeFile(path, false, 1), djpeg);
+    const Outcome one = DecodeOutcome(bytes, 1);
+    for (const unsigned threads : {1u, 5u})
+      for (const bool fromFile : {false, true}) {
+        EXPECT_TRUE(DecodeOutcome(bytes, threads, fromFile) == one) << threads << " " << fromFile;
+        EXPECT_TRUE(StreamOutcome(bytes, threads, fromFile) == one)
+            << "streamed " << threads << " " << fromFile;
+      }
+  }
+}
+
 TEST(JpegDecode, ExceptionFromTheRowSinkStopsTheStream) {
   const std::string dir = TempDir();
   WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
