@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Cores.h"
+
 namespace velmaro::jpeg {
 
 namespace {
@@ -45,7 +47,8 @@ BandPlan PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned th
   // beyond the context rows.
   const JDIMENSION unit = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
   const JDIMENSION chunkRows = std::max<JDIMENSION>(1, kChunkRows / unit) * unit;
-  const unsigned count = std::min({threads, kMaxThreads, height / chunkRows});
+  // More bands than cores only add travel: each band's thread would wait for a core anyway.
+  const unsigned count = std::min({threads, kMaxThreads, UsableCores(), height / chunkRows});
   // Dithering carries errors from row to row, and a file of several scans holds all its coefficients
   // in memory before the first row: neither can be split.
   if (count < 2 || pixels < kBandMinPixels || cinfo.quantize_colors || jpeg_has_multiple_scans(&cinfo))

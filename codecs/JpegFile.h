@@ -15,7 +15,8 @@ namespace velmaro {
 // a two-pass map of at most 236 colours, Floyd-Steinberg dithered). Warnings are ignored: a file cut
 // short decodes, the missing part filled in by libjpeg. A header claiming more than Bitmap::kMaxPixels
 // is refused with the too-large text before anything is allocated or decoded. Up to `threads` threads
-// decode bands of rows of a large picture at once; the pixels, and any error, are those of one thread.
+// (no more than the usable cores) decode bands of rows of a large picture at once; the pixels, and any
+// error, are those of one thread.
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data, bool fewColours = false, unsigned threads = 1);
 // The same from an open regular file that each decoding thread reads a piece at a time from its start,
 // so that the file is never held whole; its end is met as the bytes' end would be. A file that cannot be

@@ -1,6 +1,7 @@
 // Our JPEG decoder and encoder against libjpeg's own djpeg and cjpeg, run on the same files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -11,9 +12,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -561,6 +564,46 @@ TEST(JpegDecode, FillBytesBeforeAStuffedByteGiveDjpegsPixelsOnEveryRoute) {
             << "streamed " << threads << " " << fromFile;
       }
   }
+}
+
+// The threads of this process, as the kernel lists them.
+int ThreadsNow() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    count += entry.is_directory();
+  return count;
+}
+
+// On one usable core a picture is not split, whatever the threads asked for: no helper thread is started,
+// and its rows come in order.
+TEST(JpegDecode, BandsNeverOutnumberTheUsableCores) {
+  const std::string dir = TempDir();
+  WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
+  ASSERT_EQ(RunTool("cjpeg", {"-outfile", Q(dir + "/big.jpg"), Q(dir + "/big.ppm")}), 0);
+  const std::vector<std::uint8_t> bytes = ReadBytes(dir + "/big.jpg");
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int threads = ThreadsNow();
+  int next = 0, most = 0;
+  bool inOrder = true;
+  StreamJpeg(
+      bytes, 8, [](int, int) {},
+      [&](int y, const std::uint8_t*) {
+        inOrder = inOrder && y == next++;
+        if (y % 64 == 0) most = std::max(most, ThreadsNow());
+      });
+  ::sched_setaffinity(0, sizeof before, &before);
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(next, 1000);
+  EXPECT_EQ(most, threads);
 }
 
 TEST(JpegDecode, ExceptionFromTheRowSinkStopsTheStream) {
