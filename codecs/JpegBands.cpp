@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Cores.h"
+#include "system/Cores.h"
 
 namespace velmaro::jpeg {
 

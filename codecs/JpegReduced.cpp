@@ -9,11 +9,11 @@ namespace velmaro {
 namespace {
 
 std::optional<Bitmap> Decode(const jpeg::Input& input, const JpegReduction& choose) {
-  std::optional<jpeg::FileSource> file;
+  std::optional<jpeg::Source> source;
   jpeg::Decompressor d;
   jpeg_decompress_struct& cinfo = d.cinfo;
   d.Run([&] {
-    jpeg::StartSource(cinfo, input, file);
+    jpeg::StartSource(cinfo, input, source);
     jpeg_read_header(&cinfo, TRUE);
   });
   const std::int64_t width = cinfo.image_width, height = cinfo.image_height;

@@ -1,4 +1,5 @@
-// Our JPEG decoder and encoder against libjpeg's own djpeg and cjpeg, run on the same files.
+// Our JPEG reader and writer against libjpeg's own djpeg and cjpeg, run on the same files, by every route
+// a file takes in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -24,162 +25,18 @@
 #include "core/Errors.h"
 #include "files/InputFiles.h"
 #include "codecs/JpegFile.h"
-#include "codecs/JpegReduced.h"
+#include "tests/codecs/JpegTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmaro {
 namespace {
 
-using test::ReadBytes;
-using test::TempDir;
-using test::TestData;
-using test::WriteBytes;
-
-// Runs one of libjpeg's tools; its exit status (2 means warnings only).
-int RunTool(const char* tool, const QStringList& args) {
-  const QString program = QStandardPaths::findExecutable(tool);
-  if (program.isEmpty()) ADD_FAILURE() << tool << " not found (package libjpeg-turbo-progs)";
-  QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.start(program, args);
-  if (!process.waitForFinished(60000)) return -1;
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-struct Pnm {
-  int width = 0, height = 0, channels = 0;
-  std::vector<std::uint8_t> samples;
-  TColor At(int x, int y) const {
-    const std::uint8_t* p = samples.data() + (static_cast<std::size_t>(y) * width + x) * channels;
-    return channels == 1 ? MakeColor(p[0], p[0], p[0]) : MakeColor(p[0], p[1], p[2]);
-  }
-};
-
-// Binary P5/P6 with maxval 255, as djpeg writes them.
-Pnm ReadPnm(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  std::size_t pos = 0;
-  auto token = [&] {
-    while (pos < bytes.size() && std::isspace(bytes[pos])) ++pos;
-    std::string t;
-    while (pos < bytes.size() && !std::isspace(bytes[pos])) t += static_cast<char>(bytes[pos++]);
-    return t;
-  };
-  Pnm pnm;
-  const std::string magic = token();
-  pnm.channels = magic == "P5" ? 1 : magic == "P6" ? 3 : 0;
-  pnm.width = std::stoi(token());
-  pnm.height = std::stoi(token());
-  EXPECT_EQ(token(), "255");
-  ++pos;
-  pnm.samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());
-  EXPECT_EQ(pnm.samples.size(), static_cast<std::size_t>(pnm.width) * pnm.height * pnm.channels) << path;
-  return pnm;
-}
-
-void WritePpm(const std::string& path, const Bitmap& bitmap) {
-  const std::string header =
-      "P6\n" + std::to_string(bitmap.Width()) + " " + std::to_string(bitmap.Height()) + "\n255\n";
-  std::vector<std::uint8_t> bytes(header.begin(), header.end());
-  for (int y = 0; y < bitmap.Height(); ++y)
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const TColor c = bitmap.Pixel(x, y);
-      bytes.insert(bytes.end(), {static_cast<std::uint8_t>(RedOf(c)), static_cast<std::uint8_t>(GreenOf(c)),
-                                 static_cast<std::uint8_t>(BlueOf(c))});
-    }
-  WriteBytes(path, bytes);
-}
-
-// Smooth gradients with noise and hard edges, an odd size that fills no whole MCU: every stage of the
-// codec (subsampling, edge blocks, the quantisers' dithering) has something to do.
-Bitmap Synthetic(int width, int height) {
-  Bitmap b(width, height);
-  std::uint32_t seed = 12345;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1103515245 + 12345;
-      const int noise = static_cast<int>((seed >> 16) % 41) - 20;
-      auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
-      const bool edge = (x / 9 + y / 7) % 3 == 0;
-      b.SetPixel(x, y,
-                 MakeColor(clamp(x * 255 / width + noise), clamp(y * 255 / height - noise),
-                           edge ? 255 : clamp((x + y) * 2 + noise)));
-    }
-  return b;
-}
-
-// The folder of generated inputs, made once with cjpeg from our synthetic picture.
-const std::string& Inputs() {
-  static const std::string dir = [] {
-    const std::string d = TempDir();
-    WritePpm(d + "/synthetic.ppm", Synthetic(61, 37));
-    const std::vector<std::pair<const char*, QStringList>> variants = {
-        {"s420.jpg", {}},
-        {"s444.jpg", {"-sample", "1x1"}},
-        {"s422.jpg", {"-sample", "2x1"}},
-        {"progressive.jpg", {"-progressive"}},
-        {"arithmetic.jpg", {"-arithmetic"}},
-        {"restart.jpg", {"-restart", "1", "-quality", "50"}},
-        {"rgb.jpg", {"-rgb"}},
-        {"grey.jpg", {"-grayscale"}},
-        {"grey-progressive.jpg", {"-grayscale", "-progressive"}},
-    };
-    for (const auto& [name, options] : variants) {
-      QStringList args = options;
-      args << "-outfile" << Q(d + "/" + name) << Q(d + "/synthetic.ppm");
-      EXPECT_EQ(RunTool("cjpeg", args), 0) << name;
-    }
-    return d;
-  }();
-  return dir;
-}
-
-std::string InputPath(const std::string& name) {
-  return name.rfind("testdata:", 0) == 0 ? TestData("jpeg/" + name.substr(9)) : Inputs() + "/" + name;
-}
-
-// djpeg's decoding of `jpeg` with the options that match DecodeJpeg(…, fewColours).
-Pnm Djpeg(const std::string& jpeg, bool quantised) {
-  const std::string out = TempDir() + "/djpeg.pnm";
-  QStringList args{"-dct", "float"};
-  if (quantised)
-    args << "-colors"
-         << "236"
-         << "-dither"
-         << "fs";
-  args << "-pnm"
-       << "-outfile" << Q(out) << Q(jpeg);
-  const int status = RunTool("djpeg", args);
-  EXPECT_TRUE(status == 0 || status == 2) << "djpeg exit " << status;
-  return ReadPnm(out);
-}
-
-void ExpectSamePixels(const Bitmap& ours, const Pnm& reference) {
-  ASSERT_EQ(ours.Width(), reference.width);
-  ASSERT_EQ(ours.Height(), reference.height);
-  int mismatches = 0;
-  for (int y = 0; y < ours.Height(); ++y)
-    for (int x = 0; x < ours.Width(); ++x)
-      if (ours.Pixel(x, y) != reference.At(x, y) && ++mismatches <= 5) {
-        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << ours.Pixel(x, y) << " vs "
-                      << reference.At(x, y);
-      }
-  EXPECT_EQ(mismatches, 0);
-}
+using namespace test;
 
 struct DecodeCase {
   const char* file;
   bool grey;
 };
-
-// DecodeJpegFile of the file at `path`, read through its descriptor.
-Bitmap DecodeFile(const std::string& path, bool fewColours, unsigned threads) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const DescriptorCloser closer(fd);
-  return DecodeJpegFile(fd, fewColours, threads);
-}
 
 class JpegDecodeMatchesDjpeg : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -355,137 +212,6 @@ TEST(JpegDecode, ClaimedSizeWithinTheCapDecodes) {
   EXPECT_EQ(b.Height(), 200);
 }
 
-// What a decoding gives: the error text, or the picture's rows.
-struct Outcome {
-  std::string error;
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rows;
-  bool operator==(const Outcome&) const = default;
-};
-
-// From the bytes, or through DecodeJpegFile from a file of them.
-Outcome DecodeOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, bool fromFile = false) {
-  Outcome o;
-  try {
-    const std::string path = TempDir() + "/decode.jpg";
-    if (fromFile) WriteBytes(path, bytes);
-    const Bitmap b = fromFile ? DecodeFile(path, false, threads) : DecodeJpeg(bytes, false, threads);
-    o.width = b.Width();
-    o.height = b.Height();
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(b.Width()) * (b.Format() == PixelFormat::pf8bit ? 1 : 3);
-    for (int y = 0; y < b.Height(); ++y) o.rows.insert(o.rows.end(), b.ScanLine(y), b.ScanLine(y) + rowBytes);
-  } catch (const Error& e) {
-    o.error = e.what();
-  }
-  return o;
-}
-
-// The same through StreamJpeg, or through StreamJpegFile from a file of the bytes; a file they leave to
-// DecodeJpeg reads as one thread's decoding.
-Outcome StreamOutcome(const std::vector<std::uint8_t>& bytes, unsigned threads, bool fromFile) {
-  Outcome o;
-  const std::string path = TempDir() + "/stream.jpg";
-  WriteBytes(path, bytes);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const DescriptorCloser closer(fd);
-  std::mutex mutex;
-  std::set<int> seen;
-  bool changed = false;
-  try {
-    const auto stream = [&](const auto& start, const JpegRowSink& row) {
-      return fromFile ? StreamJpegFile(fd, threads, start, row) : StreamJpeg(bytes, threads, start, row);
-    };
-    const bool streamed = stream(
-        [&](int width, int height) {
-          o.width = width;
-          o.height = height;
-          o.rows.assign(static_cast<std::size_t>(width) * 3 * height, 0);
-        },
-        [&](int y, const std::uint8_t* bgrx) {
-          // Kept as three-byte rows, to compare with a picture's; a row that comes again must not change.
-          auto at = o.rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(o.width) * 3 * y);
-          const std::lock_guard lock(mutex);  // rows come from several threads at once
-          if (!seen.insert(y).second)
-            for (int x = 0; x < o.width; ++x)
-              if (!std::equal(bgrx + 4 * x, bgrx + 4 * x + 3, at + 3 * x)) changed = true;
-          for (int x = 0; x < o.width; ++x, bgrx += 4) at = std::copy(bgrx, bgrx + 3, at);
-        });
-    if (changed) o.error = "a row came again with other pixels";
-    if (!streamed) return DecodeOutcome(bytes, 1);
-  } catch (const Error& e) {
-    o = Outcome{};
-    o.error = e.what();
-  }
-  return o;
-}
-
-// Large enough to be decoded in bands; every sampling, coding and damage must give what one thread gives,
-// kept in a picture or streamed.
-TEST(JpegDecode, BandsDecodeLikeOneThread) {
-  const std::string dir = TempDir();
-  WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
-  const std::vector<std::pair<const char*, QStringList>> variants = {
-      {"4:2:0", {}},
-      {"4:4:4", {"-sample", "1x1"}},
-      {"4:2:2", {"-sample", "2x1"}},
-      {"4:4:0", {"-sample", "1x2"}},
-      {"4:1:1", {"-sample", "4x1"}},
-      {"optimised tables", {"-optimize"}},
-      {"arithmetic", {"-arithmetic"}},
-      {"restart every row", {"-restart", "1"}},
-      {"rgb", {"-rgb"}},
-      {"progressive", {"-progressive"}},
-      {"grey", {"-grayscale"}},
-  };
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
-  for (const auto& [name, options] : variants) {
-    QStringList args = options;
-    args << "-quality"
-         << "90"
-         << "-outfile" << Q(dir + "/big.jpg") << Q(dir + "/big.ppm");
-    ASSERT_EQ(RunTool("cjpeg", args), 0) << name;
-    cases.emplace_back(name, ReadBytes(dir + "/big.jpg"));
-  }
-  const std::vector<std::uint8_t> whole = cases.front().second;
-  const std::size_t half = whole.size() / 2;
-  auto cut = [&](std::size_t keep) {
-    return std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
-  };
-  cases.emplace_back("cut at 30 %", cut(whole.size() * 3 / 10));
-  cases.emplace_back("cut at 70 %", cut(whole.size() * 7 / 10));
-  cases.emplace_back("cut before the end marker", cut(whole.size() - 2));
-  std::vector<std::uint8_t> flipped = whole;
-  for (std::size_t i = half; i < half + 64; ++i) flipped[i] ^= 0x5A;
-  cases.emplace_back("damaged data halfway", flipped);
-  std::vector<std::uint8_t> frameInScan = whole;
-  frameInScan[half] = 0xFF;
-  frameInScan[half + 1] = 0xC0;
-  cases.emplace_back("frame header inside the scan", frameInScan);
-
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    const Outcome one = DecodeOutcome(bytes, 1);
-    EXPECT_TRUE(one.error.empty() ? one.width == 1100 && one.height == 1000 : true) << one.error;
-    for (const unsigned threads : {2u, 5u, 64u}) EXPECT_TRUE(DecodeOutcome(bytes, threads) == one) << threads;
-    for (const unsigned threads : {1u, 5u})
-      EXPECT_TRUE(DecodeOutcome(bytes, threads, true) == one) << "from a file " << threads;
-    for (const unsigned threads : {1u, 5u})
-      for (const bool fromFile : {false, true})
-        EXPECT_TRUE(StreamOutcome(bytes, threads, fromFile) == one)
-            << "streamed " << threads << " " << fromFile;
-  }
-}
-
-// Where the first scan's coded bits begin.
-std::size_t EntropyStart(const std::vector<std::uint8_t>& bytes) {
-  for (std::size_t i = 2; i + 3 < bytes.size(); ++i)
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
-      return i + 2 + ((std::size_t{bytes[i + 2]} << 8) | bytes[i + 3]);
-  ADD_FAILURE() << "no scan";
-  return bytes.size();
-}
-
 // Every kind of file and of damage in the coded bits gives one answer, read from memory or from a file,
 // kept in a picture or streamed: each bit flipped in turn, a cut every few bytes, and 0xFF bytes
 // (stuffing, fill bytes and markers) put in, which end the data early, leave libjpeg's zeros in their
@@ -566,46 +292,6 @@ TEST(JpegDecode, FillBytesBeforeAStuffedByteGiveDjpegsPixelsOnEveryRoute) {
   }
 }
 
-// The threads of this process, as the kernel lists them.
-int ThreadsNow() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-    count += entry.is_directory();
-  return count;
-}
-
-// On one usable core a picture is not split, whatever the threads asked for: no helper thread is started,
-// and its rows come in order.
-TEST(JpegDecode, BandsNeverOutnumberTheUsableCores) {
-  const std::string dir = TempDir();
-  WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
-  ASSERT_EQ(RunTool("cjpeg", {"-outfile", Q(dir + "/big.jpg"), Q(dir + "/big.ppm")}), 0);
-  const std::vector<std::uint8_t> bytes = ReadBytes(dir + "/big.jpg");
-  cpu_set_t before;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &before)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  const int threads = ThreadsNow();
-  int next = 0, most = 0;
-  bool inOrder = true;
-  StreamJpeg(
-      bytes, 8, [](int, int) {},
-      [&](int y, const std::uint8_t*) {
-        inOrder = inOrder && y == next++;
-        if (y % 64 == 0) most = std::max(most, ThreadsNow());
-      });
-  ::sched_setaffinity(0, sizeof before, &before);
-  EXPECT_TRUE(inOrder);
-  EXPECT_EQ(next, 1000);
-  EXPECT_EQ(most, threads);
-}
-
 TEST(JpegDecode, ExceptionFromTheRowSinkStopsTheStream) {
   const std::string dir = TempDir();
   WritePpm(dir + "/big.ppm", Synthetic(1100, 1000));
@@ -624,41 +310,6 @@ TEST(JpegDecode, ExceptionFromTheRowSinkStopsTheStream) {
                  Stop);
     EXPECT_LT(rows.load(), 1000);  // the others stop at their next chunk
   }
-}
-
-TEST(JpegDecode, ReducedDecodingIsDjpegsScaled) {
-  const std::string dir = TempDir();
-  WritePpm(dir + "/in.ppm", Synthetic(301, 203));
-  ASSERT_EQ(RunTool("cjpeg", {"-outfile", Q(dir + "/in.jpg"), Q(dir + "/in.ppm")}), 0);
-  ASSERT_EQ(RunTool("cjpeg", {"-grayscale", "-outfile", Q(dir + "/grey.jpg"), Q(dir + "/in.ppm")}), 0);
-  const std::vector<std::uint8_t> bytes = ReadBytes(dir + "/in.jpg");
-  for (const int reduction : {2, 4, 8}) {
-    SCOPED_TRACE(reduction);
-    const std::string out = dir + "/scaled.pnm";
-    ASSERT_EQ(RunTool("djpeg", {"-dct", "float", "-scale", Q("1/" + std::to_string(reduction)), "-pnm",
-                                "-outfile", Q(out), Q(dir + "/in.jpg")}),
-              0);
-    int askedWidth = 0;
-    const std::optional<Bitmap> ours = DecodeJpegReduced(bytes, [&](int width, int) {
-      askedWidth = width;
-      return reduction;
-    });
-    EXPECT_EQ(askedWidth, 301);
-    ASSERT_TRUE(ours);
-    ExpectSamePixels(*ours, ReadPnm(out));
-    const int fd = ::open((dir + "/in.jpg").c_str(), O_RDONLY);
-    const std::optional<Bitmap> fromFile = DecodeJpegFileReduced(fd, [&](int, int) { return reduction; });
-    ::close(fd);
-    ASSERT_TRUE(fromFile);
-    ExpectSamePixels(*fromFile, ReadPnm(out));
-  }
-  // No reduction, and greyscale files (whose full decoding is dithered), are left to the full decoding.
-  EXPECT_FALSE(DecodeJpegReduced(bytes, [](int, int) { return 1; }));
-  EXPECT_FALSE(DecodeJpegReduced(ReadBytes(dir + "/grey.jpg"), [](int, int) { return 8; }));
-  EXPECT_EQ(test::ErrorOf([] {
-              DecodeJpegReduced(std::vector<std::uint8_t>{'B', 'M'}, [](int, int) { return 8; });
-            }),
-            "JPEG error #53");
 }
 
 TEST(JpegEncode, MatchesCjpegBytes) {
