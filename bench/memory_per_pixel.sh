@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Peak memory per pixel of the commands that could hold a whole picture, on a 144 MP picture (the
 # 4000 x 3000 photo tiled 3 x 4 into 12000 x 12000, as a 24-bit bitmap and as a JPEG at quality 95),
-# one core and all: each process's own maximum resident set over the picture's pixels, the largest of
-# ROUNDS runs. Goals: bw and resize at most 3.2 bytes a pixel, matrix at most 0.2; `convert` (to-jpeg:
-# the bitmap to a JPEG, to-bmp: the JPEG to a bitmap) at most 3.2, the picture and no copy of its file.
+# one core and all: the program's own maximum resident set over the picture's pixels, the largest of
+# ROUNDS runs. The program is started by /usr/bin/time, a small process, and not by this script's Python:
+# a child's peak counts the memory of the process it was forked from until it runs the program. Goals:
+# bw and resize at most 3.2 bytes a pixel, matrix at most 0.2, into a file and into a pipe; `convert`
+# (to-jpeg: the bitmap to a JPEG, to-bmp: the JPEG to a bitmap) at most 3.2, the picture and no copy of
+# its file.
 #
 #   bench/memory_per_pixel.sh [VELMARO_CLI] [ROUNDS]   (default build/cli/velmaro-cli, 3 rounds)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli=${1:-$root/build/cli/velmaro-cli}
 rounds=${2:-3}
-for tool in cjpeg taskset python3; do
+for tool in cjpeg taskset python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 [[ -x $cli ]] || { echo "no $cli: build velmaro-cli first" >&2; exit 2; }
@@ -43,21 +46,29 @@ cli, rounds, work = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 cores = len(os.sched_getaffinity(0))
 pixels = 12000 * 12000
 jobs = [
-    ("bw", [cli, "bw", f"{work}/big.bmp", "-o", f"{work}/bw.bmp", "-q"], 3.2),
-    ("resize", [cli, "resize", f"{work}/big.bmp", "--width", "6000", "-o", f"{work}/small.bmp", "-q"], 3.2),
-    ("matrix", [cli, "matrix", f"{work}/big.jpg", "-o", f"{work}/matrix.txt", "-q"], 0.2),
-    ("to-jpeg", [cli, "convert", f"{work}/big.bmp", "-o", f"{work}/out.jpg", "-q"], 3.2),
-    ("to-bmp", [cli, "convert", f"{work}/big.jpg", "-o", f"{work}/out.bmp", "-q"], 3.2),
+    ("bw", [cli, "bw", f"{work}/big.bmp", "-o", f"{work}/bw.bmp", "-q"], None, 3.2),
+    ("resize", [cli, "resize", f"{work}/big.bmp", "--width", "6000", "-o", f"{work}/small.bmp", "-q"], None, 3.2),
+    ("matrix", [cli, "matrix", f"{work}/big.jpg", "-o", f"{work}/matrix.txt", "-q"], None, 0.2),
+    ("m-pipe", [cli, "matrix", f"{work}/big.jpg", "-q"], "pipe", 0.2),
+    ("to-jpeg", [cli, "convert", f"{work}/big.bmp", "-o", f"{work}/out.jpg", "-q"], None, 3.2),
+    ("to-bmp", [cli, "convert", f"{work}/big.jpg", "-o", f"{work}/out.bmp", "-q"], None, 3.2),
 ]
 missed = 0
-for name, command, goal in jobs:
+for name, command, output, goal in jobs:
     peak = 0
     for _ in range(rounds):
-        child = subprocess.Popen(command, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(child.pid, 0)
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit(f"failed: {' '.join(command)}\n{child.stderr.read().decode()}")
-        peak = max(peak, usage.ru_maxrss * 1024)
+        report = f"{work}/peak.txt"
+        timed = ["/usr/bin/time", "-f", "%M", "-o", report] + command
+        # Into a pipe that is read as fast as it is written, or nowhere.
+        child = subprocess.Popen(timed, stdout=subprocess.PIPE if output == "pipe" else subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE)
+        if output == "pipe":
+            while child.stdout.read(1 << 20):
+                pass
+        _, err = child.communicate()
+        if child.returncode != 0:
+            sys.exit(f"failed: {' '.join(command)}\n{err.decode()}")
+        peak = max(peak, int(open(report).read().split()[-1]) * 1024)
     ok = peak / pixels <= goal
     missed += not ok
     print(f"{name:<8}{cores:>6}{peak / 2**20:>10.1f}{peak / pixels:>8.3f}{goal:>7.2f}  {'ok' if ok else 'MISSED'}",

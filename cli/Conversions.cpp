@@ -80,7 +80,8 @@ namespace {
 // The lines of a matrix, each at its place in a reserved (not yet touched) range, so that the rows may
 // be made in any order. Into a file that takes positioned writes, each block of the text goes to its
 // place as soon as all its lines are made; elsewhere the part before the first row not made yet goes out
-// a band at a time. Either way a written part's memory goes back to the system.
+// a band at a time, and a large text keeps the rows made far ahead of it (by the threads of the later
+// bands) as one bit a cell until then. Either way a written part's memory goes back to the system.
 class MatrixLines {
  public:
   // `inOrder`: the rows come one after the other, so one band of lines is reused for them all.
@@ -107,44 +108,58 @@ class MatrixLines {
       text_ = new char[bytes_];
       return;
     }
-    void* range = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (range == MAP_FAILED) throw std::bad_alloc();
-    text_ = static_cast<char*>(range);
+    text_ = static_cast<char*>(Map(bytes_));
+    if (!positioned_) {
+      packedLineBytes_ = (static_cast<std::size_t>(width) + 7) / 8;
+      packedBytes_ = packedLineBytes_ * static_cast<std::size_t>(height);
+      packed_ = static_cast<std::uint8_t*>(Map(packedBytes_));
+      nearRows_ = static_cast<int>(std::max<std::size_t>(2 * kBandBytes / lineBytes_, 1));
+    }
   }
   ~MatrixLines() {
-    if (mapped_)
+    if (mapped_) {
       ::munmap(text_, bytes_);
-    else
+      if (packed_ != nullptr) ::munmap(packed_, packedBytes_);
+    } else {
       delete[] text_;
+    }
   }
   MatrixLines(const MatrixLines&) = delete;
   MatrixLines& operator=(const MatrixLines&) = delete;
 
-  // Where row y's line goes; null for a row already made, which a decoding started again hands out once
-  // more with the same pixels.
+  // Where row y's line goes (at least its cells; the break is ours): its place, or, for a row far ahead
+  // of those written, this thread's scratch line. Null for a row already made, which a decoding started
+  // again hands out once more with the same pixels.
   char* Line(int y) {
     if (ringRows_ > 0) {
       if (y < ready_) return nullptr;
       if (y != ready_) throw std::logic_error("matrix rows out of order");
     } else {
       const std::lock_guard lock(mutex_);
-      if (made_[static_cast<std::size_t>(y)] != 0) return nullptr;
+      if (made_[static_cast<std::size_t>(y)] != kNotMade) return nullptr;
+      if (packed_ != nullptr && y - written_ >= nearRows_) {
+        thread_local std::vector<char> scratch;
+        scratch.resize(lineBytes_);
+        return scratch.data();
+      }
     }
     return text_ + lineBytes_ * static_cast<std::size_t>(y - base_);
   }
-  // Row y's line is complete.
-  void Made(int y) {
+  // Row y's line, at `line` (what Line gave), is complete.
+  void Made(int y, const char* line) {
     if (positioned_) {
       MadeInPlace(y);
       return;
     }
+    const bool far = ringRows_ == 0 && line != text_ + lineBytes_ * static_cast<std::size_t>(y);
+    if (far) Pack(y, line);  // outside the lock: each row's bits are its own
     const std::lock_guard lock(mutex_);
     if (ringRows_ > 0) {
       ready_ = y + 1;
       if (ready_ - written_ == ringRows_ || ready_ == height_) WriteReady();
       return;
     }
-    made_[static_cast<std::size_t>(y)] = 1;
+    made_[static_cast<std::size_t>(y)] = far ? kPacked : kInPlace;
     while (ready_ < height_ && made_[static_cast<std::size_t>(ready_)]) ++ready_;
     if ((ready_ - written_) * lineBytes_ >= kBandBytes || ready_ == height_) WriteReady();
   }
@@ -158,23 +173,59 @@ class MatrixLines {
  private:
   static constexpr std::size_t kBandBytes = std::size_t{1} << 20;
   static constexpr std::size_t kMappedBytes = std::size_t{8} << 20;
+  static constexpr std::uint8_t kNotMade = 0, kInPlace = 1, kPacked = 2;  // made_, by row
+
+  static void* Map(std::size_t bytes) {
+    void* range = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (range == MAP_FAILED) throw std::bad_alloc();
+    return range;
+  }
+  std::size_t Cells() const { return lineBytes_ - MatrixText::kBreak.size(); }
+  void Pack(int y, const char* line) {
+    std::uint8_t* bits = packed_ + packedLineBytes_ * static_cast<std::size_t>(y);
+    std::memset(bits, 0, packedLineBytes_);
+    for (std::size_t x = 0; x < Cells(); ++x)
+      bits[x / 8] |= static_cast<std::uint8_t>((line[x] == '1') << (x % 8));
+  }
+  void Unpack(int y) {
+    const std::uint8_t* bits = packed_ + packedLineBytes_ * static_cast<std::size_t>(y);
+    char* line = text_ + lineBytes_ * static_cast<std::size_t>(y);
+    for (std::size_t x = 0; x < Cells(); ++x) line[x] = (bits[x / 8] >> (x % 8)) & 1 ? '1' : '0';
+    std::memcpy(line + Cells(), MatrixText::kBreak.data(), MatrixText::kBreak.size());
+  }
   static std::size_t PageBytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
   static std::size_t WholePages(std::size_t bytes) {
     return (bytes + PageBytes() - 1) / PageBytes() * PageBytes();
   }
 
+  // Writes the rows made and not yet written, a band at a time, so that rows kept as bits take their
+  // full size one band at a time.
   void WriteReady() {
-    if (ready_ == written_) return;
-    const std::size_t from = lineBytes_ * static_cast<std::size_t>(written_ - base_);
-    const std::size_t to = lineBytes_ * static_cast<std::size_t>(ready_ - base_);
-    file_.Write(std::string_view(text_ + from, to - from));
-    written_ = ready_;
-    if (ringRows_ > 0) base_ = written_;
-    // Whole pages already written are given back.
-    const std::size_t end = to / PageBytes() * PageBytes();
-    if (end > released_) {
-      Release(released_, end);
-      released_ = end;
+    const int bandRows = static_cast<int>(std::max<std::size_t>(kBandBytes / lineBytes_, 1));
+    while (written_ < ready_) {
+      const int end = packed_ != nullptr ? std::min(ready_, written_ + bandRows) : ready_;
+      if (packed_ != nullptr)
+        for (int y = written_; y < end; ++y)
+          if (made_[static_cast<std::size_t>(y)] == kPacked) Unpack(y);
+      const std::size_t from = lineBytes_ * static_cast<std::size_t>(written_ - base_);
+      const std::size_t to = lineBytes_ * static_cast<std::size_t>(end - base_);
+      file_.Write(std::string_view(text_ + from, to - from));
+      written_ = end;
+      if (ringRows_ > 0) base_ = written_;
+      // Whole pages already written are given back.
+      const std::size_t pages = to / PageBytes() * PageBytes();
+      if (pages > released_) {
+        Release(released_, pages);
+        released_ = pages;
+      }
+      if (packed_ != nullptr) {
+        const std::size_t packedPages =
+            packedLineBytes_ * static_cast<std::size_t>(written_) / PageBytes() * PageBytes();
+        if (packedPages > packedReleased_) {
+          ::madvise(packed_ + packedReleased_, packedPages - packedReleased_, MADV_DONTNEED);
+          packedReleased_ = packedPages;
+        }
+      }
     }
   }
   // A line spans at most two blocks: each one it completes is written, outside the lock, so that the
@@ -212,6 +263,10 @@ class MatrixLines {
   const std::size_t blockBytes_;  // whole pages, at least one line
   char* text_ = nullptr;
   bool mapped_ = false;
+  // Rows made far ahead of those written, one bit a cell; only for a large text not written in place.
+  std::uint8_t* packed_ = nullptr;
+  std::size_t packedLineBytes_ = 0, packedBytes_ = 0, packedReleased_ = 0;
+  int nearRows_ = 0;  // rows from the first not written on that go to their places
   std::mutex mutex_;
   std::vector<std::uint8_t> made_;
   std::vector<std::size_t> blockMade_;  // bytes of each block made
@@ -241,7 +296,7 @@ bool MatrixFromRows(int threshold, RowObserver& rows, bool inOrder,
         if (line == nullptr) return;
         imaging::MatrixLineBGRX(bgrx, width, threshold, line);
         std::memcpy(line + width, MatrixText::kBreak.data(), MatrixText::kBreak.size());
-        lines->Made(y);
+        lines->Made(y, line);
         rows.RowDone();
       });
   if (made && !lines->Complete()) throw std::logic_error("matrix lines missing");

@@ -96,6 +96,21 @@ TEST_F(CliMatrix, ThreadsGiveOneThreadsTextToEveryTarget) {
   }
 }
 
+// A text too large to hold whole, into a pipe: the rows the later bands make far ahead are kept as bits
+// until their turn, and come out as one thread's lines.
+TEST_F(CliMatrix, ALargeTextIntoAPipeIsOneThreadsText) {
+  // Tall, and quick to travel through, so the helpers' rows run far ahead of the first band's.
+  Bitmap photo(2600, 3400);
+  for (int y = 0; y < photo.Height(); ++y)
+    for (int x = 0; x < photo.Width(); ++x)
+      photo.SetPixel(x, y, (x / 40 + y / 40) % 3 == 0 ? kBlack : MakeColor(x % 256, y % 256, 128));
+  WriteJpegFile(dir + "/big.jpg", photo);
+  ASSERT_EQ(RunCli({"matrix", "big.jpg", "-j", "1", "-o", "one.txt"}, dir).status, 0);
+  const CliResult piped = RunCli({"matrix", "big.jpg", "-j", "6"}, dir);
+  EXPECT_EQ(piped.status, 0) << piped.err.toStdString();
+  EXPECT_TRUE(piped.out.toStdString() == ReadText(dir + "/one.txt"));
+}
+
 // 0xFF 0xFF ... 0x00 in the coded data (a data 0xFF with fill bytes, which no encoder writes) is read one
 // way or the other depending on where the decoder's buffer ends. Put in all over a file of many buffers,
 // it gives one picture and one matrix from a file and from standard input, at every thread count and to
