@@ -333,8 +333,9 @@ void MakeBlackWhite(Bitmap& picture, int threshold, RowObserver& rows) {
 }
 
 void BlackWhiteRows(Bitmap& picture, int threshold, RowObserver& rows) {
+  const imaging::BlackWhite convert(picture, threshold);
   for (int y = 0; y < picture.Height(); ++y) {
-    imaging::BlackWhiteRow(picture, y, threshold);
+    convert.Row(picture, y);
     rows.RowDone();
   }
 }

@@ -335,8 +335,14 @@ class RunLengthDecoder {
         isRle4_ ? (static_cast<std::size_t>(count) + 1) / 2 : static_cast<std::size_t>(count);
     if (data_.size() - pos_ < bytes) EndsEarly();
     const std::uint8_t* from = data_.data() + pos_;
-    for (int i = 0; i < count; ++i)
-      Put(isRle4_ ? ((i & 1) ? (from[i >> 1] & 0xF) : (from[i >> 1] >> 4)) : from[i]);
+    if (!isRle4_) {
+      // Most of a photo's codes are absolute runs: checked, then copied whole.
+      if (tableSize_ < 256 && *std::max_element(from, from + count) >= tableSize_) NotValid();
+      std::memcpy(row_ + x_, from, static_cast<std::size_t>(count));
+      x_ += count;
+    } else {
+      for (int i = 0; i < count; ++i) Put((i & 1) ? (from[i >> 1] & 0xF) : (from[i >> 1] >> 4));
+    }
     // Absolute runs are padded to a whole 16-bit word; a missing pad at the very end is harmless.
     pos_ = std::min(data_.size(), pos_ + ((bytes + 1) & ~std::size_t{1}));
   }

@@ -207,40 +207,64 @@ void ClearForMatrix(MatrixText& text, const Bitmap& picture) {
   text.SetText(std::move(storage));
 }
 
-void BlackWhiteRow(Bitmap& picture, int y, int threshold) {
+void BlackWhiteRow(Bitmap& picture, int y, int threshold) { BlackWhite(picture, threshold).Row(picture, y); }
+
+BlackWhite::BlackWhite(const Bitmap& picture, int threshold) : threshold_(threshold) {
+  const int bits = picture.Format() == PixelFormat::pf1bit   ? 1
+                   : picture.Format() == PixelFormat::pf4bit ? 4
+                   : picture.Format() == PixelFormat::pf8bit ? 8
+                                                             : 0;
+  if (bits == 0) return;
+  indexed_ = true;
+  // Each index becomes the index nearest black or white, as writing that pixel would store.
+  const IndexDarkness darkness(picture, DarkTest(threshold));
+  const auto black = static_cast<std::uint8_t>(picture.NearestIndex(kBlack));
+  const auto white = static_cast<std::uint8_t>(picture.NearestIndex(kWhite));
+  const int mask = (1 << bits) - 1;
+  for (int byte = 0; byte < 256; ++byte) {
+    int out = 0;
+    for (int shift = 0; shift < 8; shift += bits) {
+      const int index = (byte >> shift) & mask;
+      out |= ((darkness.dark[index] ? black : white) & mask) << shift;
+    }
+    byteMap_[byte] = static_cast<std::uint8_t>(out);
+  }
+}
+
+void BlackWhite::Row(Bitmap& picture, int y) const {
   const int width = picture.Width();
   if (y < 0 || y >= picture.Height() || width == 0) return;
-  const DarkTest isDark(threshold);
-  switch (picture.Format()) {
-    case PixelFormat::pf24bit: {
-      std::uint8_t* p = picture.MutableScanLine(y);
-      for (int x = 0; x < width; ++x, p += 3) {
-        const std::uint8_t value = isDark(p[2], p[1], p[0]) ? 0x00 : 0xFF;
-        p[0] = p[1] = p[2] = value;
-      }
-      return;
+  const DarkTest isDark(threshold_);
+  if (indexed_) {
+    std::uint8_t* p = picture.MutableScanLine(y);
+    const int bits = BitsPerPixel(picture.Format());
+    const std::size_t bitCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(bits);
+    const std::size_t whole = bitCount / 8;
+    for (std::size_t i = 0; i < whole; ++i) p[i] = byteMap_[p[i]];
+    if (const std::size_t rest = bitCount % 8; rest != 0) {
+      // The last byte's pixels are its high bits; the bits past the row's end stay as they are.
+      const auto kept = static_cast<std::uint8_t>(0xFF >> rest);
+      p[whole] = static_cast<std::uint8_t>((byteMap_[p[whole]] & ~kept) | (p[whole] & kept));
     }
-    case PixelFormat::pf8bit: {
-      const IndexDarkness darkness(picture, isDark);
-      const auto black = static_cast<std::uint8_t>(picture.NearestIndex(kBlack));
-      const auto white = static_cast<std::uint8_t>(picture.NearestIndex(kWhite));
-      std::uint8_t* p = picture.MutableScanLine(y);
-      for (int x = 0; x < width; ++x) p[x] = darkness.dark[p[x]] ? black : white;
-      return;
-    }
-    default: {
-      std::uint8_t* scratch = RowScratch(width);
-      const std::uint8_t* bgr = picture.RowBGR(y, scratch);
-      if (bgr != scratch) std::memcpy(scratch, bgr, static_cast<std::size_t>(width) * 3);
-      for (int x = 0; x < width; ++x) {
-        std::uint8_t* p = scratch + 3 * static_cast<std::size_t>(x);
-        const std::uint8_t value = isDark(p[2], p[1], p[0]) ? 0x00 : 0xFF;
-        p[0] = p[1] = p[2] = value;
-      }
-      picture.WriteRowBGR(y, scratch);
-      return;
-    }
+    return;
   }
+  if (picture.Format() == PixelFormat::pf24bit) {
+    std::uint8_t* p = picture.MutableScanLine(y);
+    for (int x = 0; x < width; ++x, p += 3) {
+      const std::uint8_t value = isDark(p[2], p[1], p[0]) ? 0x00 : 0xFF;
+      p[0] = p[1] = p[2] = value;
+    }
+    return;
+  }
+  std::uint8_t* scratch = RowScratch(width);
+  const std::uint8_t* bgr = picture.RowBGR(y, scratch);
+  if (bgr != scratch) std::memcpy(scratch, bgr, static_cast<std::size_t>(width) * 3);
+  for (int x = 0; x < width; ++x) {
+    std::uint8_t* p = scratch + 3 * static_cast<std::size_t>(x);
+    const std::uint8_t value = isDark(p[2], p[1], p[0]) ? 0x00 : 0xFF;
+    p[0] = p[1] = p[2] = value;
+  }
+  picture.WriteRowBGR(y, scratch);
 }
 
 DecodeSize ComputeDecodeSize(const MatrixText& text) {

@@ -20,6 +20,19 @@ void MatrixLineBGRX(const std::uint8_t* bgrx, int width, int threshold, char* ou
 void ClearForMatrix(MatrixText& text, const Bitmap& picture);
 // Black-and-white conversion of row y in place (0 black, 0xFFFFFF white).
 void BlackWhiteRow(Bitmap& picture, int y, int threshold);
+// The same for many rows of one picture (or pictures of its format and colour table), what each row
+// needs worked out once: a table from each byte of indexes (1, 4 or 8 bits a pixel) to the byte the
+// conversion gives.
+class BlackWhite {
+ public:
+  BlackWhite(const Bitmap& picture, int threshold);
+  void Row(Bitmap& picture, int y) const;
+
+ private:
+  int threshold_;
+  bool indexed_ = false;
+  std::uint8_t byteMap_[256] = {};
+};
 
 struct DecodeSize {
   int width;
