@@ -1,5 +1,8 @@
 #include "cli/Main.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -9,14 +12,15 @@
 #include "cli/Batch.h"
 #include "cli/Explanations.h"
 #include "cli/GridCommand.h"
+#include "cli/Inputs.h"
 #include "cli/Outputs.h"
 #include "cli/PuzzleCommands.h"
 #include "cli/Status.h"
+#include "codecs/Versions.h"
 #include "core/Errors.h"
+#include "puzzle/SatSearch.h"
 #include "system/Cores.h"
 #include "system/Signals.h"
-#include "codecs/Versions.h"
-#include "puzzle/SatSearch.h"
 
 namespace velmaro::cli {
 
@@ -49,6 +53,13 @@ int Main(int argc, char** argv) {
     // The output folder could not be made: no input can succeed.
     PrintError(parsed.options.output.value_or(""), WithFinalStop(CurrentErrorText()));
     return kExitFailed;
+  }
+  // Typed data is rare: say what the program waits for instead of sitting silent (or at 0 %).
+  const std::vector<std::string>& inputs = parsed.options.inputs;
+  if (std::find(inputs.begin(), inputs.end(), kStandardInput) != inputs.end() && ::isatty(STDIN_FILENO)) {
+    std::fprintf(stderr, "%s: waiting for data on standard input (a terminal; end it with Ctrl-D)\n",
+                 kProgram);
+    std::fflush(stderr);
   }
   if (IsPuzzleCommand(parsed.options.subcommand)) {
     // The solver has no stop point for Ctrl-C to wait for: an interrupt ends the program as usual, and

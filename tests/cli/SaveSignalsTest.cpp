@@ -336,5 +336,31 @@ TEST(CliSaves, AClosedPipeEndsTheProgramQuietly) {
   }
 }
 
+// A terminal on standard input: the program says it waits for data there, and takes what is typed.
+TEST(CliSaves, ATerminalOnStandardInputIsToldWhatIsAwaited) {
+  const std::string dir = TempDir();
+  const char* script =
+      "import os, pty, sys, time\n"
+      "pid, fd = pty.fork()\n"
+      "if pid == 0:\n"
+      "    os.execv(sys.argv[1], [sys.argv[1], 'check', '-'])\n"
+      "said = b''\n"
+      "while b'waiting' not in said: said += os.read(fd, 1024)\n"
+      "os.write(fd, b'01\\n10\\n\\x04')\n"
+      "while True:\n"
+      "    try: chunk = os.read(fd, 1024)\n"
+      "    except OSError: break\n"
+      "    if not chunk: break\n"
+      "    said += chunk\n"
+      "os.waitpid(pid, 0)\n"
+      "sys.stdout.write(said.decode())\n";
+  const std::string command = "timeout 60 python3 -c \"" + std::string(script) +
+                              "\" '" VELMARO_BINARY_DIR "/cli/velmaro-cli' > '" + dir + "/said'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string said = ReadText(dir + "/said");
+  EXPECT_NE(said.find("velmaro-cli: waiting for data on standard input"), std::string::npos) << said;
+  EXPECT_NE(said.find("several solutions"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace velmaro::test
