@@ -42,6 +42,8 @@ QToolButton* SmallButton(QWidget* parent, const ControlPlace& place) {
   // Raised even without a picture, so that the user can find it.
   button->setAutoRaise(false);
   button->setFocusPolicy(Qt::NoFocus);
+  // Without caption or picture, a screen reader has only the hint to name it by.
+  button->setAccessibleName(button->toolTip());
   return button;
 }
 

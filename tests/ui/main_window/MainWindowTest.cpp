@@ -69,6 +69,8 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirCaptionsAndHints) {
   for (QToolButton* small : {form->previewButton, form->keepCopyButton, form->restoreCopyButton}) {
     EXPECT_EQ(small->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(small->icon().isNull());
+    EXPECT_FALSE(small->toolTip().isEmpty());
+    EXPECT_EQ(small->accessibleName(), small->toolTip());  // what a screen reader says
   }
   for (QPushButton* button : {form->createButton, form->decodeButton, form->stopButton}) {
     const QImage normal = button->icon().pixmap(18, 18, QIcon::Normal).toImage();
