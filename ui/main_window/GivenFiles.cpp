@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <array>
 
@@ -41,7 +42,7 @@ void MainWindow::OpenGivenFile(const std::string& path) {
   if (path.ends_with(".txt") || StartsLikeMatrix(path))
     OpenMatrixPath(path);
   else
-    OpenPicturePath(path);
+    OpenPicturePath(path, true);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -53,5 +54,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   const std::string path = DraggedFile(event->mimeData());
   if (Refused() || path.empty()) return;
   event->acceptProposedAction();
-  velmaro::ui::RunGuarded([&] { OpenGivenFile(path); });
+  // Once the drop is over: an error box shown inside it would keep the dragging program waiting for
+  // the drop's end.
+  QTimer::singleShot(0, this, [this, path] { velmaro::ui::RunGuarded([&] { OpenGivenFile(path); }); });
 }

@@ -161,7 +161,8 @@ class MainWindow : public QMainWindow {
   };
   std::optional<ChosenFile> ChooseFile(QFileDialog& dialog, const QStringList& suffixes = {});
   // The open commands after their dialog.
-  void OpenPicturePath(const std::string& path);
+  // `byContent`: the reader the bytes call for (files given or dropped), else the dialog's extension rule.
+  void OpenPicturePath(const std::string& path, bool byContent = false);
   void OpenMatrixPath(const std::string& path);
 
   QLabel* statusPanel_ = nullptr;

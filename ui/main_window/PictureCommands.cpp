@@ -60,11 +60,12 @@ void MainWindow::openPicture() {
   if (file) OpenPicturePath(file->path);
 }
 
-void MainWindow::OpenPicturePath(const std::string& path) {
+void MainWindow::OpenPicturePath(const std::string& path, bool byContent) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const bool fewColours = screen && screen->depth() <= 8;
   // Read whole before either slot changes, so a failure leaves both as they were.
-  const velmaro::Bitmap opened = velmaro::OpenPictureFile(path, fewColours);
+  const velmaro::Bitmap opened =
+      byContent ? velmaro::OpenPictureByContent(path) : velmaro::OpenPictureFile(path, fewColours);
   workingPicture->picture().Assign(opened);
   workingPicture->Changed();
   copyPicture->picture().Assign(workingPicture->picture());

@@ -27,11 +27,14 @@ class GivenFilesTest : public CommandsTest {
     if (!enter.isAccepted()) return false;
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form, &drop);
+    // The drop itself shows nothing; the file opens once it is over.
+    EXPECT_TRUE(dialogs.appErrors.empty());
+    QCoreApplication::processEvents();
     return drop.isAccepted();
   }
 };
 
-TEST_F(GivenFilesTest, MatrixByNameOrContentElseThePictureByItsExtension) {
+TEST_F(GivenFilesTest, MatrixByNameOrContentElseThePictureByItsContent) {
   const Bitmap mine = Varied(3, 2);
   SavePictureFile(PathOf("scan.bmp"), mine, PictureFileFormat::Bmp);
   SavePictureFile(PathOf("scan.BMP"), mine, PictureFileFormat::Bmp);
@@ -40,6 +43,8 @@ TEST_F(GivenFilesTest, MatrixByNameOrContentElseThePictureByItsExtension) {
   WriteText(PathOf("words.txt"), "not digits");
   WriteText(PathOf("digits.bmp"), "0110\r\n");
   WriteText(PathOf("empty"), "");
+  WriteText(PathOf("bad.bmp"), "no picture");
+  SavePictureFile(PathOf("p.png"), mine, PictureFileFormat::Png);
   const struct {
     const char* name;
     const char* matrix;  // after opening; "01\r\n" is the one before
@@ -51,7 +56,9 @@ TEST_F(GivenFilesTest, MatrixByNameOrContentElseThePictureByItsExtension) {
       {"digits.bmp", "0110\r\n", false, ""},   // the content decides over the extension
       {"scan.bmp", "01\r\n", true, ""},
       {"photo", "01\r\n", false, ""},  // JPEG: pixels differ from `mine`, the size does not
-      {"scan.BMP", "01\r\n", false, "JPEG error #53."},
+      {"scan.BMP", "01\r\n", true, ""},  // a bitmap by its bytes, whatever the name
+      {"p.png", "01\r\n", true, ""},
+      {"bad.bmp", "01\r\n", false, "JPEG error #53."},
       {"empty", "01\r\n", false, "JPEG error #42."},
   };
   for (const bool dropped : {false, true}) {
