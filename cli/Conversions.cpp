@@ -415,10 +415,7 @@ bool ResizeToBitmap(const Bitmap& picture, const ResizePlan& plan, int blur, Row
     const int count = std::min(bandRows, bottom);
     const int top = bottom - count;
     if (count != rowsOut.Height()) rowsOut = band(count);
-    for (int y = top; y < bottom; ++y) {
-      imaging::ReduceRowInto(picture, rowsOut, y - top, y, step, blur);
-      rows.RowDone();
-    }
+    imaging::ReduceRows(picture, rowsOut, top, step, blur, [&] { rows.RowDone(); });
     WriteBmpRows(rowsOut, write);
     bottom = top;
   }

@@ -260,16 +260,20 @@ void EnlargeRow(const Bitmap& source, Bitmap& dest, int y, double scale) {
   for (int k = 1; k < rowCount; ++k) std::memcpy(dest.MutableScanLine(rows[k]), written, dest.Stride());
 }
 
+void ReduceRows(const Bitmap& source, Bitmap& band, int firstRow, int step, int blur,
+                const std::function<void()>& rowDone) {
+  for (int row = 0; row < band.Height(); ++row) {
+    ReduceRowInto(source, band, row, firstRow + row, step, blur);
+    rowDone();
+  }
+}
+
 void Resample(const Bitmap& source, Bitmap& dest, int origWidth, int origHeight, int blur,
               const std::function<void(int rows)>& start, const std::function<void()>& rowDone) {
   if (IsReduction(dest.Width(), dest.Height(), origWidth, origHeight)) {
     const int step = ReductionStep(dest.Width(), origWidth);
-    const int rows = dest.Height();
-    if (start) start(rows);
-    for (int y = 0; y < rows; ++y) {
-      ReduceRow(source, dest, y, step, blur);
-      rowDone();
-    }
+    if (start) start(dest.Height());
+    ReduceRows(source, dest, 0, step, blur, rowDone);
   } else {
     const double scale = EnlargementScale(dest.Width(), origWidth);
     const int rows = source.Height();

@@ -25,6 +25,10 @@ void ReduceRow(const Bitmap& source, Bitmap& dest, int y, int step, int blur);
 // The same row y written into row `bandRow` of `band`, a picture of the destination's width holding part
 // of its rows.
 void ReduceRowInto(const Bitmap& source, Bitmap& band, int bandRow, int y, int step, int blur);
+// The reduction's loop: destination rows firstRow to firstRow + band.Height() - 1 written into `band` in
+// order (the whole destination when firstRow is 0 and band is it), `rowDone` after each; it may throw.
+void ReduceRows(const Bitmap& source, Bitmap& band, int firstRow, int step, int blur,
+                const std::function<void()>& rowDone);
 // The 4x4 blocks of source row y written into dest at X = trunc(x*h + i), Y = trunc(y*h + j) (extended);
 // a later block replaces an earlier one, so calling it for rows 0..SH-1 in order gives the picture that
 // writing every block pixel by pixel gives. Columns that no block covers keep what dest holds.
