@@ -156,6 +156,7 @@ enum class Opt {
   kLicense,
   kSheetFormat,
   kPage,
+  kLang,
   kCell,
   kDpi,
   kSolution,
@@ -319,9 +320,16 @@ const OptionEntry kOptions[] = {
          throw UsageError(name + " must be a4, letter, legal, tabloid, a3, a2, a1 or a0, not '" + value +
                           "'");
      }},
+    {Opt::kLang, "", "--lang", "L", "sheet: the language of its captions and notices, en (default) or ru",
+     [](Options& o, const std::string& name, const std::string& value) {
+       const std::string lang = Lower(value);
+       if (lang != "en" && lang != "ru") throw UsageError(name + " must be en or ru, not '" + value + "'");
+       o.russian = lang == "ru";
+     }},
     {Opt::kCell, "", "--cell", "MM",
      "sheet: the cells' side, 1 to 50 mm (default 5); smaller when the puzzle does\n"
-     "not fit the page, but never so small that clue numbers are under 2.5 mm",
+     "not fit the page, but never so small that clue digits are under 2 mm: a photo's\n"
+     "50 x 50 puzzle fits A4 portrait, 80 x 60 A4 landscape or A3",
      [](Options& o, const std::string& name, const std::string& value) {
        o.cellMm = MillimetresValue(name, value);
      }},
@@ -535,8 +543,8 @@ const std::vector<CommandSpec>& Commands() {
        "a printable sheet: the empty grid with its clues",
        "MATRIX",
        true,
-       {Opt::kOutput, Opt::kSheetFormat, Opt::kPage, Opt::kCell, Opt::kDpi, Opt::kGivens, Opt::kSolution,
-        Opt::kTitle, Opt::kAuthor, Opt::kCopyright, Opt::kLicense, Opt::kTimeout}},
+       {Opt::kOutput, Opt::kSheetFormat, Opt::kPage, Opt::kLang, Opt::kCell, Opt::kDpi, Opt::kGivens,
+        Opt::kSolution, Opt::kTitle, Opt::kAuthor, Opt::kCopyright, Opt::kLicense, Opt::kTimeout}},
       {Subcommand::kFix,
        "fix",
        "MATRIX -o OUT [--picture PICTURE] [-t N] [--max-changes K] [--timeout S]",
@@ -551,10 +559,10 @@ const std::vector<CommandSpec>& Commands() {
        "picture -> puzzle grid of any size: each cell the mean of its area",
        "PICTURE",
        false,
-       {Opt::kOutput, Opt::kSize,   Opt::kFit,        Opt::kMode,      Opt::kShare,   Opt::kGridThreshold,
-        Opt::kLevels, Opt::kGamma,  Opt::kGridFormat, Opt::kPage,      Opt::kCell,    Opt::kDpi,
-        Opt::kTitle,  Opt::kAuthor, Opt::kCopyright,  Opt::kLicense,   Opt::kTimeout, Opt::kJobs,
-        Opt::kMemory, Opt::kQuiet,  Opt::kRepair,     Opt::kMaxChanges}},
+       {Opt::kOutput, Opt::kSize,   Opt::kFit,        Opt::kMode,      Opt::kShare,     Opt::kGridThreshold,
+        Opt::kLevels, Opt::kGamma,  Opt::kGridFormat, Opt::kPage,      Opt::kLang,      Opt::kCell,
+        Opt::kDpi,    Opt::kTitle,  Opt::kAuthor,     Opt::kCopyright, Opt::kLicense,   Opt::kTimeout,
+        Opt::kJobs,   Opt::kMemory, Opt::kQuiet,      Opt::kRepair,    Opt::kMaxChanges}},
   };
   return commands;
 }

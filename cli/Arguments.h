@@ -66,6 +66,7 @@ struct Options {
   std::optional<std::string> title, author, copyright, license;
   // sheet
   std::string page = "a4";
+  bool russian = false;  // --lang ru: the sheet's captions and notices
   double cellMm = 5.0;
   int dpi = 300;
   bool solution = false;

@@ -105,6 +105,7 @@ sheet::SheetFiles RenderSheet(const Options& options, const puzzle::Puzzle& puzz
   sheet::SheetSettings settings;
   settings.page = sheet::FindPage(options.page);
   settings.cellMm = options.cellMm;
+  if (options.russian) settings.language = sheet::SheetLanguage::kRussian;
   const sheet::SheetFormat format = fileFormat == SheetFileFormat::kSvg   ? sheet::SheetFormat::kSvg
                                     : fileFormat == SheetFileFormat::kPng ? sheet::SheetFormat::kPng
                                                                           : sheet::SheetFormat::kPdf;

@@ -41,7 +41,7 @@ inline const PageSize* FindPage(std::string_view name) {
 }
 
 inline constexpr double kDefaultCellMm = 5.0;
-inline constexpr double kMinClueMm = 2.5;  // the smallest clue numbers still read well on paper
+inline constexpr double kMinClueMm = 2.0;  // magazines print clue digits of about this height
 inline constexpr double kMinCellMm = 1.0;
 inline constexpr double kMaxCellMm = 50.0;
 inline constexpr int kMinDpi = 30;
@@ -54,11 +54,16 @@ struct SheetContent {
   std::optional<puzzle::Grid> solution;  // when set, its own page follows
 };
 
+// The language of a sheet's captions and of the layout's messages: the command line speaks English
+// unless told, the window Russian.
+enum class SheetLanguage { kEnglish, kRussian };
+
 struct SheetSettings {
   const PageSize* page = &kPages[1];
   double cellMm = kDefaultCellMm;
   // A refusal names the command line's option that helps ("--page a3"); a window has none.
   bool namesOptions = true;
+  SheetLanguage language = SheetLanguage::kEnglish;
 };
 
 enum class SheetFormat { kPdf, kSvg, kPng };

@@ -86,7 +86,7 @@ void DrawSheetPage(QPainter& painter, double dpi, const SheetLayout& layout, con
     painter.setFont(Font(font, true));
     painter.drawText(QRectF(mm(layout.rowCluesLeft), mm(layout.columnCluesTop),
                             mm(layout.gridLeft - layout.rowCluesLeft), mm(font * 1.5)),
-                     Qt::AlignLeft | Qt::AlignTop, "Solution");
+                     Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(SolutionCaption(layout.language)));
   }
 
   // Cells first, so that the lines are drawn over them.
@@ -152,9 +152,21 @@ void DrawSheetPage(QPainter& painter, double dpi, const SheetLayout& layout, con
     const double top = bottom - static_cast<double>(runs.size()) * cell;
     for (std::size_t i = 0; i < runs.size(); ++i) {
       const double font = ColumnNumberFont(cell, runs[i]);
+      const double stretch = ColumnNumberStretch(cell, runs[i]);
       if (font != layout.clueFont) painter.setFont(Font(font));
-      painter.drawText(QRectF(mm(left), mm(top + static_cast<double>(i) * cell), mm(cell), mm(cell)),
-                       Qt::AlignCenter, Number(runs[i]));
+      const QRectF box(mm(left), mm(top + static_cast<double>(i) * cell), mm(cell), mm(cell));
+      if (stretch < 1.0) {
+        // Narrowed, keeping the digits' height: the numbers stay as tall as their neighbours.
+        painter.save();
+        painter.translate(box.center());
+        painter.scale(stretch, 1.0);
+        painter.drawText(
+            QRectF(-box.width() / stretch / 2, -box.height() / 2, box.width() / stretch, box.height()),
+            Qt::AlignCenter, Number(runs[i]));
+        painter.restore();
+      } else {
+        painter.drawText(box, Qt::AlignCenter, Number(runs[i]));
+      }
       if (font != layout.clueFont) painter.setFont(Font(layout.clueFont));
     }
   }

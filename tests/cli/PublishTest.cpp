@@ -270,6 +270,9 @@ TEST_F(Publish, SheetShrinksCellsOrRefusesThePage) {
   for (int y = 0; y < 120; ++y) huge += std::string(120, '1') + "\r\n";
   WriteText(dir + "/big.txt", big);
   WriteText(dir + "/huge.txt", huge);
+  const CliResult russian = RunCli({"sheet", "big.txt", "-o", "big.pdf", "--lang", "ru"}, dir);
+  EXPECT_TRUE(QString::fromUtf8(russian.err).contains(QStringLiteral("Клетки по ")))
+      << russian.err.toStdString();
   const CliResult shrunk = RunCli({"sheet", "big.txt", "-o", "big.pdf"}, dir);
   EXPECT_EQ(shrunk.status, 0);
   EXPECT_TRUE(
@@ -283,9 +286,9 @@ TEST_F(Publish, SheetShrinksCellsOrRefusesThePage) {
   const CliResult refused = RunCli({"sheet", "huge.txt", "-o", "huge.pdf"}, dir);
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(
-      refused.err.startsWith("velmaro-cli: huge.txt: The clue numbers would be smaller than 2.5 mm on A4"))
+      refused.err.startsWith("velmaro-cli: huge.txt: The clue numbers would be smaller than 2.0 mm on A4"))
       << refused.err.toStdString();
-  EXPECT_TRUE(refused.err.endsWith("the smallest page that holds the puzzle is A0 (--page a0)\n"))
+  EXPECT_TRUE(refused.err.endsWith("the smallest page that holds the puzzle is A2 (--page a2)\n"))
       << refused.err.toStdString();
   EXPECT_EQ(ReadText(dir + "/huge.pdf"), "old");
   EXPECT_EQ(RunCli({"sheet", "huge.txt", "-o", "huge.pdf", "--page", "a0", "--cell", "6"}, dir).status, 0);
@@ -299,6 +302,8 @@ TEST_F(Publish, SheetShrinksCellsOrRefusesThePage) {
        "velmaro-cli: sheet: 'x.jpg' ends in none of .pdf, .svg and .png; --format says which\n"},
       {{"sheet", "big.txt", "-o", "x.pdf", "--cell", "0.5"},
        "velmaro-cli: --cell must be 1 to 50 millimetres, not '0.5'\n"},
+      {{"sheet", "big.txt", "-o", "x.pdf", "--lang", "de"},
+       "velmaro-cli: --lang must be en or ru, not 'de'\n"},
       {{"sheet", "big.txt", "-o", "x.pdf", "--page", "b5"},
        "velmaro-cli: --page must be a4, letter, legal, tabloid, a3, a2, a1 or a0, not 'b5'\n"},
       {{"sheet", "big.txt", "-o", "x.png", "--dpi", "5"}, "velmaro-cli: --dpi must be 30 to 2400, not 5\n"},

@@ -17,7 +17,7 @@ TEST(SheetLayout, KeepsTheCellAskedForWhenThePuzzleFits) {
   EXPECT_FALSE(layout.shrunk);
   EXPECT_FALSE(layout.landscape);
   EXPECT_DOUBLE_EQ(layout.cell, 5.0);
-  EXPECT_DOUBLE_EQ(layout.clueFont, 0.7 * 5.0);
+  EXPECT_DOUBLE_EQ(layout.clueFont, 0.75 * 5.0);
   EXPECT_DOUBLE_EQ(layout.pageWidth, 210);
   ASSERT_EQ(layout.header.size(), 1u);
   // The grid sits below the header and the column clues, right of the row clues.
@@ -51,17 +51,17 @@ TEST(SheetLayout, RefusesUnreadableCluesNamingTheSmallestPage) {
     FAIL();
   } catch (const Error& e) {
     EXPECT_EQ(
-        std::string(e.what()).rfind("The clue numbers would be smaller than 2.5 mm on A4 (cells of ", 0), 0u)
+        std::string(e.what()).rfind("The clue numbers would be smaller than 2.0 mm on A4 (cells of ", 0), 0u)
         << e.what();
-    EXPECT_NE(std::string(e.what()).find("; the smallest page that holds the puzzle is A0 (--page a0)"),
+    EXPECT_NE(std::string(e.what()).find("; the smallest page that holds the puzzle is A2 (--page a2)"),
               std::string::npos)
         << e.what();
   }
   EXPECT_FALSE(LayOut(Filled(120, 120), {}, {FindPage("a0"), 6.0}).shrunk);
   // The cell asked for is itself too small.
   for (const auto& [cell, message] :
-       {std::pair{5.0, "in cells of 5.0 mm; cells of at least 5.7 mm (--cell 5.7)"},
-        std::pair{2.0, "in cells of 2.0 mm; cells of at least 5.7 mm (--cell 5.7)"}}) {
+       {std::pair{2.5, "in cells of 2.5 mm; cells of at least 2.8 mm (--cell 2.8)"},
+        std::pair{1.0, "in cells of 1.0 mm; cells of at least 2.8 mm (--cell 2.8)"}}) {
     try {
       LayOut(Filled(120, 120), {}, {FindPage("a0"), cell});
       FAIL();
@@ -70,12 +70,12 @@ TEST(SheetLayout, RefusesUnreadableCluesNamingTheSmallestPage) {
     }
   }
   try {
-    LayOut(Filled(5, 5), {}, {FindPage("a4"), 3.0});
+    LayOut(Filled(5, 5), {}, {FindPage("a4"), 2.5});
     FAIL();
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(),
-                 "The clue numbers would be smaller than 2.5 mm in cells of 3.0 mm; cells of at least 3.6 mm "
-                 "(--cell 3.6) keep them readable");
+                 "The clue numbers would be smaller than 2.0 mm in cells of 2.5 mm; cells of at least 2.7 mm "
+                 "(--cell 2.7) keep them readable");
   }
   try {
     LayOut(Filled(400, 400), {}, {FindPage("letter"), 5.0});
@@ -89,7 +89,7 @@ TEST(SheetLayout, RefusesUnreadableCluesNamingTheSmallestPage) {
     LayOut(Filled(120, 120), {}, {FindPage("a4"), 5.0, false});
     FAIL();
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("; the smallest page that holds the puzzle is A0"),
+    EXPECT_NE(std::string(e.what()).find("; the smallest page that holds the puzzle is A2"),
               std::string::npos);
     EXPECT_EQ(std::string(e.what()).find("--page"), std::string::npos) << e.what();
   }
@@ -99,10 +99,67 @@ TEST(SheetLayout, SlotsWidenForLongNumbers) {
   EXPECT_DOUBLE_EQ(RunSlot(7), 1.0);
   EXPECT_GT(RunSlot(10), 1.2);  // two-digit neighbours in a row keep a gap
   EXPECT_GT(RunSlot(100), RunSlot(99));
-  EXPECT_DOUBLE_EQ(ColumnNumberFont(4.0, 9), 0.7 * 4.0);
+  EXPECT_DOUBLE_EQ(ColumnNumberFont(4.0, 9), 0.75 * 4.0);
+  EXPECT_DOUBLE_EQ(ColumnNumberFont(4.0, 12), 0.75 * 4.0) << "two digits are narrowed, not made smaller";
   for (const int run : {12, 123, 1234}) {
     const double digits = std::to_string(run).size();
-    EXPECT_LE(ColumnNumberFont(4.0, run) * digits * 0.64, 0.85 * 4.0 + 1e-9) << run;  // within the cell
+    const double stretch = ColumnNumberStretch(4.0, run);
+    EXPECT_GE(stretch, 0.6 - 1e-9) << run;
+    EXPECT_LE(ColumnNumberFont(4.0, run) * stretch * digits * 0.64, 0.85 * 4.0 + 1e-9)
+        << run;  // within the cell
+  }
+}
+
+// A photo's puzzle: ten runs of four in every row, columns of runs of twenty.
+puzzle::Clues Photo(int width, int height) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < height; ++y) {
+    std::string row;
+    for (int x = 0; x < width; ++x) row += (x + y / 20) % 5 ? '1' : '0';
+    rows.push_back(row);
+  }
+  return puzzle::CluesOf(puzzle::Grid::FromRows(rows));
+}
+
+TEST(SheetLayout, PhotoPuzzlesFitTheirPagesWithReadableDigitsAndTheGridCentred) {
+  struct Case {
+    int width, height;
+    const char* page;
+    double cell;  // asked for; a cell that fits keeps the page upright
+    bool landscape;
+  };
+  for (const Case& c :
+       {Case{50, 50, "a4", 2.7, false}, Case{80, 60, "a4", 5.0, true}, Case{80, 60, "a3", 2.8, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " on " + c.page);
+    const SheetLayout layout =
+        LayOut(Photo(c.width, c.height), {"Title", "", "", ""}, {FindPage(c.page), c.cell});
+    EXPECT_EQ(layout.landscape, c.landscape);
+    EXPECT_GE(layout.clueFont, 2.0);
+    EXPECT_GE(layout.rowCluesLeft, 10 - 1e-9);
+    EXPECT_LE(layout.gridLeft + c.width * layout.cell, layout.pageWidth - 10 + 1e-9);
+    EXPECT_LE(layout.gridTop + c.height * layout.cell, layout.pageHeight - 10 + 1e-9);
+  }
+  // With room to spare the grid's middle is the page's.
+  const SheetLayout small = LayOut(Filled(10, 10), {}, {FindPage("a4"), 5.0});
+  EXPECT_NEAR(small.gridLeft + 25, 105, 1e-9);
+  EXPECT_NEAR(small.gridTop + 25, 148.5, 1e-9);
+}
+
+TEST(SheetLayout, SpeaksTheSheetsLanguage) {
+  const SheetSettings ru{FindPage("a4"), 5.0, false, SheetLanguage::kRussian};
+  EXPECT_EQ(SolutionCaption(SheetLanguage::kRussian), "Решение");
+  EXPECT_EQ(SolutionCaption(SheetLanguage::kEnglish), "Solution");
+  const SheetLayout layout = LayOut(Filled(60, 40), {"", "", "", "CC BY"}, ru);
+  ASSERT_EQ(layout.header.size(), 1u);
+  EXPECT_EQ(layout.header[0].text, "Лицензия: CC BY");
+  EXPECT_EQ(ShrinkNotice(layout, ru).rfind("Клетки по ", 0), 0u) << ShrinkNotice(layout, ru);
+  try {
+    LayOut(Filled(120, 120), {}, ru);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(),
+                 "Цифры подсказок были бы мельче 2.0 мм на листе A4 (клетки по 1.6 мм); головоломку вмещает "
+                 "лист не меньше A2");
   }
 }
 

@@ -116,7 +116,8 @@ void Publishing::Print() {
   // The orientation the sheet wants on A4 is where the dialog starts; the user may change the paper.
   const sheet::SheetContent content = Content();
   const sheet::SheetLayout layout =
-      sheet::LayOut(content.clues, content.info, {sheet::FindPage("a4"), sheet::kDefaultCellMm, false});
+      sheet::LayOut(content.clues, content.info,
+                    {sheet::FindPage("a4"), sheet::kDefaultCellMm, false, sheet::SheetLanguage::kRussian});
   auto* make = Module::Get(print::kModuleFile).FunctionNamed<print::PreviewFunction>(print::kPreviewEntry);
   const print::PreviewRequest request{
       host_.window, layout.landscape, QStringLiteral("Головоломка"),
@@ -133,8 +134,8 @@ void Publishing::PaintSheet(QPagedPaintDevice& printer) const {
   const sheet::PageSize page{"printer", "the printer's paper", std::min(paper.width(), paper.height()),
                              std::max(paper.width(), paper.height())};
   const sheet::SheetContent content = Content();
-  const sheet::SheetLayout layout =
-      sheet::LayOut(content.clues, content.info, {&page, sheet::kDefaultCellMm, false});
+  const sheet::SheetLayout layout = sheet::LayOut(
+      content.clues, content.info, {&page, sheet::kDefaultCellMm, false, sheet::SheetLanguage::kRussian});
   QPainter painter(&printer);
   const double dpi = printer.logicalDpiY();
   if (layout.landscape != wide) {
@@ -164,7 +165,11 @@ void Publishing::Export() {
   }
   sheet::SheetSettings settings;
   settings.namesOptions = false;
-  const sheet::SheetFiles files = sheet::RenderWithModule(Content(), settings, kind.sheetFormat, kPngDpi);
+  settings.language = sheet::SheetLanguage::kRussian;
+  sheet::SheetContent content = Content();
+  // A PDF holds the solution on its second page, as a maker sends it.
+  if (kind.sheetFormat == sheet::SheetFormat::kPdf) content.solution = window_.Model().Grid();
+  const sheet::SheetFiles files = sheet::RenderWithModule(content, settings, kind.sheetFormat, kPngDpi);
   WriteWholeFile(path, files.files.at(0));
   QString saved = QStringLiteral("Сохранено: %1").arg(choice->path);
   if (!files.notice.empty()) saved += QStringLiteral(". ") + QString::fromStdString(files.notice);

@@ -76,6 +76,13 @@ TEST_F(PublishingTest, ExportsSheetsAndPuzzleFiles) {
     dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/s.pdf"), 0});
     p.exportAs->trigger();
     EXPECT_EQ(ReadFile(dir + "/s.pdf").substr(0, 5), "%PDF-");
+    // The window's sheets speak Russian: the solution's page is captioned so.
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(dir + "/s.pdf"), "-"});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(words.contains(QStringLiteral("Решение"))) << words.toStdString();
+    EXPECT_FALSE(words.contains(QStringLiteral("Solution")));
     dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/p.sgt"), 6});
     p.exportAs->trigger();
     EXPECT_EQ(ReadFile(dir + "/p.sgt"), "3x2:1/2/1/2/2\n");
