@@ -2,13 +2,14 @@
 // 30 ms, on "forever" and "9-Dom" within 150 ms; a repaint of a 100 x 100 grid within 8 ms at any zoom; the
 // matrix of the 4000 x 3000 benchmark photo open within 1 s, scrolled and zoomed smoothly, in at most 3
 // bytes a cell; --fixes on a 30 x 30 picture puzzle with two solutions: one-cell fixes within 1 s, two-cell
-// fixes within 10 s.
+// fixes within 10 s; in solving mode a click's clues and repaint on 50 x 50 and 100 x 100 within 16 ms.
 //   bench_puzzle_window [benchmark flags] [--photo=PATH]   (PATH: the 24-bit bitmap of the benchmark photo)
 #include <malloc.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <atomic>
@@ -270,6 +271,51 @@ void BM_Fixes30x30Exhaustive(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 
+// Solving mode on a side x side photo-like grid (range(0)): from a click on a cell to the player's clues
+// worked out again (the click's handling) and to the grid drawn again (a full repaint of a 1000 x 800
+// view). The goal: both within one frame, 16 ms.
+void BM_SolveClick(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  std::mt19937 random(7);
+  puzzle::Grid grid(side, side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) grid.Set(y, x, random() % 100 < 55);
+  auto window = OpenWindow(grid);
+  ui::GridView* view = window->View();
+  view->resize(1000, 800);
+  window->SetSolving(true);
+  view->FitToWindow();
+  QImage image(view->viewport()->size(), QImage::Format_RGB32);
+  double clues = 0, repaint = 0, worst = 0;
+  int step = 0;
+  for (auto _ : state) {
+    const int row = (step * 7) % side, column = (step * 13) % side;
+    ++step;
+    const QPointF at = view->CellCentre(row, column);
+    const auto start = Clock::now();
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &release);
+    const auto handled = Clock::now();
+    {
+      QPainter painter(&image);
+      view->PaintArea(painter, image.rect());
+    }
+    const auto drawn = Clock::now();
+    clues += Seconds(handled - start);
+    repaint += Seconds(drawn - start);
+    worst = std::max(worst, Seconds(drawn - start));
+    state.SetIterationTime(Seconds(drawn - start));
+  }
+  state.counters["clues_ms"] = benchmark::Counter(clues * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["repaint_ms"] = benchmark::Counter(repaint * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["worst_ms"] = worst * 1000;
+  state.counters["cell_px"] = view->CellSize();
+}
+
 BENCHMARK(BM_EditVerdictDisney50x50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_EditVerdictForever)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_EditVerdictNineDom)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
@@ -291,6 +337,7 @@ BENCHMARK(BM_Fixes30x30)
     ->Args({2, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fixes30x30Exhaustive)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SolveClick)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
