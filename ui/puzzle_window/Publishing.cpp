@@ -168,7 +168,7 @@ void Publishing::Export() {
   settings.language = sheet::SheetLanguage::kRussian;
   sheet::SheetContent content = Content();
   // A PDF holds the solution on its second page, as a maker sends it.
-  if (kind.sheetFormat == sheet::SheetFormat::kPdf) content.solution = window_.Model().Grid();
+  if (kind.sheetFormat == sheet::SheetFormat::kPdf) content.solution = host_.model().Grid();
   const sheet::SheetFiles files = sheet::RenderWithModule(content, settings, kind.sheetFormat, kPngDpi);
   WriteWholeFile(path, files.files.at(0));
   QString saved = QStringLiteral("Сохранено: %1").arg(choice->path);
