@@ -7,7 +7,6 @@
 #include <limits>
 #include <string_view>
 
-#include "cli/Outputs.h"
 #include "puzzle/formats/TextReading.h"
 #include "sheet/Sheet.h"
 
@@ -1004,6 +1003,15 @@ ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
 }
 
 }  // namespace
+
+std::optional<PictureFileFormat> PictureFormatNamed(std::string_view name) {
+  if (name == "bmp") return PictureFileFormat::Bmp;
+  if (name == "jpeg" || name == "jpg") return PictureFileFormat::Jpeg;
+  if (name == "png") return PictureFileFormat::Png;
+  if (name == "pbm") return PictureFileFormat::Pbm;
+  if (name == "tiff" || name == "tif") return PictureFileFormat::Tiff;
+  return std::nullopt;
+}
 
 ParsedArguments ParseArguments(const std::vector<std::string>& args, unsigned defaultJobs) {
   Located located;

@@ -5,10 +5,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "imaging/GridImport.h"
 #include "files/PictureFiles.h"
+#include "imaging/GridImport.h"
 
 namespace velmaro::cli {
 
@@ -81,6 +82,11 @@ struct Options {
   bool repair = false;
   std::optional<GridOutput> gridOutput;  // --format; else from the output's extension
 };
+
+// The picture formats written, as --format names them.
+inline constexpr const char* kPictureFormats = "bmp|jpeg|png|pbm|tiff";
+// "bmp", "jpeg" or "jpg", "png", "pbm", "tiff" or "tif" (lower case); nullopt for any other.
+std::optional<PictureFileFormat> PictureFormatNamed(std::string_view name);
 
 enum class Action { kRun, kHelp, kVersion };
 

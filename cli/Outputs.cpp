@@ -45,15 +45,6 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-std::optional<PictureFileFormat> PictureFormatNamed(std::string_view name) {
-  if (name == "bmp") return PictureFileFormat::Bmp;
-  if (name == "jpeg" || name == "jpg") return PictureFileFormat::Jpeg;
-  if (name == "png") return PictureFileFormat::Png;
-  if (name == "pbm") return PictureFileFormat::Pbm;
-  if (name == "tiff" || name == "tif") return PictureFileFormat::Tiff;
-  return std::nullopt;
-}
-
 const char* PictureExtension(PictureFileFormat format) {
   switch (format) {
     case PictureFileFormat::Bmp:

@@ -15,10 +15,6 @@ namespace velmaro::cli {
 
 inline constexpr const char* kStandardOutput = "-";
 
-// The picture formats written, as --format names them.
-inline constexpr const char* kPictureFormats = "bmp|jpeg|png|pbm|tiff";
-// "bmp", "jpeg" or "jpg", "png", "pbm", "tiff" or "tif" (lower case); nullopt for any other.
-std::optional<PictureFileFormat> PictureFormatNamed(std::string_view name);
 // The extension a folder's results get.
 const char* PictureExtension(PictureFileFormat format);
 

@@ -304,8 +304,7 @@ PendingFile::PendingFile(const std::string& path, SaveBatch* batch) : state_(std
     return;
   }
   if (s.existed) {
-    // A file without any write permission is read-only, for root as well, as the original platform's
-    // read-only attribute is.
+    // A file without any write permission is read-only, for root as well: its owner marked it so.
     if ((st.st_mode & 0222) == 0) ThrowCannotCreate(path, EACCES);
     if (::faccessat(AT_FDCWD, s.target.c_str(), W_OK, AT_EACCESS) != 0) ThrowCannotCreate(path, errno);
   }
