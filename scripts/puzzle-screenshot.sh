@@ -9,6 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 out=${2:-docs}
+# Each picture from a program and an X server of its own.
+if [[ -z ${3:-} ]]; then
+  bash "$0" "$build" "$out" window
+  exec bash "$0" "$build" "$out" solving
+fi
 scripts/setup.sh test
 if [[ ! -x $build/app/velmaro || ! -x $build/cli/velmaro-cli ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -38,13 +43,14 @@ open_puzzle() {
 }
 
 e2e_begin
-open_puzzle 80
-xdotool mousemove $((px + pw / 3)) $((py + ph / 2))
-sleep 2  # the verdict of an 80 x 64 grid takes a moment
-import -window "$puzzle" "$out/puzzle-window.png"
-echo "Wrote $out/puzzle-window.png"
-kill "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
+if [[ $3 == window ]]; then
+  open_puzzle 80
+  xdotool mousemove $((px + pw / 3)) $((py + ph / 2))
+  sleep 2  # the verdict of an 80 x 64 grid takes a moment
+  import -window "$puzzle" "$out/puzzle-window.png"
+  echo "Wrote $out/puzzle-window.png"
+  exit 0
+fi
 
 open_puzzle 20
 title_is() { [[ $(xdotool getwindowname "$puzzle") == "$1" ]]; }

@@ -106,6 +106,8 @@ void PuzzleWindow::PlaceOnScreen() {
                            std::clamp(wantHeight, 640, std::max(640, inside.height() * 9 / 10)))
                          .boundedTo(inside);
   resize(size);
+  // The side panel keeps its width; the grid takes the rest.
+  splitter->setSizes({std::max(200, size.width() - 360), 340});
   QRect frame(QPoint(0, 0), size + QSize(16, 40));
   frame.moveCenter(available.center());
   move(frame.topLeft());
@@ -623,15 +625,17 @@ void PuzzleWindow::SuggestThreshold() {
   thresholdLabel->setText(QStringLiteral("пороги проверяются…"));
   thresholdTable->show();
   UpdateActions();
-  suggestWork_.Start([this, picture = std::move(*picture)](const std::atomic<bool>& cancel) {
+  const std::uint64_t run = ++suggestRun_;
+  suggestWork_.Start([this, run, picture = std::move(*picture)](const std::atomic<bool>& cancel) {
     puzzle::SuggestOptions options;
     options.timeout = kCheckTimeout;
     options.threads = UsableCores();
     options.cancel = &cancel;
-    options.progress = [this](int done, int total) {
+    options.progress = [this, run](int done, int total) {
       QMetaObject::invokeMethod(
           this,
-          [this, done, total] {
+          [this, run, done, total] {
+            if (run != suggestRun_) return;
             thresholdProgress->setRange(0, total);
             thresholdProgress->setValue(done);
           },
@@ -644,12 +648,24 @@ void PuzzleWindow::SuggestThreshold() {
       suggestion.cancelled = true;
     }
     QMetaObject::invokeMethod(
-        this, [this, suggestion = std::move(suggestion)] { RunGuarded([&] { ShowSuggestion(suggestion); }); },
+        this,
+        [this, run, suggestion = std::move(suggestion)] {
+          // A stopped run has been answered already.
+          if (run == suggestRun_) RunGuarded([&] { ShowSuggestion(suggestion); });
+        },
         Qt::QueuedConnection);
   });
 }
 
-void PuzzleWindow::StopSuggest() { suggestWork_.Cancel(); }
+void PuzzleWindow::StopSuggest() {
+  if (!suggesting_) return;
+  // The window answers at once; the search ends on its own thread.
+  suggestWork_.Cancel();
+  ++suggestRun_;
+  puzzle::Suggestion stopped;
+  stopped.cancelled = true;
+  ShowSuggestion(stopped);
+}
 
 void PuzzleWindow::ShowSuggestion(const puzzle::Suggestion& suggestion) {
   suggesting_ = false;

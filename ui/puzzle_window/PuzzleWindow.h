@@ -175,6 +175,7 @@ class PuzzleWindow : public QDialog {
   bool checking_ = false, findingGivens_ = false, findingFixes_ = false, suggesting_ = false;
   std::vector<puzzle::Fix> fixList_;
   puzzle::Suggestion suggestion_;
+  std::uint64_t suggestRun_ = 0;      // the threshold search whose results are awaited
   int chosenRow_ = -1;                // the threshold row last clicked
   std::uint64_t chosenRevision_ = 0;  // the grid it made
   Background checks_, givensWork_, fixesWork_, suggestWork_;

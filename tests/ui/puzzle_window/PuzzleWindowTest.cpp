@@ -255,8 +255,10 @@ TEST_F(PuzzleWindowTest, StopEndsTheThresholdSearchAndLeavesTheMatrix) {
     EXPECT_FALSE(w.threshold_->isEnabled()) << "one search at a time";
     ASSERT_TRUE(w.thresholdStop->isEnabled());
     QTest::mouseClick(w.thresholdStop, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return !w.Suggesting(); }));
+    EXPECT_FALSE(w.Suggesting()) << "Стоп answers at once, not when the search has wound down";
     EXPECT_TRUE(w.thresholdTable->isHidden()) << "a stopped search shows no table";
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(w.thresholdTable->isHidden()) << "nor does the search that was stopped, when it ends";
     EXPECT_TRUE(w.threshold_->isEnabled());
     EXPECT_EQ(form->matrixText.Text(), "0\r\n");
     EXPECT_EQ(w.Model().MatrixText(), "0\r\n");
