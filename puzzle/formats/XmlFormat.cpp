@@ -5,9 +5,11 @@
 // small file grows without bound), references to entities of an external DTD stay as written, and
 // nesting is bounded. Only the first puzzle of a set is read; colour puzzles are refused.
 #include <expat.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <optional>
@@ -306,6 +308,7 @@ class ExpatRun {
     XML_SetDefaultHandler(p, [](void*, const XML_Char*, int) {});
     XML_SetSkippedEntityHandler(p, &ExpatRun::OnSkippedEntity);
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetUnknownEncodingHandler(p, &ExpatRun::OnUnknownEncoding, nullptr);
   }
 
   Puzzle Run() {
@@ -377,6 +380,35 @@ class ExpatRun {
       Fail(run.Line(),
            "the file declares the entity \"" + Shown(name) + "\"; entity declarations are not read");
     });
+  }
+
+  // expat knows UTF-8, UTF-16, ISO-8859-1 and ASCII; any other encoding of one byte a character
+  // (windows-1251, KOI8-R, ISO-8859-5 and the like) is mapped byte by byte through iconv.
+  static int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const iconv_t convert = iconv_open("UTF-32LE", name);
+    if (convert == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
+    bool single = true;
+    for (int byte = 0; byte < 256 && single; ++byte) {
+      char in = static_cast<char>(byte);
+      unsigned char out[8];
+      char* from = &in;
+      char* to = reinterpret_cast<char*>(out);
+      std::size_t inLeft = 1, outLeft = sizeof out;
+      iconv(convert, nullptr, nullptr, nullptr, nullptr);
+      const std::size_t done = iconv(convert, &from, &inLeft, &to, &outLeft);
+      if (done == static_cast<std::size_t>(-1) && errno == EINVAL) {
+        single = false;  // the first byte of a longer sequence: not an encoding of one byte a character
+      } else if (done == static_cast<std::size_t>(-1) || sizeof out - outLeft != 4) {
+        info->map[byte] = -1;
+      } else {
+        info->map[byte] = static_cast<int>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+      }
+    }
+    iconv_close(convert);
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return single ? XML_STATUS_OK : XML_STATUS_ERROR;
   }
 
   static void CheckName(int line, const XML_Char* name) {

@@ -220,6 +220,16 @@ TEST(PuzzleFormats, ReadTheTextsEncoding) {
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<puzzle><title>Caf\xE9</title>"
       "<solution><image>|X|</image></solution></puzzle>";
   EXPECT_EQ(ParsePuzzle(DetectPuzzleFormat(latin1), latin1).info.title, "Caf\xC3\xA9");
+  // Other encodings of one byte a character through iconv: "Кот" in windows-1251 and KOI8-R.
+  for (const auto& [encoding, cat] :
+       {std::pair{"windows-1251", "\xCA\xEE\xF2"}, {"KOI8-R", "\xEB\xCF\xD4"}}) {
+    const std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                             "\"?><puzzle><title>" + cat +
+                             "</title><solution><image>|X|</image></solution></puzzle>";
+    EXPECT_EQ(ParseXml(text).info.title, "\xD0\x9A\xD0\xBE\xD1\x82") << encoding;
+  }
+  EXPECT_EQ(ErrorOf([] { ParseXml("<?xml version=\"1.0\" encoding=\"no-such\"?><puzzle/>"); }),
+            "Puzzle file, line 1: unknown encoding");
 
   const std::u32string xml =
       U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<puzzle><title>Caf\u00E9 \U0001D11E</title>"
