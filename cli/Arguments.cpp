@@ -554,7 +554,7 @@ const std::vector<CommandSpec>& Commands() {
       {Subcommand::kGrid,
        "grid",
        "PICTURE... --size WxH [--fit crop|pad|stretch] [--mode grey|lines] [--share P] [-t N|auto] [--levels "
-       "auto] [--repair] [-o OUT]",
+       "auto] [--repair] [-o OUT] [--format matrix|clues|non|xml|g|sgt|pbm|pdf|svg|png]",
        "picture -> puzzle grid of any size: each cell the mean of its area",
        "PICTURE",
        false,
