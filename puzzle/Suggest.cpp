@@ -14,6 +14,7 @@
 
 #include "core/Errors.h"
 #include "puzzle/Parallel.h"
+#include "puzzle/Quality.h"
 
 namespace velmaro::puzzle {
 
@@ -50,7 +51,10 @@ GridKey KeyOf(const Grid& grid) {
   return key;
 }
 
-bool IsPicture(const SuggestRow& row) { return row.filledShare > 0.0 && row.filledShare < 1.0; }
+// A grid mostly blank or mostly black makes no picture puzzle, whatever its verdict.
+bool IsPicture(const SuggestRow& row) {
+  return row.filledShare > 0.0 && row.filledShare < 1.0 && GoodFill(row.filledShare);
+}
 
 int Distance(const SuggestRow& row) { return std::abs(row.threshold - kPreferredThreshold); }
 
@@ -80,10 +84,22 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
     suggestion.cancelled = true;
     return suggestion;
   };
+  // How far each matrix moves from the default one: the fewer cells, the more it keeps of the picture.
+  Grid preferred;
+  try {
+    preferred = makeGrid(kPreferredThreshold);
+  } catch (...) {
+    // Its failure, if it is one of the range, is met again in order below.
+  }
   ParallelFor(count, threads, options.cancel, [&](std::size_t i) {
     const int threshold = options.from + static_cast<int>(i);
     const Grid grid = makeGrid(threshold);
     keys[i] = KeyOf(grid);
+    if (grid.cells.size() == preferred.cells.size()) {
+      int moved = 0;
+      for (std::size_t c = 0; c < grid.cells.size(); ++c) moved += grid.cells[c] != preferred.cells[c];
+      suggestion.rows[i].moved = moved;
+    }
     suggestion.rows[i].threshold = threshold;
     suggestion.rows[i].filledShare = grid.FilledShare();
   });
@@ -144,12 +160,13 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
   const SuggestRow* best = nullptr;
   for (const SuggestRow& row : suggestion.rows) {
     if (!IsPicture(row) || row.verdict != Verdict::kUniqueLineSolvable) continue;
-    if (!best || Distance(row) < Distance(*best)) best = &row;
+    if (!best || std::tuple(row.moved, Distance(row)) < std::tuple(best->moved, Distance(*best))) best = &row;
   }
   if (!best) {
     for (const SuggestRow& row : suggestion.rows) {
       if (!IsPicture(row) || row.givens < 0) continue;
-      if (!best || std::tuple(row.givens, Distance(row)) < std::tuple(best->givens, Distance(*best)))
+      if (!best || std::tuple(row.givens, row.moved, Distance(row)) <
+                       std::tuple(best->givens, best->moved, Distance(*best)))
         best = &row;
     }
   }
@@ -158,13 +175,13 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
 }
 
 std::string FormatSuggestTable(const Suggestion& suggestion) {
-  std::string text = "threshold  filled  verdict                         givens\n";
+  std::string text = "threshold  filled  verdict                         givens   moved\n";
   char line[128];
   for (const SuggestRow& row : suggestion.rows) {
     const std::string verdict = VerdictLine(row.verdict, row.undecidedReason);
     const std::string givens = row.givens < 0 ? "?" : std::to_string(row.givens);
-    std::snprintf(line, sizeof line, "%9d  %5.1f%%  %-30s  %6s\n", row.threshold, 100.0 * row.filledShare,
-                  verdict.c_str(), givens.c_str());
+    std::snprintf(line, sizeof line, "%9d  %5.1f%%  %-30s  %6s  %6d\n", row.threshold,
+                  100.0 * row.filledShare, verdict.c_str(), givens.c_str(), row.moved);
     text += line;
   }
   text += "suggested threshold: " +

@@ -33,13 +33,15 @@ struct SuggestRow {
   UndecidedReason undecidedReason = UndecidedReason::kNone;
   int givens = -1;  // givens needed: 0 for a good puzzle, -1 when not found in time
   int sameAs = 0;   // the lowest threshold with the same matrix, whose check this row shares
+  int moved = 0;    // cells that differ from the matrix at kPreferredThreshold
 };
 
 struct Suggestion {
   std::vector<SuggestRow> rows;  // one per threshold, in order
-  // The unique and line-solvable threshold nearest kPreferredThreshold (the lower one of two as near);
-  // if there is none, the one needing the fewest givens (then the nearest, then the lower). Blank and
-  // all-filled matrices are never chosen: they are no picture. 0 when nothing qualifies.
+  // The unique and line-solvable threshold whose matrix moves the fewest cells from the one at
+  // kPreferredThreshold, then the nearest to it (the lower one of two as near); if there is none, the one
+  // needing the fewest givens (then the fewest moved, the nearest, the lower). Only matrices filled 10 %
+  // to 80 % are chosen: the others make no picture puzzle. 0 when nothing qualifies.
   int chosen = 0;
   bool cancelled = false;
 };
@@ -55,7 +57,7 @@ using GridMaker = std::function<Grid(int threshold)>;
 Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options = {});
 
 // A table with a header line, one line per threshold (threshold, filled share in percent, verdict,
-// givens or "?"), then "suggested threshold: T" (or "suggested threshold: none").
+// givens or "?", cells moved), then "suggested threshold: T" (or "suggested threshold: none").
 std::string FormatSuggestTable(const Suggestion& suggestion);
 
 }  // namespace velmaro::puzzle

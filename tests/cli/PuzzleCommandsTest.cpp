@@ -260,11 +260,11 @@ TEST_F(CliSuggest, TableOfEveryThresholdAndTheSuggestion) {
   const QList<QByteArray> lines = r.out.split('\n');
   ASSERT_EQ(lines.size(), 1 + 255 + 1 + 1);  // header, thresholds, suggestion, the end of the last line
   EXPECT_TRUE(lines[0].startsWith("threshold  filled  verdict")) << lines[0].toStdString();
-  EXPECT_EQ(lines[49], "       49    0.0%  unique, line-solvable                0");
-  EXPECT_EQ(lines[50], "       50   25.0%  unique, line-solvable                0");
-  EXPECT_EQ(lines[100], "      100   50.0%  several solutions                    1");
-  EXPECT_EQ(lines[150], "      150   75.0%  unique, line-solvable                0");
-  EXPECT_EQ(lines[255], "      255  100.0%  unique, line-solvable                0");
+  EXPECT_EQ(lines[49], "       49    0.0%  unique, line-solvable                0       2");
+  EXPECT_EQ(lines[50], "       50   25.0%  unique, line-solvable                0       1");
+  EXPECT_EQ(lines[100], "      100   50.0%  several solutions                    1       0");
+  EXPECT_EQ(lines[150], "      150   75.0%  unique, line-solvable                0       1");
+  EXPECT_EQ(lines[255], "      255  100.0%  unique, line-solvable                0       2");
   // 150 is nearer to 127 than 99; the blank and the full matrix are never suggested.
   EXPECT_EQ(lines[256], "suggested threshold: 150");
 

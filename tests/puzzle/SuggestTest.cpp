@@ -16,6 +16,8 @@ const Grid kGoodToo = Grid::FromRows({"10", "11"});               // unique, lin
 const Grid kDiagonal = Grid::FromRows({"10", "01"});              // two solutions, one given
 const Grid kOtherDiagonal = Grid::FromRows({"01", "10"});         // the same puzzle, another grid
 const Grid kPermutation = Grid::FromRows({"100", "010", "001"});  // six solutions, two givens
+const Grid kCorner = Grid::FromRows({"11", "10"});                // good; 3 cells from kDiagonal
+const Grid kDense = Grid::FromRows({"111", "111", "110"});        // good, but 89 % filled
 const Grid kBlank = Grid::FromRows({"00", "00"});
 const Grid kFull = Grid::FromRows({"11", "11"});
 
@@ -50,6 +52,9 @@ TEST(Suggest, ChoosesTheGoodThresholdNearestTheDefault) {
       {"blank and full are no picture", Table({{127, kBlank}, {128, kFull}, {1, kDiagonal}}, kPermutation), 1,
        200, 1},
       {"nothing qualifies", Table({}, kBlank), 1, 255, 0},
+      // The default threshold gives kDiagonal: kGood moves one cell of it, kCorner three.
+      {"fewest cells moved before nearest", Table({{125, kCorner}, {140, kGood}}, kDiagonal), 120, 145, 140},
+      {"filled over 80 %: no picture puzzle", Table({{127, kDense}, {100, kGood}}, kDiagonal), 90, 130, 100},
   };
   for (const Case& c : cases) {
     const Suggestion s = Suggest(c.make, Range(c.from, c.to));
@@ -100,13 +105,13 @@ TEST(Suggest, RowsShareTheCheckOfIdenticalMatrices) {
   }
   EXPECT_EQ(s.chosen, 5);  // nearer the default than 3
   EXPECT_EQ(FormatSuggestTable(Suggest(Table({{2, kGood}}, kDiagonal), Range(1, 2))),
-            "threshold  filled  verdict                         givens\n"
-            "        1   50.0%  several solutions                    1\n"
-            "        2   75.0%  unique, line-solvable                0\n"
+            "threshold  filled  verdict                         givens   moved\n"
+            "        1   50.0%  several solutions                    1       0\n"
+            "        2   75.0%  unique, line-solvable                0       1\n"
             "suggested threshold: 2\n");
   const std::string none = FormatSuggestTable(Suggest(Table({}, kBlank), Range(1, 1)));
   EXPECT_TRUE(none.ends_with(
-      "\n        1    0.0%  unique, line-solvable                0\nsuggested threshold: none\n"))
+      "\n        1    0.0%  unique, line-solvable                0       0\nsuggested threshold: none\n"))
       << none;
 }
 
