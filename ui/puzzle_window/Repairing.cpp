@@ -45,6 +45,9 @@ Repairing::Repairing(PuzzleWindow& window) : QObject(&window), window_(window) {
   map = new QAction(QStringLiteral("Карта &исправлений"), &window);
   map->setObjectName("RepairMap");
   map->setCheckable(true);
+  map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  map->setShortcutContext(Qt::WindowShortcut);
+  window.addAction(map);
   BindCall(map, &QAction::toggled, this, [this] { ShowMap(map->isChecked()); });
   window.CheckMenu()->addSeparator();
   window.CheckMenu()->addAction(repair);
