@@ -423,7 +423,10 @@ void ImportDialog::ShowPreview(std::uint64_t version, const ImportPreview& resul
   fillLabel->setText(
       QStringLiteral("Заполнено: %1 %").arg(100.0 * result.result.grid.FilledShare(), 0, 'f', 1));
   verdictLabel->setText(U(VerdictText(result.verdict)));
-  gradeLabel->setText(U(DifficultyText(result.verdict)));
+  // The grade and the quality warnings first, then what the solver had to do.
+  const std::string quality = QualityText(result.verdict);
+  const std::string difficulty = DifficultyText(result.verdict);
+  gradeLabel->setText(U(quality + difficulty));
   emit PreviewShown();
 }
 

@@ -78,6 +78,8 @@ TEST_F(ImportDialogTest, ControlsToPreviewThenDoneIntoTheWindowAsOneEdit) {
     EXPECT_TRUE(dialog.fillLabel->text().startsWith(QStringLiteral("Заполнено: ")))
         << dialog.fillLabel->text().toStdString();
     EXPECT_FALSE(dialog.verdictLabel->text().isEmpty());
+    EXPECT_TRUE(dialog.gradeLabel->text().contains(QStringLiteral("сложность: ")))
+        << dialog.gradeLabel->text().toStdString();
 
     // Free sides, a crop, another mode and threshold.
     dialog.keepProportions->setChecked(false);
