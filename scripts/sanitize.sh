@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every test and fuzz replay with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
-# and runs them; any finding fails its test. Arguments go to ctest (e.g. -R platform).
+# and runs them; any finding fails its test. Arguments go to ctest (e.g. -R codecs).
 # Tests labelled "e2e" (a real window under Xvfb) and "package" (a build of the Debian package, without
 # sanitizers) are left to ./test.sh: they add nothing here.
 # scripts/lsan.supp holds the leaks of libraries that are theirs, not ours.
