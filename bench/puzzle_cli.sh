@@ -16,8 +16,6 @@ cli=$(realpath "${1:-$root/build/cli/velmaro-cli}")
 out=$root/bench/out
 runs=${RUNS:-10}
 python=/usr/bin/python3
-make_photo=$root/../shared/bench/make-photo.sh
-[[ -x $make_photo ]] || make_photo=/work/shared/bench/make-photo.sh
 mkdir -p "$out"
 
 synthetic=$out/puzzle-synthetic-60x40.bmp
@@ -41,7 +39,7 @@ for y in range(h):
 img.save(sys.argv[1])
 EOF
 
-"$make_photo" "$out" >/dev/null
+"$root/bench/photos.sh"
 photo=$out/puzzle-photo-60x40.bmp
 "$cli" resize "$out/photo-4000x3000.jpg" --width 60 --height 40 -o "$photo"
 

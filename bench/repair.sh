@@ -9,7 +9,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON >/
 cmake --build "$build" --target bench_repair velmaro-cli >/dev/null
 out=bench/out/repair
 mkdir -p "$out"
-/work/shared/bench/make-photo.sh bench/out >/dev/null 2>&1 || ../shared/bench/make-photo.sh bench/out >/dev/null
+bench/photos.sh
 cli=$build/cli/velmaro-cli
 # Eight 1000 x 1000 crops of the benchmark photo, each reduced to six sizes as the program reduces.
 i=0
