@@ -163,6 +163,9 @@ struct Source {
 
 // Sets the source of `cinfo` to the start of `input`, made in `source`, which must outlive the decoding.
 void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optional<Source>& source);
+// Starts the source and reads the header; a header that claims more pixels than a bitmap may hold is
+// refused before libjpeg or we allocate or decode anything.
+void ReadHeader(Decompressor& d, const Input& input, std::optional<Source>& source);
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded = false);
 // Reads rows from the current one up to row `end` (exclusive) into their places.
 void ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& target, const SinkScratch& scratch,

@@ -145,6 +145,19 @@ void StartSource(jpeg_decompress_struct& cinfo, const Input& input, std::optiona
   cinfo.src = &source.emplace(input).pub;
 }
 
+void ReadHeader(Decompressor& d, const Input& input, std::optional<Source>& source) {
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  d.Run([&] {
+    StartSource(cinfo, input, source);
+    jpeg_read_header(&cinfo, TRUE);
+  });
+  const std::int64_t width = cinfo.image_width, height = cinfo.image_height;
+  if (width * height > Bitmap::kMaxPixels) {
+    d.Destroy();
+    throw Error(PictureTooLargeText(width, height));
+  }
+}
+
 void ChooseOutput(jpeg_decompress_struct& cinfo, bool fewColours, bool padded) {
   cinfo.dct_method = JDCT_FLOAT;
   const bool greyscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -189,18 +202,8 @@ using jpeg::RowTarget;
 // in `source`.
 void StartDecoding(Decompressor& d, const jpeg::Input& input, std::optional<jpeg::Source>& source,
                    bool fewColours, bool padded = false) {
-  jpeg_decompress_struct& cinfo = d.cinfo;
-  d.Run([&] {
-    jpeg::StartSource(cinfo, input, source);
-    jpeg_read_header(&cinfo, TRUE);
-  });
-  // The header alone can claim 65500 x 65500: refuse before libjpeg or we allocate or decode anything.
-  const std::int64_t width = cinfo.image_width, height = cinfo.image_height;
-  if (width * height > Bitmap::kMaxPixels) {
-    d.Destroy();
-    throw Error(PictureTooLargeText(width, height));
-  }
-  jpeg::ChooseOutput(cinfo, fewColours, padded);
+  jpeg::ReadHeader(d, input, source);
+  jpeg::ChooseOutput(d.cinfo, fewColours, padded);
 }
 
 // Every row of a started decompression into `target` and the file read to its end. A large picture is

@@ -12,15 +12,8 @@ std::optional<Bitmap> Decode(const jpeg::Input& input, const JpegReduction& choo
   std::optional<jpeg::Source> source;
   jpeg::Decompressor d;
   jpeg_decompress_struct& cinfo = d.cinfo;
-  d.Run([&] {
-    jpeg::StartSource(cinfo, input, source);
-    jpeg_read_header(&cinfo, TRUE);
-  });
+  jpeg::ReadHeader(d, input, source);
   const std::int64_t width = cinfo.image_width, height = cinfo.image_height;
-  if (width * height > Bitmap::kMaxPixels) {
-    d.Destroy();
-    throw Error(PictureTooLargeText(width, height));
-  }
   const int reduction = choose(static_cast<int>(width), static_cast<int>(height));
   if (cinfo.jpeg_color_space == JCS_GRAYSCALE || (reduction != 2 && reduction != 4 && reduction != 8))
     return std::nullopt;
