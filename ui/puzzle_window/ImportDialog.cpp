@@ -21,7 +21,6 @@
 
 #include "files/PictureFiles.h"
 #include "puzzle/AutoThreshold.h"
-#include "ui/puzzle_window/PuzzleWindow.h"
 #include "widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
@@ -430,16 +429,16 @@ void ImportDialog::ShowPreview(std::uint64_t version, const ImportPreview& resul
   emit PreviewShown();
 }
 
-Importing::Importing(PuzzleWindow& window) : QObject(&window), window_(window) {
+Importing::Importing(HelperHost& host) : QObject(&host.Widget()), window_(host) {
   setObjectName("Importing");
-  action = new QAction(QStringLiteral("Из &картинки…"), &window);
+  action = new QAction(QStringLiteral("Из &картинки…"), &host.Widget());
   action->setObjectName("ImportPicture");
-  window.PuzzleMenu()->insertAction(window.ApplyAction(), action);
+  host.PuzzleMenu()->insertAction(host.ApplyAction(), action);
   BindCall(action, &QAction::triggered, this, [this] { Run(); });
 }
 
 bool Importing::Run() {
-  ImportDialog dialog(window_.WorkingPicture(), &window_);
+  ImportDialog dialog(window_.WorkingPicture(), &window_.Widget());
   if (Dialogs().ExecModal(dialog) != QDialog::Accepted || !dialog.HasPicture()) return false;
   ImportedGrid result = dialog.Result();
   window_.ImportGrid(std::move(result.grid), std::move(result.greys), result.threshold);

@@ -15,6 +15,7 @@
 #include "puzzle/Grid.h"
 #include "ui/puzzle_window/Analysis.h"
 #include "ui/puzzle_window/Background.h"
+#include "ui/puzzle_window/HelperHost.h"
 #include "widgets/Dialogs.h"
 
 class QAction;
@@ -27,8 +28,6 @@ class QSlider;
 class QSpinBox;
 
 namespace velmaro::ui {
-
-class PuzzleWindow;
 
 // The picture, scaled to fit, with the crop rectangle: dragged inside to move it, at an edge or a corner
 // to resize it.
@@ -148,14 +147,14 @@ class ImportDialog : public QDialog {
 class Importing : public QObject {
   Q_OBJECT
  public:
-  explicit Importing(PuzzleWindow& window);
+  explicit Importing(HelperHost& host);
   // Runs the dialog; true when its grid went into the window.
   bool Run();
 
   QAction* action = nullptr;
 
  private:
-  PuzzleWindow& window_;
+  HelperHost& window_;
 };
 
 }  // namespace velmaro::ui

@@ -419,6 +419,10 @@ void PuzzleWindow::GridChanged() {
   emit GridEdited();
 }
 
+void PuzzleWindow::OnGridEdited(QObject* receiver, std::function<void()> edited) {
+  connect(this, &PuzzleWindow::GridEdited, receiver, std::move(edited));
+}
+
 void PuzzleWindow::StartCheck() {
   checking_ = true;
   OnWorker(
@@ -488,6 +492,8 @@ std::span<const std::uint8_t> PuzzleWindow::CellGreys() const {
 std::optional<Bitmap> PuzzleWindow::WorkingPicture() const {
   return host_.picture ? host_.picture() : std::nullopt;
 }
+
+int PuzzleWindow::PictureThreshold() const { return host_.threshold ? host_.threshold() : 127; }
 
 void PuzzleWindow::Undo() {
   if (solving_) {

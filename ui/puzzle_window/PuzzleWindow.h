@@ -13,6 +13,7 @@
 #include "puzzle/Suggest.h"
 #include "ui/puzzle_window/Analysis.h"
 #include "ui/puzzle_window/Background.h"
+#include "ui/puzzle_window/HelperHost.h"
 #include "ui/puzzle_window/PuzzleModel.h"
 #include "ui/puzzle_window/SolveModel.h"
 
@@ -45,26 +46,25 @@ struct PuzzleHost {
   std::function<int()> threshold;
 };
 
-class PuzzleWindow : public QDialog {
+class PuzzleWindow : public QDialog, public HelperHost {
   Q_OBJECT
  public:
   PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent = nullptr);
   ~PuzzleWindow() override;
 
-  PuzzleModel& Model() { return model_; }
-  GridView* View() const { return view_; }
+  PuzzleModel& Model() override { return model_; }
+  GridView* View() const override { return view_; }
+  QWidget& Widget() override { return *this; }
   // The window's menu "Головоломка" and its tool bar, for the actions on the puzzle as a whole: new ones
   // go before "Применить".
-  QMenu* PuzzleMenu() const { return puzzleMenu_; }
-  QAction* ApplyAction() const { return apply_; }
-  QToolBar* ToolBar() const { return toolBar_; }
-  QMenu* CheckMenu() const { return checkMenu_; }
-  QMenu* ViewMenu() const { return viewMenu_; }
-  // The side panel's column, for the widgets of helpers.
-  QVBoxLayout* SideColumn() const { return sideColumn_; }
-  const PuzzleHost& Host() const { return host_; }
-  // After the model changed from outside the window's own commands (a helper's edits).
-  void GridChanged();
+  QMenu* PuzzleMenu() const override { return puzzleMenu_; }
+  QAction* ApplyAction() const override { return apply_; }
+  QToolBar* ToolBar() const override { return toolBar_; }
+  QMenu* CheckMenu() const override { return checkMenu_; }
+  QMenu* ViewMenu() const override { return viewMenu_; }
+  QVBoxLayout* SideColumn() const override { return sideColumn_; }
+  void GridChanged() override;
+  void OnGridEdited(QObject* receiver, std::function<void()> edited) override;
 
   QAction *undo_ = nullptr, *redo_ = nullptr, *zoomIn_ = nullptr, *zoomOut_ = nullptr, *fit_ = nullptr,
           *second_ = nullptr, *givens_ = nullptr, *fixes_ = nullptr, *threshold_ = nullptr, *apply_ = nullptr,
@@ -90,14 +90,13 @@ class PuzzleWindow : public QDialog {
   void Apply();
   // A whole new grid, as one edit (a file opened into the window).
   void ReplaceGrid(puzzle::Grid grid);
-  // A grid made from a picture, as one edit, with each cell's grey and the threshold it was cut at.
-  void ImportGrid(puzzle::Grid grid, std::vector<std::uint8_t> greys, int threshold);
-  // Those greys while the grid has their size, for the repair's costs; empty otherwise.
-  std::span<const std::uint8_t> CellGreys() const;
-  int GreysThreshold() const { return greysThreshold_; }
-  // The main window's working picture, or nothing.
-  std::optional<Bitmap> WorkingPicture() const;
-  void Undo();
+  void ImportGrid(puzzle::Grid grid, std::vector<std::uint8_t> greys, int threshold) override;
+  std::span<const std::uint8_t> CellGreys() const override;
+  int GreysThreshold() const override { return greysThreshold_; }
+  std::optional<Bitmap> WorkingPicture() const override;
+  // The settings window's threshold, 127 without one.
+  int PictureThreshold() const override;
+  void Undo() override;
   void Redo();
   void FindGivens();
   void FindFixes();

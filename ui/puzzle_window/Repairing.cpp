@@ -14,7 +14,7 @@
 #include "puzzle/formats/MatrixGrid.h"
 #include "system/Cores.h"
 #include "ui/puzzle_window/GridView.h"
-#include "ui/puzzle_window/PuzzleWindow.h"
+#include "ui/puzzle_window/PuzzleModel.h"
 #include "widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
@@ -32,7 +32,8 @@ QString StepsText(std::int64_t open, int changes) {
 
 }  // namespace
 
-Repairing::Repairing(PuzzleWindow& window) : QObject(&window), window_(window) {
+Repairing::Repairing(HelperHost& host) : QObject(&host.Widget()), window_(host) {
+  QWidget& window = host.Widget();
   repair = new QAction(QStringLiteral("&Сделать решаемой"), &window);
   repair->setObjectName("Repair");
   repair->setShortcut(QKeySequence(Qt::Key_F10));
@@ -49,13 +50,13 @@ Repairing::Repairing(PuzzleWindow& window) : QObject(&window), window_(window) {
   map->setShortcutContext(Qt::WindowShortcut);
   window.addAction(map);
   BindCall(map, &QAction::toggled, this, [this] { ShowMap(map->isChecked()); });
-  window.CheckMenu()->addSeparator();
-  window.CheckMenu()->addAction(repair);
-  window.CheckMenu()->addAction(undoRepair);
-  window.ViewMenu()->addAction(map);
-  window.ToolBar()->insertAction(window.ApplyAction(), repair);
-  window.ToolBar()->insertAction(window.ApplyAction(), map);
-  window.ToolBar()->insertSeparator(window.ApplyAction());
+  host.CheckMenu()->addSeparator();
+  host.CheckMenu()->addAction(repair);
+  host.CheckMenu()->addAction(undoRepair);
+  host.ViewMenu()->addAction(map);
+  host.ToolBar()->insertAction(host.ApplyAction(), repair);
+  host.ToolBar()->insertAction(host.ApplyAction(), map);
+  host.ToolBar()->insertSeparator(host.ApplyAction());
 
   auto* row = new QHBoxLayout;
   progress = new QProgressBar(&window);
@@ -69,8 +70,8 @@ Repairing::Repairing(PuzzleWindow& window) : QObject(&window), window_(window) {
   text = new QLabel(&window);
   text->setObjectName("RepairText");
   text->setWordWrap(true);
-  window.SideColumn()->insertWidget(2, text);
-  window.SideColumn()->insertLayout(3, row);
+  host.SideColumn()->insertWidget(2, text);
+  host.SideColumn()->insertLayout(3, row);
   progress->hide();
   stop->hide();
 
@@ -88,7 +89,7 @@ Repairing::Repairing(PuzzleWindow& window) : QObject(&window), window_(window) {
     }
     window_.View()->SetShading(std::move(shade));
   });
-  connect(&window, &PuzzleWindow::GridEdited, this, [this] { Edited(); });
+  host.OnGridEdited(this, [this] { Edited(); });
   UpdateActions();
 }
 
@@ -117,12 +118,10 @@ void Repairing::Start() {
     // A grid made from a picture in this window keeps the greys it was cut from.
     greys.assign(cut.begin(), cut.end());
     threshold = window_.GreysThreshold();
-  } else if (const PuzzleHost& host = window_.Host(); host.picture) {
-    if (const std::optional<Bitmap> picture = host.picture();
-        picture && picture->Width() == grid.width && picture->Height() == grid.height) {
-      greys = puzzle::PictureGreys(*picture);
-      if (host.threshold) threshold = host.threshold();
-    }
+  } else if (const std::optional<Bitmap> picture = window_.WorkingPicture();
+             picture && picture->Width() == grid.width && picture->Height() == grid.height) {
+    greys = puzzle::PictureGreys(*picture);
+    threshold = window_.PictureThreshold();
   }
   running_ = true;
   progress->setRange(0, 0);

@@ -9,6 +9,7 @@
 
 #include "puzzle/Repair.h"
 #include "ui/puzzle_window/Background.h"
+#include "ui/puzzle_window/HelperHost.h"
 
 class QAction;
 class QLabel;
@@ -18,13 +19,11 @@ class QTimer;
 
 namespace velmaro::ui {
 
-class PuzzleWindow;
-
 class Repairing : public QObject {
   Q_OBJECT
  public:
   // Puts "Сделать решаемой" into the menu "Проверка" and the tool bar, and the map into "Вид".
-  explicit Repairing(PuzzleWindow& window);
+  explicit Repairing(HelperHost& host);
   ~Repairing() override;
 
   void Start();
@@ -48,7 +47,7 @@ class Repairing : public QObject {
   void StartMap();
   void UpdateActions();
 
-  PuzzleWindow& window_;
+  HelperHost& window_;
   Background work_, mapWork_;
   bool running_ = false;
   std::vector<std::uint64_t> revisions_;  // before the last repair, then after each of its steps
