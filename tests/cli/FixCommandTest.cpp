@@ -13,9 +13,7 @@
 namespace velmaro::test {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  return std::string(VELMARO_SOURCE_DIR) + "/tests/puzzle/data/" + name;
-}
+std::string Fixture(const std::string& name) { return TestData("photos/" + name); }
 
 class CliFix : public ::testing::Test {
  protected:

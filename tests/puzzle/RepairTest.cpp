@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <set>
 
 #include "core/Errors.h"
 #include "files/PictureFiles.h"
 #include "puzzle/Repair.h"
 #include "puzzle/formats/MatrixGrid.h"
+#include "puzzle/formats/PuzzleFile.h"
 #include "tests/puzzle/BruteForce.h"
 #include "tests/puzzle/PuzzleFiles.h"
 #include "tests/support/TestSupport.h"
@@ -137,8 +141,7 @@ TEST(RepairTest, StopsAtItsLimitsWithTheBestGridReached) {
 TEST(RepairTest, PhotoGridsAreRepairedInAFewCellsNearTheThreshold) {
   for (const char* name : {"photo-a-30", "photo-b-30", "photo-a-50", "photo-b-50", "kart-50"}) {
     SCOPED_TRACE(name);
-    const Bitmap picture =
-        OpenPictureByContent(std::string(VELMARO_SOURCE_DIR) + "/tests/puzzle/data/" + name + ".bmp", 1);
+    const Bitmap picture = OpenPictureByContent(test::TestData(std::string("photos/") + name + ".bmp"), 1);
     const Grid grid = PictureGrids(picture)(127);
     const std::vector<std::uint8_t> greys = PictureGreys(picture);
     ASSERT_NE(Check(grid).verdict, Verdict::kUniqueLineSolvable);
@@ -147,6 +150,48 @@ TEST(RepairTest, PhotoGridsAreRepairedInAFewCellsNearTheThreshold) {
     EXPECT_TRUE(result.Good());
     EXPECT_LE(result.changes.size(), 10u);
     EXPECT_LE(result.MeanCost(), 32.0);
+  }
+}
+
+// Pattern's solver (sgt-puzzles) finishes a game ID by line logic or says "solve error"; its generating
+// mode with --test-solve takes a given ID and answers by its exit status.
+struct PatternAnswer {
+  int status = -1;
+  std::string output;
+};
+PatternAnswer AskPattern(const char* pattern, const Grid& grid) {
+  std::string id = WriteSgt({CluesOf(grid), std::nullopt, {}});
+  while (!id.empty() && id.back() == '\n') id.pop_back();
+  const std::string command = std::string(pattern) + " --generate 1 --test-solve '" + id + "' 2>&1";
+  PatternAnswer answer;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return answer;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe)) answer.output += buffer;
+  const int status = pclose(pipe);
+  answer.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return answer;
+}
+
+// An outside judge of the repaired photo grids. It must also refuse each grid before its repair, or its
+// approval would prove nothing.
+TEST(RepairTest, PatternsSolverFinishesTheRepairedPhotoGridsOnly) {
+  const char* kPattern = "/usr/games/sgt-pattern";
+  if (access(kPattern, X_OK) != 0) GTEST_SKIP() << "sgt-puzzles is not installed (scripts/setup.sh test)";
+  for (const char* name : {"photo-a-30", "photo-b-30", "photo-a-50", "photo-b-50"}) {
+    SCOPED_TRACE(name);
+    const Bitmap picture = OpenPictureByContent(test::TestData(std::string("photos/") + name + ".bmp"), 1);
+    const Grid grid = PictureGrids(picture)(127);
+    const std::vector<std::uint8_t> greys = PictureGreys(picture);
+    const PatternAnswer before = AskPattern(kPattern, grid);
+    EXPECT_EQ(before.status, 1) << before.output;
+    EXPECT_NE(before.output.find("solve error"), std::string::npos) << before.output;
+    const RepairResult result = Repair(grid, {greys, 127});
+    ASSERT_TRUE(result.Good());
+    const PatternAnswer after = AskPattern(kPattern, result.grid);
+    EXPECT_EQ(after.status, 0) << after.output;
+    // It echoes the ID it was given: it judged ours, not one of its own making.
+    EXPECT_EQ(after.output, WriteSgt({CluesOf(result.grid), std::nullopt, {}}));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "files/PictureFiles.h"
 #include "puzzle/Check.h"
 #include "puzzle/formats/MatrixGrid.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
@@ -46,8 +47,7 @@ class RepairingTest : public FormTest {
 // A matrix made from a photo: at the default threshold it is no good puzzle, and its repair takes
 // several steps.
 std::string PhotoMatrix() {
-  const Bitmap picture =
-      OpenPictureByContent(std::string(VELMARO_SOURCE_DIR) + "/tests/puzzle/data/photo-b-50.bmp", 1);
+  const Bitmap picture = OpenPictureByContent(TestData("photos/photo-b-50.bmp"), 1);
   return puzzle::MatrixTextOf(puzzle::PictureGrids(picture)(127));
 }
 
