@@ -3,10 +3,11 @@
 // The baseline changes, step after step, the one cell after which line solving leaves the fewest cells
 // open (the first such cell), until none are open or no cell helps; its steps run on as many threads.
 //
-//   bench_repair [--threads N] [--threshold T] [--map] PICTURE...
+//   bench_repair [--threads N] [--threshold T] [--map] [--givens] PICTURE...
 //
 // Prints one line per grid and a summary: grids repaired, changed cells (median, largest), the changed
 // cells' mean distance of grey from the threshold, the slowest repair. --map times the map of each grid.
+// --givens adds the other way out: how many givens each grid needs (check --givens), and their time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   int threshold = 127;
   bool map = false;
   bool baseline = true;
+  bool givens = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
@@ -131,13 +133,17 @@ int main(int argc, char** argv) {
       map = true;
     else if (!std::strcmp(argv[i], "--no-baseline"))
       baseline = false;
+    else if (!std::strcmp(argv[i], "--givens"))
+      givens = true;
     else
       files.emplace_back(argv[i]);
   }
   std::printf("threads %u, threshold %d\n", threads, threshold);
-  std::printf("%-28s %7s %6s | %-22s | %-22s\n", "grid", "size", "open", "repair: cells cost s",
-              "baseline: cells cost s");
+  std::printf("%-28s %7s %6s | %-22s | %-22s%s\n", "grid", "size", "open", "repair: cells cost s",
+              "baseline: cells cost s", givens ? " | givens: cells s" : "");
   Summary ours, plain;
+  std::vector<int> givensNeeded;
+  int givensMissing = 0;
   int good = 0;
   double slowestMap = 0;
   for (const std::string& file : files) {
@@ -182,8 +188,25 @@ int main(int argc, char** argv) {
         std::snprintf(text, sizeof text, "  -- (%d) %7.2f", o.cells, o.seconds);
       return std::string(text);
     };
-    std::printf("%-28s %7s %6lld | %-22s | %-22s\n", name.c_str(), size.c_str(), static_cast<long long>(open),
-                show(mine).c_str(), baseline ? show(theirs).c_str() : "");
+    std::string other;
+    if (givens) {
+      // As `fix` reports them: the input grid's givens, within the check's own time.
+      CheckOptions check;
+      check.wantGivens = true;
+      const CheckResult found = Check(grid, check);
+      char text[64];
+      if (found.givensFound) {
+        givensNeeded.push_back(static_cast<int>(found.givens.size()));
+        std::snprintf(text, sizeof text, " | %5zu %7.2f", found.givens.size(), Seconds(found.elapsed));
+      } else {
+        ++givensMissing;
+        std::snprintf(text, sizeof text, " |    -- %7.2f", Seconds(found.elapsed));
+      }
+      other = text;
+    }
+    std::printf("%-28s %7s %6lld | %-22s | %-22s%s\n", name.c_str(), size.c_str(),
+                static_cast<long long>(open), show(mine).c_str(), baseline ? show(theirs).c_str() : "",
+                other.c_str());
     std::fflush(stdout);
   }
   if (map) {
@@ -193,5 +216,14 @@ int main(int argc, char** argv) {
   std::printf("good already: %d\n", good);
   ours.Print("repair");
   if (baseline) plain.Print("baseline");
+  if (givens) {
+    std::sort(givensNeeded.begin(), givensNeeded.end());
+    const std::size_t n = givensNeeded.size();
+    const double median = n == 0  ? 0
+                          : n % 2 ? givensNeeded[n / 2]
+                                  : (givensNeeded[n / 2 - 1] + givensNeeded[n / 2]) / 2.0;
+    std::printf("givens    found for %zu of %zu, cells fewest %d median %.1f most %d\n", n, n + givensMissing,
+                n ? givensNeeded.front() : 0, median, n ? givensNeeded.back() : 0);
+  }
   return 0;
 }

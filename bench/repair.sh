@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The repair against the plain greedy loop on photo grids of 30 x 30 to 80 x 80 and on line drawings, in
-# one run, on all cores and on one; then the map's time.
+# one run, on all cores and on one; the line drawings also with the givens each needs; then the map's time.
 #   bench/repair.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +41,7 @@ echo "== photos, all cores"
 "$build/bench/bench_repair" "${photos[@]}"
 echo "== photos, one core"
 taskset -c 0 "$build/bench/bench_repair" --threads 1 "${photos[@]}"
-echo "== line drawings, all cores"
-"$build/bench/bench_repair" "${lines[@]}"
+echo "== line drawings, all cores, with the givens each needs instead"
+"$build/bench/bench_repair" --givens "${lines[@]}"
 echo "== the map, all cores"
 "$build/bench/bench_repair" --map "$out"/photo-*-50.bmp "$out"/photo-*-80.bmp
