@@ -21,9 +21,10 @@ INTERNAL = [re.compile(p) for p in (r"(^|/)jpegint\.h$", r"(^|/)private/", r"_p\
 def sources(root):
     for folder, subfolders, files in os.walk(root):
         relative = os.path.relpath(folder, root)
+        # Build trees hold generated code (Qt's moc files), wherever they are made.
         subfolders[:] = [s for s in subfolders
                          if not s.startswith("build") and os.path.normpath(os.path.join(relative, s))
-                         not in SKIPPED_FOLDERS]
+                         not in SKIPPED_FOLDERS and not os.path.isfile(os.path.join(folder, s, "CMakeCache.txt"))]
         for name in files:
             if name.endswith(SOURCE_SUFFIXES):
                 yield os.path.normpath(os.path.join(relative, name))
