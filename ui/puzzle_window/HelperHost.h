@@ -45,7 +45,8 @@ class HelperHost {
 
   // A grid made from a picture, as one edit, with each cell's grey and the threshold it was cut at.
   virtual void ImportGrid(puzzle::Grid grid, std::vector<std::uint8_t> greys, int threshold) = 0;
-  // Those greys while the grid has their size, for the repair's costs; empty otherwise.
+  // Those greys while the grid is the one they came with (cell edits aside), for the repair's costs;
+  // empty after an undo of the import or another whole grid.
   virtual std::span<const std::uint8_t> CellGreys() const = 0;
   virtual int GreysThreshold() const = 0;
   // The main window's working picture, or nothing; and the threshold its matrix is made at.

@@ -177,6 +177,13 @@ void PuzzleModel::Redo() {
   Step(edit, edit.after);
 }
 
+std::uint64_t PuzzleModel::ReplacedAt() const {
+  for (std::size_t i = done_; i > 0; --i) {
+    if (history_[i - 1].after) return history_[i - 1].id;
+  }
+  return 0;
+}
+
 std::string PuzzleModel::MatrixText() const { return puzzle::MatrixTextOf(grid_); }
 
 puzzle::Runs PuzzleModel::RowRuns(int row) const {

@@ -51,6 +51,9 @@ class PuzzleModel {
   std::uint64_t Version() const { return version_; }
   // Every state of the grid has its own number; an edit, an undo or a redo moves to another one.
   std::uint64_t Revision() const { return done_ == 0 ? 0 : history_[done_ - 1].id; }
+  // The revision of the last whole grid put in place that is still in effect, 0 for the first grid:
+  // what belongs to a whole grid (an import's greys) holds while this stays the same.
+  std::uint64_t ReplacedAt() const;
   bool Modified() const { return Revision() != applied_; }
   void MarkApplied() { applied_ = Revision(); }
   // The grid as matrix creation writes a matrix: "0" and "1", CR LF after every line.

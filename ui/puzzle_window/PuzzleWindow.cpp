@@ -482,10 +482,12 @@ void PuzzleWindow::ImportGrid(puzzle::Grid grid, std::vector<std::uint8_t> greys
   greys_ = std::move(greys);
   greysThreshold_ = threshold;
   ReplaceGrid(std::move(grid));
+  greysGrid_ = model_.ReplacedAt();
 }
 
 std::span<const std::uint8_t> PuzzleWindow::CellGreys() const {
-  if (greys_.size() != static_cast<std::size_t>(model_.Width()) * model_.Height()) return {};
+  // Cell edits keep the grid the greys came with; an undo of the import or another whole grid does not.
+  if (greys_.size() != model_.Grid().cells.size() || model_.ReplacedAt() != greysGrid_) return {};
   return greys_;
 }
 

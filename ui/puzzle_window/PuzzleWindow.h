@@ -156,6 +156,7 @@ class PuzzleWindow : public QDialog, public HelperHost {
   PuzzleHost host_;
   std::vector<std::uint8_t> greys_;
   int greysThreshold_ = 127;
+  std::uint64_t greysGrid_ = 0;  // the model's ReplacedAt() of the grid the greys came with
   GridView* view_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
   QMenu* puzzleMenu_ = nullptr;

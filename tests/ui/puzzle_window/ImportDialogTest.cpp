@@ -120,6 +120,37 @@ TEST_F(ImportDialogTest, ControlsToPreviewThenDoneIntoTheWindowAsOneEdit) {
   EXPECT_TRUE(form->workingPicture->picture().Get().SharesPixelsWith(picture));
 }
 
+TEST_F(ImportDialogTest, TheGreysStayWithTheGridTheyCameWith) {
+  // Grids of one size throughout: the greys' size alone cannot tell them apart.
+  form->matrixText.SetText("01\r\n10\r\n");
+  dialogs.modalScripts.push_back([](QDialog& d) {
+    auto& window = dynamic_cast<PuzzleWindow&>(d);
+    const std::vector<std::uint8_t> greys = {10, 20, 200, 220};
+    window.ImportGrid(puzzle::Grid::FromRows({"11", "00"}), greys, 90);
+    auto held = [&] {
+      return std::vector<std::uint8_t>(window.CellGreys().begin(), window.CellGreys().end());
+    };
+    EXPECT_EQ(held(), greys);
+    EXPECT_EQ(window.GreysThreshold(), 90);
+    // A cell edit (a repair's step) keeps them: the costs are of the same cells.
+    ASSERT_TRUE(window.Model().SetCells({{0, 0, false}}));
+    window.GridChanged();
+    EXPECT_EQ(held(), greys);
+    window.Undo();
+    window.Undo();  // the import
+    EXPECT_EQ(window.Model().Grid(), puzzle::Grid::FromRows({"01", "10"}));
+    EXPECT_TRUE(held().empty());
+    window.Redo();
+    EXPECT_EQ(held(), greys);
+    window.ReplaceGrid(puzzle::Grid::FromRows({"10", "01"}));  // a file opened into the window
+    EXPECT_TRUE(held().empty());
+    window.Undo();
+    EXPECT_EQ(held(), greys);
+  });
+  form->puzzleAction->trigger();
+  EXPECT_TRUE(dialogs.modalScripts.empty());
+}
+
 TEST_F(ImportDialogTest, AFileChosenInTheDialogAndCancel) {
   // No working picture: the dialog reads a PNG by its content, whatever its name.
   const std::string dir = TempDir();
