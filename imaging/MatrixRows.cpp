@@ -287,12 +287,33 @@ DecodeSize ComputeDecodeSize(const MatrixText& text) {
 DecodeCellError::DecodeCellError(const std::string& cell, int column)
     : Error(NotValidIntegerText(cell)), column(column) {}
 
+namespace {
+
+// The cells of a row that decode: up to the first that is not a digit, at most `width`.
+std::size_t DecodedCells(std::string_view text, int width) {
+  const std::size_t available = std::min(static_cast<std::size_t>(std::max(width, 0)), text.size());
+  std::size_t good = 0;
+  while (good < available && IsMatrixCell(static_cast<std::uint8_t>(text[good]))) ++good;
+  return good;
+}
+
+// The refusal of the cell after the good ones: its character, or nothing past the end of the text.
+DecodeCellError RefusedCell(std::string_view text, std::size_t good) {
+  return DecodeCellError(good < text.size() ? std::string(1, text[good]) : std::string(),
+                         static_cast<int>(good));
+}
+
+}  // namespace
+
+void CheckDecodeRow(std::string_view text, int width) {
+  const std::size_t good = DecodedCells(text, width);
+  if (static_cast<int>(good) < width) throw RefusedCell(text, good);
+}
+
 void DecodeRow(const MatrixText& text, Bitmap& picture, int y) {
   const int width = picture.Width();
   const std::string_view t = text.Text();
-  const std::size_t available = std::min(static_cast<std::size_t>(width), t.size());
-  std::size_t good = 0;
-  while (good < available && IsMatrixCell(static_cast<std::uint8_t>(t[good]))) ++good;
+  const std::size_t good = DecodedCells(t, width);
   const int cells = static_cast<int>(good);
 
   if (y >= 0 && y < picture.Height() && cells > 0) {
@@ -330,7 +351,7 @@ void DecodeRow(const MatrixText& text, Bitmap& picture, int y) {
       }
     }
   }
-  if (cells < width) throw DecodeCellError(good < t.size() ? std::string(1, t[good]) : std::string(), cells);
+  if (cells < width) throw RefusedCell(t, good);
 }
 
 }  // namespace velmaro::imaging

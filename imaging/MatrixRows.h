@@ -2,6 +2,7 @@
 // Row functions of matrix creation, black-and-white conversion and matrix decoding.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/Bitmap.h"
 #include "core/Errors.h"
@@ -53,5 +54,8 @@ class DecodeCellError : public Error {
 // cell's character shown as Windows-1251, empty for a cell past the end) and carries .column; the cells
 // before it in that row are written already.
 void DecodeRow(const MatrixText& text, Bitmap& picture, int y);
+// Decoding's verdict on a row of `width` cells without a picture: throws what DecodeRow throws when
+// `text` is the current text (from its row's first character on).
+void CheckDecodeRow(std::string_view text, int width);
 
 }  // namespace velmaro::imaging

@@ -13,30 +13,40 @@ Grid::Grid(int width, int height)
       cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
 
 Grid Grid::FromRows(const std::vector<std::string>& rows) {
-  if (rows.empty() || rows.front().empty()) throw Error("The matrix has no cells");
-  const std::size_t width = rows.front().size();
-  if (width > static_cast<std::size_t>(kMaxSide) || rows.size() > static_cast<std::size_t>(kMaxSide) ||
-      static_cast<std::int64_t>(width) * static_cast<std::int64_t>(rows.size()) > kMaxCells) {
-    throw Error("The matrix is too large for a puzzle: " + std::to_string(width) + " x " +
-                std::to_string(rows.size()) + " cells");
-  }
+  const std::size_t width = rows.empty() ? 0 : rows.front().size();
+  if (std::optional<std::string> refusal = SizeRefusal(width, rows.size())) throw Error(*refusal);
   Grid grid(static_cast<int>(width), static_cast<int>(rows.size()));
   for (std::size_t y = 0; y < rows.size(); ++y) {
-    const std::string& row = rows[y];
-    if (row.size() != width) {
-      throw Error("Matrix line " + std::to_string(y + 1) + " has " + std::to_string(row.size()) +
-                  " cells, the first line has " + std::to_string(width));
-    }
-    for (std::size_t x = 0; x < width; ++x) {
-      const char c = row[x];
-      if (!IsMatrixCell(static_cast<std::uint8_t>(c))) {
-        throw Error("Matrix line " + std::to_string(y + 1) + ", cell " + std::to_string(x + 1) +
-                    " is not a digit");
-      }
-      grid.cells[y * width + x] = IsFilledCell(static_cast<std::uint8_t>(c));
-    }
+    if (std::optional<std::string> refusal = grid.SetRow(static_cast<int>(y), rows[y])) throw Error(*refusal);
   }
   return grid;
+}
+
+std::optional<std::string> Grid::SizeRefusal(std::size_t width, std::size_t height) {
+  if (width == 0 || height == 0) return "The matrix has no cells";
+  if (width > static_cast<std::size_t>(kMaxSide) || height > static_cast<std::size_t>(kMaxSide) ||
+      static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height) > kMaxCells) {
+    return "The matrix is too large for a puzzle: " + std::to_string(width) + " x " + std::to_string(height) +
+           " cells";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Grid::SetRow(int y, std::string_view text) {
+  const auto length = static_cast<std::size_t>(width);
+  if (text.size() != length) {
+    return "Matrix line " + std::to_string(y + 1) + " has " + std::to_string(text.size()) +
+           " cells, the first line has " + std::to_string(width);
+  }
+  std::uint8_t* row = cells.data() + static_cast<std::size_t>(y) * length;
+  for (std::size_t x = 0; x < length; ++x) {
+    const auto c = static_cast<std::uint8_t>(text[x]);
+    if (!IsMatrixCell(c)) {
+      return "Matrix line " + std::to_string(y + 1) + ", cell " + std::to_string(x + 1) + " is not a digit";
+    }
+    row[x] = IsFilledCell(c);
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> Grid::Rows() const {

@@ -1,6 +1,7 @@
 #pragma once
 // A nonogram's solution grid and its row and column clues.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ struct Grid {
   // One string per row; '0' is empty, any other digit filled. Throws Error on an empty list, rows of
   // different lengths or a character that is not a digit.
   static Grid FromRows(const std::vector<std::string>& rows);
+  // FromRows in steps, for rows read one by one: its refusal of `height` rows, the first `width` cells
+  // long (no cells, too large), and of one row (another length, a cell that is not a digit), which
+  // otherwise sets row y.
+  static std::optional<std::string> SizeRefusal(std::size_t width, std::size_t height);
+  std::optional<std::string> SetRow(int y, std::string_view text);
 
   bool Filled(int row, int column) const {
     return cells[static_cast<std::size_t>(row) * width + column] != 0;

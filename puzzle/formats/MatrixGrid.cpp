@@ -14,35 +14,24 @@
 
 namespace velmaro::puzzle {
 
-namespace {
-
-// Decoding's verdict on every cell, without its picture: a cell's verdict depends on the text and the
-// width alone, so one row of picture is enough.
-void CheckDecodes(MatrixText text, const imaging::DecodeSize& size) {
-  Bitmap row(size.width, std::min(size.height, 1));
-  for (int y = 0; y < size.height; ++y) {
-    imaging::DecodeRow(text, row, 0);
-    text.DeleteFirstLine();
-  }
-}
-
-}  // namespace
-
 Grid MatrixGrid(MatrixText text) {
   if (text.Empty()) throw Error(texts::kNoMatrix);
   const imaging::DecodeSize size = imaging::ComputeDecodeSize(text);
-  std::vector<std::string> rows;
-  rows.reserve(static_cast<std::size_t>(size.height));
   const std::string_view t = text.Text();
-  for (std::size_t pos = 0; static_cast<int>(rows.size()) < size.height;) {
+  const std::size_t width = std::min(MatrixText::FindBreak(t, 0), t.size());
+  // Decoding's refusals come first, from any line: the grid's own refusal waits for the last line.
+  std::optional<std::string> refusal = Grid::SizeRefusal(width, static_cast<std::size_t>(size.height));
+  Grid grid = refusal ? Grid() : Grid(static_cast<int>(width), size.height);
+  for (std::size_t pos = 0, y = 0; static_cast<int>(y) < size.height; ++y) {
     pos = std::min(pos, t.size());
     const std::size_t end = std::min(MatrixText::FindBreak(t, pos), t.size());
-    rows.emplace_back(t.substr(pos, end - pos));
+    // A row the grid takes is all digits and at least as long as decoding reads: it decodes.
+    if (!refusal) refusal = grid.SetRow(static_cast<int>(y), t.substr(pos, end - pos));
+    if (refusal) imaging::CheckDecodeRow(t.substr(pos), size.width);
     pos = end + 2;
   }
-  // Decoding's refusals come first; it consumes the text, which the rows no longer need.
-  CheckDecodes(std::move(text), size);
-  return Grid::FromRows(rows);
+  if (refusal) throw Error(*refusal);
+  return grid;
 }
 
 std::string MatrixTextOf(const Grid& grid) {
