@@ -378,15 +378,16 @@ e2e_dismiss_popups() {
 }
 
 # The message box named `caption` ("Warning", "Error", "velmaro"): waits for it, closes it with Return and
-# waits until it is gone.
+# waits until it is gone. On a loaded machine the box may take the focus only after a first Return, which
+# is then lost: Return is pressed again while the box stays.
 e2e_close_box() {
   local box
   box=$(e2e_wait_window "^$1\$" 100)
   local bx by
   read -r bx by < <(e2e_corner "$box")
   xdotool mousemove $((bx + 20)) $((by + 20))
-  xdotool key Return
-  e2e_wait_gone "$box"
+  xdotool windowfocus "$box" 2>/dev/null || true
+  e2e_press_until Return "box $1 to close" eval "! e2e_shown $box"
 }
 
 e2e_wait_file() {
