@@ -68,6 +68,12 @@ std::vector<std::uint8_t> PictureGreys(const Bitmap& picture) {
   return greys;
 }
 
+PuzzleFormat PuzzleFormatOfFile(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (reading::WideTextEncoding(text)) return DetectPuzzleFormat(text);
+  return DetectPuzzleFormat(text.substr(0, text.find('\0')));
+}
+
 Puzzle ReadPuzzleFile(const std::string& path) {
   // Read once, then decided by the text before the first zero byte. A matrix ends at that byte, so its
   // reading does too; the matrix path is ReadMatrixFile's, step for step. UTF-16 and UTF-32 text,
@@ -75,26 +81,22 @@ Puzzle ReadPuzzleFile(const std::string& path) {
   auto asText = [](std::span<const std::uint8_t> bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   };
-  auto formatOf = [asText](std::span<const std::uint8_t> bytes) {
-    const std::string_view text = asText(bytes);
-    if (reading::WideTextEncoding(text)) return DetectPuzzleFormat(text);
-    return DetectPuzzleFormat(text.substr(0, text.find('\0')));
-  };
   InputRules rules = MatrixFileRules();
-  rules.endsAt = [matrixEnd = rules.endsAt, formatOf, asText, decided = false](
+  rules.endsAt = [matrixEnd = rules.endsAt, asText, decided = false](
                      std::span<const std::uint8_t> bytes,
                      std::size_t fresh) mutable -> std::optional<std::size_t> {
     if (decided) return std::nullopt;
     const std::optional<std::size_t> end = matrixEnd(bytes, fresh);
     if (!end) return std::nullopt;
     decided = true;
-    if (reading::WideTextEncoding(asText(bytes)) || formatOf(bytes.first(*end)) != PuzzleFormat::kMatrix)
+    if (reading::WideTextEncoding(asText(bytes)) ||
+        PuzzleFormatOfFile(bytes.first(*end)) != PuzzleFormat::kMatrix)
       return std::nullopt;
     return end;
   };
   InputBytes bytes = ReadInputFile(path, rules);
   const std::string_view content = asText(bytes.View());
-  const PuzzleFormat format = formatOf(bytes.View());
+  const PuzzleFormat format = PuzzleFormatOfFile(bytes.View());
   if (format != PuzzleFormat::kMatrix) return ParsePuzzle(format, content);
   if (const char* encoding = reading::WideTextEncoding(content))
     reading::Fail(std::string("the file is ") + encoding +

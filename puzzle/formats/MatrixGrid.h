@@ -2,6 +2,7 @@
 // The grid of a matrix text, and the matrices of a picture, as the puzzle commands and the puzzle window
 // both read them.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/Bitmap.h"
@@ -16,6 +17,10 @@ namespace velmaro::puzzle {
 // загрузили матрицу." when empty), then as Grid::FromRows refuses rows of different lengths. The rows are
 // the lines decoding reads, taken whole even past the 4096 characters a decoded row keeps.
 Grid MatrixGrid(MatrixText text);
+
+// The format a file's bytes (or its first bytes) call for, as ReadPuzzleFile decides it: by the text before
+// the first zero byte, or by the characters of UTF-16 and UTF-32 text.
+PuzzleFormat PuzzleFormatOfFile(std::span<const std::uint8_t> bytes);
 
 // A puzzle file (.non, XML, .g, game ID, PBM) when its content says so, else a matrix text file read as
 // the window opens one, whose goal is the matrix itself. Read once, in bounded pieces.

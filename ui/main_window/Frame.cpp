@@ -3,6 +3,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <exception>
+#include <future>
+#include <thread>
 
 #include "core/WindowTexts.h"
 #include "ui/main_window/MainWindow.h"
@@ -115,11 +118,61 @@ void MainWindow::RunLongOperation(const LongOperation& operation) {
   if (operation.end) operation.end();
 }
 
+bool MainWindow::RunInBackground(const std::function<void(const std::atomic<bool>& cancel)>& work,
+                                 std::chrono::steady_clock::duration expected) {
+  using namespace std::chrono;
+  BeginOperation();
+  struct EndOperationOnExit {
+    MainWindow* form;
+    ~EndOperationOnExit() {
+      form->cancelOnStop_ = nullptr;
+      form->EndOperation();
+    }
+  } endOnExit{this};
+
+  std::atomic<bool> cancel{false};
+  cancelOnStop_ = &cancel;
+  std::promise<void> outcome;
+  std::future<void> ended = outcome.get_future();
+  std::jthread worker([&] {
+    try {
+      work(cancel);
+      outcome.set_value();
+    } catch (...) {
+      outcome.set_exception(std::current_exception());
+    }
+  });
+  // Should the pump throw, the worker is told to end before it is waited for.
+  struct CancelOnExit {
+    std::atomic<bool>& cancel;
+    ~CancelOnExit() { cancel.store(true); }
+  } cancelOnExit{cancel};
+  // Tenths of the expected time; the bar waits full when the work takes longer.
+  const auto tenths = std::max<std::int64_t>(1, duration_cast<milliseconds>(expected).count() / 100);
+  progressBar->SetMax(static_cast<int>(std::min<std::int64_t>(tenths, 1 << 30)));
+  progressBar->SetPosition(0);
+  const auto start = steady_clock::now();
+  // The pump comes first, so a Stop already queued is seen before the result.
+  for (;;) {
+    velmaro::ui::Pump();
+    if (cancel.load()) break;
+    if (ended.wait_for(milliseconds(20)) == std::future_status::ready) break;
+    progressBar->SetPosition(
+        static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - start).count() / 100));
+  }
+  worker.join();
+  if (cancel.load()) return false;
+  ended.get();
+  progressBar->SetPosition(progressBar->Max());
+  return true;
+}
+
 void MainWindow::stop() {
   const velmaro::Bitmap& picture = workingPicture->picture().Get();
   posY = picture.Height();
   posX = picture.Width() - 1;
   progressBar->SetPosition(0);
+  if (cancelOnStop_) cancelOnStop_->store(true);
   velmaro::ui::Dialogs().Message(velmaro::ui::MessageKind::Warning,
                                  QString::fromUtf8(velmaro::texts::kStopped));
 }

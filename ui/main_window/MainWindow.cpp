@@ -110,6 +110,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   // A running operation finishes its rows and its end first; the window closes right after.
   if (OperationRunning()) {
+    // Work on a worker thread has no rows to finish: it ends now, and nothing comes of it.
+    if (cancelOnStop_) cancelOnStop_->store(true);
     closeWhenIdle_ = true;
     event->ignore();
     return;

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +27,10 @@ class QStatusBar;
 class QToolButton;
 class SettingsWindow;
 class PreviewWindow;
+
+namespace velmaro::puzzle {
+struct Grid;
+}
 
 namespace velmaro::ui {
 // How a long operation moves the progress bar after each row.
@@ -107,7 +113,8 @@ class MainWindow : public QMainWindow {
   void openPuzzle();         // "Головоломка…"
   void puzzleFromPicture();  // "Из картинки…": the puzzle window, with a grid made from the picture
 
-  // A file named on the command line or dropped on the window: a name ending in ".txt", or a text of
+  // A file named on the command line or dropped on the window, recognised by its content: a puzzle file
+  // (.non, XML, .g, game ID, PBM text) opens in the puzzle window; a name ending in ".txt", or a text of
   // matrix digits, opens as "Файл › Матрица › Открыть" opens it; anything else as the picture's "Открыть".
   void OpenGivenFile(const std::string& path);
 
@@ -126,6 +133,11 @@ class MainWindow : public QMainWindow {
     std::function<void()> end;
   };
   void RunLongOperation(const LongOperation& operation);
+  // A long operation without rows: `work` runs on a worker thread while the window stays live, with the
+  // same refusals; the bar fills over `expected`, and Stop (or closing the window) sets `cancel`, which
+  // `work` must heed soon. False when stopped; an error of `work` is thrown here.
+  bool RunInBackground(const std::function<void(const std::atomic<bool>& cancel)>& work,
+                       std::chrono::steady_clock::duration expected);
   // The scan cursor and the current colour shared by the long operations and Stop.
   int posX = 0;
   int posY = 0;
@@ -164,11 +176,16 @@ class MainWindow : public QMainWindow {
   // `byContent`: the reader the bytes call for (files given or dropped), else the dialog's extension rule.
   void OpenPicturePath(const std::string& path, bool byContent = false);
   void OpenMatrixPath(const std::string& path);
+  // A puzzle file: its solution (the file's, or the solver's when unique) becomes the matrix and opens in
+  // the puzzle window; clues of several solutions open there with one of them, the matrix untouched.
+  void OpenPuzzleFile(const std::string& path);
+  void ShowPuzzleWindow(velmaro::puzzle::Grid grid);
 
   QLabel* statusPanel_ = nullptr;
   int operationDepth_ = 0;
   bool closeWhenIdle_ = false;
   bool centred_ = false;
+  std::atomic<bool>* cancelOnStop_ = nullptr;  // the running RunInBackground's
   std::vector<std::pair<QObject*, bool>> enabledBefore_;
   QPointer<QWidget> focusBefore_;  // the button that had the focus when the operation began
 };

@@ -1,5 +1,5 @@
 // "Головоломка…" of the main window: the matrix opens in the puzzle window, read as the puzzle commands
-// read it, and comes back through "Применить".
+// read it, and comes back through "Применить". Puzzle files given to the window open there too.
 #include <QSlider>
 #include <memory>
 
@@ -40,9 +40,12 @@ void MainWindow::openPuzzle() {
     return;
   }
   // A text decoding would refuse throws here, before any window is made.
-  puzzle::Grid grid = puzzle::MatrixGrid(matrixText);
-  auto window = std::make_unique<ui::PuzzleWindow>(std::move(grid), PuzzleHostHere(*this), this);
-  ui::Dialogs().ExecModal(*window);
+  ShowPuzzleWindow(puzzle::MatrixGrid(matrixText));
+}
+
+void MainWindow::ShowPuzzleWindow(velmaro::puzzle::Grid grid) {
+  auto window = std::make_unique<velmaro::ui::PuzzleWindow>(std::move(grid), PuzzleHostHere(*this), this);
+  velmaro::ui::Dialogs().ExecModal(*window);
 }
 
 void MainWindow::puzzleFromPicture() {

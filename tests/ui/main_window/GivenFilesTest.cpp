@@ -8,8 +8,11 @@
 #include <QUrl>
 #include <set>
 
+#include "core/WindowTexts.h"
 #include "files/PictureFiles.h"
+#include "puzzle/formats/MatrixGrid.h"
 #include "tests/ui/CommandsFixture.h"
+#include "ui/puzzle_window/PuzzleWindow.h"
 #include "widgets/ErrorGuard.h"
 
 namespace velmaro::test {
@@ -55,7 +58,7 @@ TEST_F(GivenFilesTest, MatrixByNameOrContentElseThePictureByItsContent) {
       {"words.txt", "not digits", false, ""},  // the name decides; decoding would refuse it
       {"digits.bmp", "0110\r\n", false, ""},   // the content decides over the extension
       {"scan.bmp", "01\r\n", true, ""},
-      {"photo", "01\r\n", false, ""},  // JPEG: pixels differ from `mine`, the size does not
+      {"photo", "01\r\n", false, ""},    // JPEG: pixels differ from `mine`, the size does not
       {"scan.BMP", "01\r\n", true, ""},  // a bitmap by its bytes, whatever the name
       {"p.png", "01\r\n", true, ""},
       {"bad.bmp", "01\r\n", false, "JPEG error #53."},
@@ -81,6 +84,102 @@ TEST_F(GivenFilesTest, MatrixByNameOrContentElseThePictureByItsContent) {
       EXPECT_TRUE(dialogs.fileDialogs.empty());
     }
   }
+}
+
+// A sample puzzle's .non text without its goal line: clues alone.
+std::string CluesOnly(const std::string& name) {
+  std::string text = Bytes(TestData("puzzles/" + name + ".non"));
+  text.erase(text.find("goal "));
+  return text;
+}
+
+TEST_F(GivenFilesTest, PuzzleFilesOpenInThePuzzleWindowWithTheirSolution) {
+  const std::string cat = Bytes(TestData("puzzles/webpbn-00006-cat.txt"));
+  const puzzle::Puzzle goal = puzzle::ReadPuzzleFile(TestData("puzzles/webpbn-00006-cat.non"));
+  WriteText(PathOf("cat.xml"), puzzle::WritePuzzle(puzzle::PuzzleFormat::kXml, goal));
+  WriteText(PathOf("cat.pbm"), puzzle::WritePuzzle(puzzle::PuzzleFormat::kPbm, goal));
+  WriteText(PathOf("cat"), CluesOnly("webpbn-00006-cat"));
+  WriteText(PathOf("cat-clues.txt"), CluesOnly("webpbn-00006-cat"));  // the content decides over the name
+  WriteText(PathOf("search"), CluesOnly("tiny-tatham-4x4"));          // unique, but not by lines alone
+  WriteText(PathOf("two"), CluesOnly("tiny-ambiguous-2x2"));
+  // Every line's runs fit and the sums agree, yet column 2 wants the empty row filled.
+  WriteText(PathOf("none.non"), "width 3\nheight 3\nrows\n1,1\n3\n0\ncolumns\n1\n3\n1\n");
+  WriteText(PathOf("broken.non"), "width 2\nheight 2\nrows\n1\nx\ncolumns\n1\n1\n");
+  const struct {
+    const char* name;
+    std::string window;   // the puzzle window's matrix; empty: no window
+    bool matrix;          // the main window's matrix became the window's
+    const char* message;  // the start of the warning shown before the window, or of the error
+  } cases[] = {
+      {"webpbn-00006-cat.non", cat, true, ""},
+      {"cat.xml", cat, true, ""},
+      {"cat.pbm", cat, true, ""},
+      {"cat", cat, true, ""},
+      {"cat-clues.txt", cat, true, ""},
+      {"search", Bytes(TestData("puzzles/tiny-tatham-4x4.txt")), true, ""},
+      {"two", "?", false, "В файле «two» только подсказки, и у них несколько решений."},
+      {"none.non", "", false,
+       "У подсказок из файла «none.non» нет решения: строки и столбцы противоречат друг другу. Ничего не "
+       "изменилось."},
+      {"broken.non", "", false, "Puzzle file, line 3: "},
+  };
+  for (const bool dropped : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dropped ? " dropped" : " given"));
+      const std::string path = std::string(c.name).starts_with("webpbn")
+                                   ? TestData(std::string("puzzles/") + c.name)
+                                   : PathOf(c.name);
+      dialogs.appErrors.clear();
+      dialogs.messages.clear();
+      dialogs.modalWindows.clear();
+      form->SetStatusText("");
+      form->workingPicture->picture().Assign(Filled(2, 2, kWhite));
+      form->matrixText.SetText("01\r\n");
+      std::string shown;
+      puzzle::Clues clues;
+      dialogs.modalScripts.push_back([&](QDialog& window) {
+        const ui::PuzzleModel& model = static_cast<ui::PuzzleWindow&>(window).Model();
+        shown = model.MatrixText();
+        clues = puzzle::CluesOf(model.Grid());
+      });
+      if (dropped)
+        EXPECT_TRUE(Drop(path));
+      else
+        ui::RunGuarded([&] { form->OpenGivenFile(path); });
+      dialogs.modalScripts.clear();
+      EXPECT_EQ(dialogs.modalWindows.size(), c.window.empty() ? 0u : 1u);
+      if (c.window == "?")  // one of the solutions, whichever the solver found first
+        EXPECT_EQ(clues, puzzle::ReadPuzzleFile(path).clues);
+      else
+        EXPECT_EQ(shown, c.window);
+      EXPECT_EQ(Matrix(), c.matrix ? c.window : "01\r\n");
+      EXPECT_EQ(form->StatusText(), c.matrix ? Utf8(texts::kMatrixReady) : QString());
+      const std::vector<QString> warnings = dialogs.MessageTexts();
+      const QString said = !dialogs.appErrors.empty() ? dialogs.appErrors.front()
+                           : !warnings.empty()        ? warnings.front()
+                                                      : QString();
+      EXPECT_EQ(dialogs.appErrors.size() + warnings.size(), *c.message ? 1u : 0u);
+      if (*c.message) EXPECT_TRUE(said.startsWith(Utf8(c.message))) << said.toStdString();
+      EXPECT_TRUE(SamePixels(Working(), Filled(2, 2, kWhite)));
+    }
+  }
+}
+
+TEST_F(GivenFilesTest, TheSolverRunsAsALongOperationThatStopEnds) {
+  WriteText(PathOf("cat.non"), CluesOnly("webpbn-00006-cat"));
+  form->matrixText.SetText("01\r\n");
+  bool createRefused = false;
+  QTimer::singleShot(0, form, [&] {
+    createRefused = !form->createButton->isEnabled();
+    form->stopButton->click();
+  });
+  ui::RunGuarded([&] { form->OpenGivenFile(PathOf("cat.non")); });
+  EXPECT_TRUE(createRefused);
+  EXPECT_TRUE(form->createButton->isEnabled());
+  EXPECT_EQ(dialogs.MessageTexts(), std::vector<QString>{Utf8(texts::kStopped)});
+  EXPECT_TRUE(dialogs.appErrors.empty());
+  EXPECT_TRUE(dialogs.modalWindows.empty());
+  EXPECT_EQ(Matrix(), "01\r\n");
 }
 
 TEST_F(GivenFilesTest, ADropIsRefusedWhileAnOperationRunsAndWithoutAFile) {
