@@ -100,7 +100,7 @@ bool Propagator::SolveLine(int line) {
   return ok;
 }
 
-Outcome Propagator::Propagate(States& cells, std::vector<int>* trail) {
+Outcome Propagator::Propagate(States& cells, std::vector<int>* trail, std::vector<int>* lines) {
   if (count_ == 0) QueueAll();
   const int w = clues_.width;
   const int h = clues_.height;
@@ -131,6 +131,7 @@ Outcome Propagator::Propagate(States& cells, std::vector<int>* trail) {
       const int cell = line < h ? line * w + p : p * w + (line - h);
       cells[cell] = line_[p];
       if (trail) trail->push_back(cell);
+      if (lines) lines->push_back(line);
       Queue(line < h ? h + p : p);
     }
   }

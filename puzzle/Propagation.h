@@ -44,11 +44,12 @@ class Propagator {
   Propagator(const Clues& clues, const Deadline& deadline, Counters& counters);
 
   // Line-solves the queued lines (all lines when none are queued) until nothing changes. Every cell that
-  // changes is appended to `trail` when one is given. On a contradiction the cells already changed stay
-  // changed (undo them through the trail).
-  Outcome Propagate(States& cells, std::vector<int>* trail = nullptr);
+  // changes is appended to `trail` when one is given, and the line that settled it to `lines`. On a
+  // contradiction the cells already changed stay changed (undo them through the trail).
+  Outcome Propagate(States& cells, std::vector<int>* trail = nullptr, std::vector<int>* lines = nullptr);
   // Sets one cell and queues its two lines; the cell is appended to the trail.
   void Assign(States& cells, int cell, std::uint8_t value, std::vector<int>* trail = nullptr);
+  void Queue(int line);
   void QueueAll();
   void ClearQueue();
   // Results for a line and its states are remembered while this is on (trials revisit the same lines).
@@ -60,7 +61,6 @@ class Propagator {
   std::span<const int> RunsOf(int line) const;
 
  private:
-  void Queue(int line);
   bool SolveLine(int line);  // on line_, false on a contradiction
 
   const Clues& clues_;

@@ -24,26 +24,53 @@ constexpr std::int64_t kExactOpen = 64;
 constexpr std::chrono::steady_clock::duration kExactSlice = std::chrono::milliseconds(1500);
 // The best single changes whose pairs a step scores as well.
 constexpr std::size_t kPairPool = 24;
+// Cells scored at a time while the order of their earlier gains holds.
+constexpr std::size_t kLazyBatch = 48;
 // Line solving keeps one state per cell and its tables per thread: beyond this a repair's steps would
 // take minutes each.
 constexpr std::int64_t kMaxRepairCells = std::int64_t{1} << 20;
 
+// Line solving of the current grid from nothing, with the line that settled each cell, in order.
+struct Base {
+  States states;
+  std::vector<int> trail;
+  std::vector<int> lines;
+  std::int64_t open = -1;  // -1: the deadline passed first
+};
+
 // Line solving of a grid with a few cells changed, for one thread: the grid and its clues are kept and
-// only the two lines of each changed cell are counted again.
+// only the two lines of each changed cell are counted again. It starts from the current grid's own
+// solving: every cell settled without reading a changed line, or a cell that such a reading settled,
+// still follows from the new clues, so only the rest is solved again. Line solving reaches the same
+// fixed point from any start that follows from the clues, so the counts are those from nothing.
 class Scorer {
  public:
   Scorer(const Grid& grid, const Deadline& deadline)
       : grid_(grid), clues_(CluesOf(grid)), propagator_(clues_, deadline, counters_) {}
 
-  void Reset(const Grid& grid) {
+  // The current grid's own solving, for Reset.
+  std::shared_ptr<const Base> Solve() {
+    auto base = std::make_shared<Base>();
+    base->states.assign(grid_.cells.size(), kUnknown);
+    if (propagator_.Propagate(base->states, &base->trail, &base->lines) == Outcome::kOk)
+      base->open = CountUnknown(base->states);
+    return base;
+  }
+  void Reset(const Grid& grid, std::shared_ptr<const Base> base) {
     grid_ = grid;
     clues_ = CluesOf(grid);
+    base_ = std::move(base);
   }
 
   // The open cells after flipping `cells` (none: the grid as it is); -1 when the deadline passed first.
   std::int64_t OpenAfter(std::span<const int> cells) {
+    if (base_->open < 0) return -1;
+    if (cells.empty()) {
+      states_ = base_->states;
+      return base_->open;
+    }
     for (const int cell : cells) Flip(cell);
-    states_.assign(grid_.cells.size(), kUnknown);
+    Restart(cells);
     const Outcome outcome = propagator_.Propagate(states_);
     for (const int cell : cells) Flip(cell);
     // The changed grid solves its own clues, so line solving never meets a contradiction.
@@ -62,11 +89,45 @@ class Scorer {
     clues_.columns[x] = RunsOf(grid_.cells.data() + x, grid_.height, w);
   }
 
+  // The base states less every cell that a changed line settled or that a line settled after one of its
+  // cells was such a cell; the changed lines and those holding a cell made open again are queued. Any
+  // other line holds what it held at the base's fixed point, so solving it again would add nothing.
+  void Restart(std::span<const int> cells) {
+    const int w = grid_.width;
+    const int h = grid_.height;
+    changedLine_.assign(static_cast<std::size_t>(h + w), 0);
+    reopened_.assign(static_cast<std::size_t>(h + w), 0);
+    for (const int cell : cells) {
+      changedLine_[cell / w] = 1;
+      changedLine_[h + cell % w] = 1;
+    }
+    states_ = base_->states;
+    const std::vector<int>& trail = base_->trail;
+    const std::vector<int>& lines = base_->lines;
+    bool reopen = false;
+    for (std::size_t i = 0; i < trail.size(); ++i) {
+      const int line = lines[i];
+      // One solving of a line settles a run of entries; whether it read a doubtful cell is decided at
+      // its first, before its own cells count.
+      if (i == 0 || line != lines[i - 1]) reopen = changedLine_[line] || reopened_[line] > 0;
+      if (!reopen) continue;
+      const int cell = trail[i];
+      states_[cell] = kUnknown;
+      ++reopened_[cell / w];
+      ++reopened_[h + cell % w];
+    }
+    for (int line = 0; line < h + w; ++line)
+      if (changedLine_[line] || reopened_[line]) propagator_.Queue(line);
+  }
+
   Grid grid_;
   Clues clues_;
   Counters counters_;
   Propagator propagator_;
+  std::shared_ptr<const Base> base_;
   States states_;
+  std::vector<std::uint8_t> changedLine_;
+  std::vector<int> reopened_;  // per line, its cells made open again
 };
 
 // One scorer per thread, all on the same grid.
@@ -74,9 +135,12 @@ class Scorers {
  public:
   Scorers(const Grid& grid, const Deadline& deadline, unsigned threads) {
     for (unsigned t = 0; t < threads; ++t) scorers_.push_back(std::make_unique<Scorer>(grid, deadline));
+    Reset(grid);
   }
   void Reset(const Grid& grid) {
-    for (auto& scorer : scorers_) scorer->Reset(grid);
+    scorers_[0]->Reset(grid, std::make_shared<Base>());
+    const std::shared_ptr<const Base> base = scorers_[0]->Solve();
+    for (auto& scorer : scorers_) scorer->Reset(grid, base);
   }
   Scorer& operator[](unsigned worker) { return *scorers_[worker]; }
   unsigned Threads() const { return static_cast<unsigned>(scorers_.size()); }
@@ -132,8 +196,8 @@ int RepairCosts::Of(std::size_t cell) const {
 std::int64_t OpenCells(const Grid& grid) {
   if (static_cast<std::int64_t>(grid.cells.size()) > kMaxRepairCells) return -1;
   const Deadline deadline(std::chrono::hours(24));
-  Scorer scorer(grid, deadline);
-  return scorer.OpenAfter({});
+  Scorers scorer(grid, deadline, 1);
+  return scorer[0].OpenAfter({});
 }
 
 RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOptions& options,
@@ -169,6 +233,9 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
   Grid& current = result.grid;
   std::vector<Step> steps;
   std::vector<std::uint8_t> changed(grid.cells.size(), 0);
+  // Per cell, the open cells its change took away when last scored.
+  std::vector<std::int64_t> gain(grid.cells.size(), 0);
+  std::vector<std::uint8_t> scored(grid.cells.size(), 0);
   auto changes = [&] { return static_cast<int>(std::count(changed.begin(), changed.end(), 1)); };
   auto stopForTime = [&] {
     result.stop = deadline.Cancelled() ? RepairStop::kCancelled : RepairStop::kTimeout;
@@ -200,27 +267,47 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
       break;
     }
 
-    // Every candidate's score, in parallel; the best by open cells, then cost, then place (the same
-    // choice on any number of threads).
+    // The candidates' scores, in parallel; the best by open cells, then cost, then place (the same
+    // choice on any number of threads). A change helps less once others are made, seldom more: so the
+    // cells are scored again in the order of what they gained when last scored, and the scoring stops
+    // once the best gain counted now is at least what any cell not yet counted gained before. Where no
+    // cell helps, every cell is counted again before the steps end.
     std::vector<int> candidates = Candidates(states, grid.width, grid.height);
     std::erase_if(candidates, [&](int cell) { return changed[cell] != 0; });
+    const auto before = [&](int a, int b) {
+      return std::tuple(!scored[a], gain[a], -costs.Of(a), -a) >
+             std::tuple(!scored[b], gain[b], -costs.Of(b), -b);
+    };
+    std::sort(candidates.begin(), candidates.end(), before);
     std::vector<std::int64_t> score(candidates.size(), -1);
-    ForEachIndex(
-        candidates.size(), threads, [&] { return deadline.Passed(); },
-        [&](std::size_t i, unsigned worker) {
-          const int cell = candidates[i];
-          score[i] = scorers[worker].OpenAfter(std::span(&cell, 1));
-        });
+    std::size_t best = candidates.size();
+    const auto better = [&](std::size_t i, std::size_t j) {
+      return std::tuple(score[i], costs.Of(candidates[i]), candidates[i]) <
+             std::tuple(score[j], costs.Of(candidates[j]), candidates[j]);
+    };
+    for (std::size_t next = 0; next < candidates.size();) {
+      std::size_t end = std::min(candidates.size(), next + kLazyBatch);
+      while (end < candidates.size() && !scored[candidates[end]]) ++end;
+      ForEachIndex(
+          end - next, threads, [&] { return deadline.Passed(); },
+          [&](std::size_t i, unsigned worker) {
+            const int cell = candidates[next + i];
+            score[next + i] = scorers[worker].OpenAfter(std::span(&cell, 1));
+          });
+      if (deadline.Passed()) break;
+      for (; next < end; ++next) {
+        if (score[next] < 0) continue;
+        gain[candidates[next]] = open - score[next];
+        scored[candidates[next]] = 1;
+        if (best == candidates.size() || better(next, best)) best = next;
+      }
+      if (next < candidates.size() && best < candidates.size() && score[best] < open &&
+          open - score[best] >= gain[candidates[next]])
+        break;
+    }
     if (deadline.Passed()) {
       stopForTime();
       break;
-    }
-    std::size_t best = candidates.size();
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      if (score[i] < 0) continue;
-      if (best == candidates.size() ||
-          std::tuple(score[i], costs.Of(candidates[i])) < std::tuple(score[best], costs.Of(candidates[best])))
-        best = i;
     }
     const std::int64_t bestOpen = best < candidates.size() ? score[best] : open;
 
@@ -232,7 +319,9 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
       std::vector<std::size_t> top;
       for (std::size_t i = 0; i < candidates.size(); ++i)
         if (score[i] >= 0) top.push_back(i);
-      const auto rank = [&](std::size_t i) { return std::tuple(score[i], costs.Of(candidates[i]), i); };
+      const auto rank = [&](std::size_t i) {
+        return std::tuple(score[i], costs.Of(candidates[i]), candidates[i]);
+      };
       const std::size_t keep = std::min<std::size_t>(top.size(), kPairPool);
       std::partial_sort(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(keep), top.end(),
                         [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
@@ -350,7 +439,7 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
     for (std::size_t j = 0; j <= i; ++j)
       for (const int cell : steps[j].cells) partial.cells[cell] ^= 1;
     if (i + 1 < steps.size() && !deadline.Passed()) {
-      scorers[0].Reset(partial);
+      scorers.Reset(partial);
       steps[i].openAfter = scorers[0].OpenAfter({});
     }
     RepairStep out;

@@ -216,6 +216,19 @@ TEST(RepairTest, TheMapGivesEachCellsOpenCellsAsTheOracleCounts) {
       EXPECT_EQ(told[cell], 1);
     }
   }
+  // On larger grids line solving settles cells through long chains, which a change partly undoes:
+  // each count must still be the changed grid's own, solved from nothing.
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const Grid grid = Random(12 + 3 * seed, 30 - 2 * seed, seed % 2 ? 0.5 : 0.6, seed);
+    const OpenMap map = OpenCellsMap(grid);
+    ASSERT_TRUE(map.complete);
+    EXPECT_EQ(map.openNow, OpenCells(grid));
+    for (std::size_t cell = 0; cell < grid.cells.size(); ++cell) {
+      Grid changed = grid;
+      changed.cells[cell] ^= 1;
+      EXPECT_EQ(map.open[cell], OpenCells(changed)) << "seed " << seed << " cell " << cell;
+    }
+  }
   const std::atomic<bool> cancelled{true};
   MapOptions cancel;
   cancel.cancel = &cancelled;
