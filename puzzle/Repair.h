@@ -10,9 +10,9 @@
 // Each step changes the cell after which line solving leaves the fewest cells open; among equal ones the
 // cell of least visual cost |grey - threshold| wins, since a grey next to the threshold changes unnoticed.
 // The candidates of a step are scored in parallel, those that gained most when last scored first, each
-// from the current grid's own line solving rather than from nothing. A step that a later one makes unnecessary is taken
-// back. Once few cells stay open, the exact one- and two-cell fixes (Fixes.h) finish the repair. The
-// result is proven by the full check.
+// from the current grid's own line solving rather than from nothing. A step that a later one makes
+// unnecessary is taken back. Once few cells stay open, the exact one- and two-cell fixes (Fixes.h) finish the
+// repair. The result is proven by the full check.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
