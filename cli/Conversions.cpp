@@ -47,7 +47,12 @@ template <typename RowOf>
 void DecodeRows(MatrixText& text, int height, Bitmap& picture, RowObserver& rows, RowOf rowOf) {
   rows.Expect(height);
   for (int y = 0; y < height; ++y) {
-    imaging::DecodeRow(text, picture, rowOf(y));
+    try {
+      imaging::DecodeRow(text, picture, rowOf(y));
+    } catch (imaging::DecodeCellError& failed) {
+      failed.line = y + 1;  // each row's line is deleted once decoded, so row y came from line y + 1
+      throw;
+    }
     text.DeleteFirstLine();
     rows.RowDone();
   }

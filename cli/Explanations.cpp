@@ -11,6 +11,7 @@
 #include "files/InputFiles.h"
 #include "files/MatrixText.h"
 #include "files/PictureFiles.h"
+#include "imaging/MatrixRows.h"
 
 namespace velmaro::cli {
 
@@ -74,6 +75,18 @@ std::string JpegExplanation(const JpegError& error, const FailureContext& contex
   }
 }
 
+// Where decoding stopped, in the terms of the text: the window's message names only the character.
+std::string CellPosition(const imaging::DecodeCellError& failed) {
+  if (failed.line <= 0) return "";
+  const std::string line = std::to_string(failed.line);
+  const std::string cells = std::to_string(failed.column) + (failed.column == 1 ? " cell" : " cells");
+  if (failed.cell.empty())
+    return "The text ends in matrix line " + line + " after " + cells + ", short of the first line.";
+  if (failed.cell == "\r" || failed.cell == "\n")
+    return "Matrix line " + line + " ends after " + cells + ", short of the first line.";
+  return "It is cell " + std::to_string(failed.column + 1) + " of matrix line " + line + ".";
+}
+
 // A picture where a matrix was wanted fails at its first byte: say what it is instead.
 std::string PictureForMatrix(const FailureContext& context) {
   if (context.wantsPicture) return "";
@@ -99,6 +112,10 @@ std::string ExplainedErrorText(const FailureContext& context) {
     throw;
   } catch (const JpegError& e) {
     explanation = JpegExplanation(e, context);
+  } catch (const imaging::DecodeCellError& e) {
+    // What the file is says more than where a picture's first byte lies.
+    explanation = PictureForMatrix(context);
+    if (explanation.empty()) explanation = CellPosition(e);
   } catch (const StreamWriteError& e) {
     explanation = WriteFailure(context.output == kStandardOutput ? context.output : e.Path(), e.Cause());
   } catch (const Error& e) {

@@ -285,7 +285,7 @@ DecodeSize ComputeDecodeSize(const MatrixText& text) {
 }
 
 DecodeCellError::DecodeCellError(const std::string& cell, int column)
-    : Error(NotValidIntegerText(cell)), column(column) {}
+    : Error(NotValidIntegerText(cell)), cell(cell), column(column) {}
 
 namespace {
 

@@ -46,7 +46,9 @@ DecodeSize ComputeDecodeSize(const MatrixText& text);  // the size computation o
 class DecodeCellError : public Error {
  public:
   DecodeCellError(const std::string& cell, int column);
+  std::string cell;  // the character read, empty past the end of the text
   int column;
+  int line = 0;  // the text's line, from 1, where a caller that knows it sets it; 0 otherwise
 };
 
 // Decodes picture row y from the current text (its first line, read by CharAt(x) for x = 0..W-1).

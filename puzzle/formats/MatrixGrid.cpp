@@ -27,7 +27,14 @@ Grid MatrixGrid(MatrixText text) {
     const std::size_t end = std::min(MatrixText::FindBreak(t, pos), t.size());
     // A row the grid takes is all digits and at least as long as decoding reads: it decodes.
     if (!refusal) refusal = grid.SetRow(static_cast<int>(y), t.substr(pos, end - pos));
-    if (refusal) imaging::CheckDecodeRow(t.substr(pos), size.width);
+    if (refusal) {
+      try {
+        imaging::CheckDecodeRow(t.substr(pos), size.width);
+      } catch (imaging::DecodeCellError& failed) {
+        failed.line = static_cast<int>(y) + 1;
+        throw;
+      }
+    }
     pos = end + 2;
   }
   if (refusal) throw Error(*refusal);

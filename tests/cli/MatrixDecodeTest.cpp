@@ -225,13 +225,25 @@ TEST_F(CliDecode, ACellThatIsNoDigitFailsWithTheWindowsText) {
     QByteArray error;
   };
   const Case cases[] = {
-      {"01\r\n0a\r\n", "velmaro-cli: m.txt: 'a' is not a valid integer value.\n"},
-      {"01\r\n- \r\n", "velmaro-cli: m.txt: '-' is not a valid integer value.\n"},
+      // The window's text, then where the cell is.
+      {"01\r\n0a\r\n",
+       "velmaro-cli: m.txt: 'a' is not a valid integer value. It is cell 2 of matrix line 2.\n"},
+      {"01\r\n- \r\n",
+       "velmaro-cli: m.txt: '-' is not a valid integer value. It is cell 1 of matrix line 2.\n"},
       // A short line fails at its line break; the error stays on one line.
-      {"01\r\n0\r\n", "velmaro-cli: m.txt: '\\r' is not a valid integer value.\n"},
+      {"01\r\n0\r\n",
+       "velmaro-cli: m.txt: '\\r' is not a valid integer value. Matrix line 2 ends after 1 cell, short of "
+       "the "
+       "first line.\n"},
       // Past the end of the text the cell is empty.
-      {"01\r\n0", "velmaro-cli: m.txt: '' is not a valid integer value.\n"},
-      {"01\r\n\r\n\r\n11\r\n10", "velmaro-cli: m.txt: '\\r' is not a valid integer value.\n"},
+      {"01\r\n0",
+       "velmaro-cli: m.txt: '' is not a valid integer value. The text ends in matrix line 2 after 1 cell, "
+       "short "
+       "of the first line.\n"},
+      {"01\r\n\r\n\r\n11\r\n10",
+       "velmaro-cli: m.txt: '\\r' is not a valid integer value. Matrix line 2 ends after 0 cells, short of "
+       "the "
+       "first line.\n"},
       {"", "velmaro-cli: m.txt: The matrix is empty.\n"},
   };
   for (const Case& c : cases) {
@@ -269,7 +281,7 @@ TEST_F(CliDecode, AFirstByteThatIsNoCellEndsTheReading) {
   writer.join();
   std::signal(SIGPIPE, oldPipeHandler);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "velmaro-cli: words: 'y' is not a valid integer value.\n");
+  EXPECT_EQ(r.err, "velmaro-cli: words: 'y' is not a valid integer value. It is cell 1 of matrix line 1.\n");
 }
 
 TEST_F(CliDecode, OutputFormatFromOptionElseExtension) {

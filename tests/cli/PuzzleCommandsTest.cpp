@@ -198,9 +198,11 @@ TEST_F(CliPuzzle, MatricesThatCannotBePuzzlesAreRefused) {
   };
   const Case cases[] = {
       // Decoding's own refusals, with its texts.
-      {"01\r\n0a\r\n", "'a' is not a valid integer value."},
-      {"01\r\n0\r\n", "'\\r' is not a valid integer value."},  // shorter than the first line
-      {"01\r\n\r\n10\r\n", "'\\r' is not a valid integer value."},
+      {"01\r\n0a\r\n", "'a' is not a valid integer value. It is cell 2 of matrix line 2."},
+      {"01\r\n0\r\n",
+       "'\\r' is not a valid integer value. Matrix line 2 ends after 1 cell, short of the first line."},
+      {"01\r\n\r\n10\r\n",
+       "'\\r' is not a valid integer value. Matrix line 2 ends after 0 cells, short of the first line."},
       {"", "The matrix is empty."},
       // Decoding would ignore the extra cell: a puzzle cannot.
       {"01\r\n011\r\n", "Matrix line 2 has 3 cells, the first line has 2."},

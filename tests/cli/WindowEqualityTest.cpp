@@ -98,13 +98,13 @@ TEST_F(CliEqualityTest, DecodeIsOpenMatrixDecodeAndSavePicture) {
     form->openMatrixAction->trigger();
     form->decodeButton->click();
     if (fails) {
-      // The same error text, as one line of its own.
+      // The same error text, as one line of its own, with where the cell is.
       const Result result = RunCli(
           {"decode", QString::fromStdString(PathOf("m.txt")), "-o", QString::fromStdString(PathOf("x.bmp"))});
       EXPECT_EQ(result.status, 1);
       ASSERT_EQ(dialogs.appErrors.size(), 1u);
-      EXPECT_EQ(result.errors,
-                "velmaro-cli: " + PathOf("m.txt") + ": " + dialogs.appErrors[0].toStdString() + "\n");
+      EXPECT_EQ(result.errors, "velmaro-cli: " + PathOf("m.txt") + ": " + dialogs.appErrors[0].toStdString() +
+                                   " It is cell 1 of matrix line 1.\n");
       dialogs.appErrors.clear();
       continue;
     }
