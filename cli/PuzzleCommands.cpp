@@ -250,7 +250,10 @@ std::string SuggestJson(const std::string& input, const puzzle::Suggestion& sugg
     std::snprintf(filled, sizeof filled, "%.1f", 100 * row.filledShare);
     rows += "{\"threshold\":" + std::to_string(row.threshold) + ",\"filled_percent\":" + filled +
             ",\"verdict\":" + Json(puzzle::VerdictLine(row.verdict, row.undecidedReason)) +
-            ",\"givens\":" + (row.givens < 0 ? std::string("null") : std::to_string(row.givens)) + "}";
+            ",\"givens\":" + (row.givens < 0 ? std::string("null") : std::to_string(row.givens)) +
+            ",\"moved\":" + std::to_string(row.moved) + ",\"fix_changes\":" +
+            (row.fixChanges < 0 ? std::string("null") : std::to_string(row.fixChanges)) +
+            ",\"fix_more\":" + (row.fixMore ? "true" : "false") + "}";
   }
   return "{\"input\":" + Json(input) + ",\"thresholds\":" + rows + "],\"suggested\":" +
          (suggestion.chosen > 0 ? std::to_string(suggestion.chosen) : std::string("null")) + "}\n";
@@ -337,8 +340,12 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         return RunCheck(options);
       case Subcommand::kSuggest: {
         const Bitmap picture = OpenPicture(input, true, options.jobs);
-        const puzzle::Suggestion suggestion =
-            puzzle::Suggest(puzzle::PictureGrids(picture), SuggestOptionsOf(options));
+        const puzzle::GridMaker grids = puzzle::PictureGrids(picture);
+        puzzle::Suggestion suggestion = puzzle::Suggest(grids, SuggestOptionsOf(options));
+        puzzle::FixCountOptions fixes;
+        if (options.timeoutGiven) fixes.timeout = options.timeout;
+        fixes.threads = options.jobs;
+        puzzle::CountFixes(grids, puzzle::PictureGreys(picture), suggestion, fixes);
         WriteOutput(kStandardOutput,
                     options.json ? SuggestJson(input, suggestion) : puzzle::FormatSuggestTable(suggestion));
         return kExitOk;

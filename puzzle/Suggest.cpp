@@ -15,6 +15,7 @@
 #include "core/Errors.h"
 #include "puzzle/Parallel.h"
 #include "puzzle/Quality.h"
+#include "puzzle/Repair.h"
 
 namespace velmaro::puzzle {
 
@@ -174,14 +175,77 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
   return suggestion;
 }
 
+void CountFixes(const GridMaker& makeGrid, std::span<const std::uint8_t> greys, Suggestion& suggestion,
+                const FixCountOptions& options, const std::function<void(std::size_t row)>& counted) {
+  std::vector<SuggestRow>& rows = suggestion.rows;
+  // A row whose matrix an earlier one has shares that row's count.
+  const auto own = [&](std::size_t i) { return rows[i].sameAs == rows[i].threshold || rows[i].sameAs == 0; };
+  std::mutex mutex;
+  const auto tell = [&](std::size_t from) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i != from && (own(i) || rows[i].sameAs != rows[from].threshold)) continue;
+      rows[i].fixChanges = rows[from].fixChanges;
+      rows[i].fixMore = rows[from].fixMore;
+      if (counted) counted(i);
+    }
+  };
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].fixChanges = kFixUnknown;
+    rows[i].fixMore = false;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!own(i)) continue;
+    if (rows[i].verdict == Verdict::kUniqueLineSolvable) {
+      rows[i].fixChanges = 0;
+      tell(i);
+    } else if (IsPicture(rows[i]) && rows[i].undecidedReason != UndecidedReason::kCancelled) {
+      order.push_back(i);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return Distance(rows[a]) < Distance(rows[b]); });
+  const unsigned threads =
+      std::max(options.threads ? options.threads : std::thread::hardware_concurrency(), 1u);
+  ParallelFor(order.size(), threads, options.cancel, [&](std::size_t k) {
+    const std::size_t i = order[k];
+    const int threshold = rows[i].threshold;
+    const Grid grid = makeGrid(threshold);
+    RepairOptions repair;
+    repair.timeout = options.timeout;
+    repair.maxChanges = options.maxChanges;
+    repair.threads = 1;
+    repair.cancel = options.cancel;
+    const RepairCosts costs{greys.size() == grid.cells.size() ? greys : std::span<const std::uint8_t>(),
+                            threshold};
+    const RepairResult result = Repair(grid, costs, repair);
+    if (result.stop == RepairStop::kCancelled) return;
+    const int changes = static_cast<int>(result.changes.size());
+    const bool outOfBudget = result.stop == RepairStop::kTimeout || result.stop == RepairStop::kMaxChanges;
+    const std::lock_guard lock(mutex);
+    if (result.Good() || (outOfBudget && changes > 0)) {
+      rows[i].fixChanges = changes;
+      rows[i].fixMore = !result.Good();
+    }
+    tell(i);
+  });
+}
+
+std::string FixChangesText(const SuggestRow& row, std::string_view unknown) {
+  if (row.fixChanges < 0) return std::string(unknown);
+  std::string text = row.fixMore ? ">" : "";
+  return text += std::to_string(row.fixChanges);
+}
+
 std::string FormatSuggestTable(const Suggestion& suggestion) {
-  std::string text = "threshold  filled  verdict                         givens   moved\n";
+  std::string text = "threshold  filled  verdict                         givens   moved     fix\n";
   char line[128];
   for (const SuggestRow& row : suggestion.rows) {
     const std::string verdict = VerdictLine(row.verdict, row.undecidedReason);
     const std::string givens = row.givens < 0 ? "?" : std::to_string(row.givens);
-    std::snprintf(line, sizeof line, "%9d  %5.1f%%  %-30s  %6s  %6d\n", row.threshold,
-                  100.0 * row.filledShare, verdict.c_str(), givens.c_str(), row.moved);
+    std::snprintf(line, sizeof line, "%9d  %5.1f%%  %-30s  %6s  %6d  %6s\n", row.threshold,
+                  100.0 * row.filledShare, verdict.c_str(), givens.c_str(), row.moved,
+                  FixChangesText(row, "-").c_str());
     text += line;
   }
   text += "suggested threshold: " +

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "puzzle/Check.h"
@@ -26,6 +28,8 @@ struct SuggestOptions {
   std::function<void(int done, int total)> progress;
 };
 
+inline constexpr int kFixUnknown = -1;
+
 struct SuggestRow {
   int threshold = 0;
   double filledShare = 0.0;  // 0..1
@@ -34,6 +38,10 @@ struct SuggestRow {
   int givens = -1;  // givens needed: 0 for a good puzzle, -1 when not found in time
   int sameAs = 0;   // the lowest threshold with the same matrix, whose check this row shares
   int moved = 0;    // cells that differ from the matrix at kPreferredThreshold
+  // Cells the repair changes to make the matrix good (CountFixes): 0 for a good one; kFixUnknown where
+  // it was not counted or the repair found no way. With fixMore the budget ran out after that many.
+  int fixChanges = kFixUnknown;
+  bool fixMore = false;
 };
 
 struct Suggestion {
@@ -56,8 +64,29 @@ using GridMaker = std::function<Grid(int threshold)>;
 // time. An exception from makeGrid or a check ends the whole run and is passed on.
 Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options = {});
 
+// What counting the repairs may take.
+struct FixCountOptions {
+  std::chrono::steady_clock::duration timeout = std::chrono::seconds(2);  // per matrix, on one thread
+  int maxChanges = 30;
+  unsigned threads = 0;  // matrices repaired at once; 0: one per core
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// Counts the changes `fix` needs for each row's matrix: 0 at once for a good puzzle, a repair on one
+// thread within the budget for the others that a picture puzzle may be (filled 10 % to 80 %), the
+// thresholds nearest kPreferredThreshold first. Rows that share a matrix share its count. `greys` (one
+// per cell, or empty) give the repairs' costs. Each row counted is told by index, one call at a time,
+// from the repairing threads. A set cancel leaves the rows not counted yet at kFixUnknown.
+void CountFixes(const GridMaker& makeGrid, std::span<const std::uint8_t> greys, Suggestion& suggestion,
+                const FixCountOptions& options = {},
+                const std::function<void(std::size_t row)>& counted = {});
+
+// "3", ">7" where the budget ran out after 7, or `unknown`.
+std::string FixChangesText(const SuggestRow& row, std::string_view unknown);
+
 // A table with a header line, one line per threshold (threshold, filled share in percent, verdict,
-// givens or "?", cells moved), then "suggested threshold: T" (or "suggested threshold: none").
+// givens or "?", cells moved, the changes fix needs or "-"), then "suggested threshold: T" (or
+// "suggested threshold: none").
 std::string FormatSuggestTable(const Suggestion& suggestion);
 
 }  // namespace velmaro::puzzle

@@ -262,11 +262,11 @@ TEST_F(CliSuggest, TableOfEveryThresholdAndTheSuggestion) {
   const QList<QByteArray> lines = r.out.split('\n');
   ASSERT_EQ(lines.size(), 1 + 255 + 1 + 1);  // header, thresholds, suggestion, the end of the last line
   EXPECT_TRUE(lines[0].startsWith("threshold  filled  verdict")) << lines[0].toStdString();
-  EXPECT_EQ(lines[49], "       49    0.0%  unique, line-solvable                0       2");
-  EXPECT_EQ(lines[50], "       50   25.0%  unique, line-solvable                0       1");
-  EXPECT_EQ(lines[100], "      100   50.0%  several solutions                    1       0");
-  EXPECT_EQ(lines[150], "      150   75.0%  unique, line-solvable                0       1");
-  EXPECT_EQ(lines[255], "      255  100.0%  unique, line-solvable                0       2");
+  EXPECT_EQ(lines[49], "       49    0.0%  unique, line-solvable                0       2       0");
+  EXPECT_EQ(lines[50], "       50   25.0%  unique, line-solvable                0       1       0");
+  EXPECT_EQ(lines[100], "      100   50.0%  several solutions                    1       0       1");
+  EXPECT_EQ(lines[150], "      150   75.0%  unique, line-solvable                0       1       0");
+  EXPECT_EQ(lines[255], "      255  100.0%  unique, line-solvable                0       2       0");
   // 150 is nearer to 127 than 99; the blank and the full matrix are never suggested.
   EXPECT_EQ(lines[256], "suggested threshold: 150");
 
@@ -330,7 +330,9 @@ TEST_F(CliPuzzle, SeveralChecksAndJsonForScripts) {
        4,
        "two.txt several solutions 4 [[1, 1], [1, 2], [2, 1], [2, 2]] givens [[1, 1, 1]] fixes [[[1, 1, "
        "0]]]\n"},
-      {{"suggest", "p.bmp", "--json", "--from", "1", "--to", "2"}, 0, "p.bmp suggested 2 rows 2\n"},
+      {{"suggest", "p.bmp", "--json", "--from", "1", "--to", "2"},
+       0,
+       "p.bmp suggested 2 rows 2 [0, 0] [0, 0] [False, False]\n"},
   };
   const char* script =
       "import json, sys\n"
@@ -338,7 +340,8 @@ TEST_F(CliPuzzle, SeveralChecksAndJsonForScripts) {
       "    o = json.loads(line)\n"
       "    if 'error' in o: print(o['input'], 'error', o['error'])\n"
       "    elif 'thresholds' in o: print(o['input'], 'suggested', o['suggested'], 'rows', "
-      "len(o['thresholds']))\n"
+      "len(o['thresholds']), *[[t[k] for t in o['thresholds']] for k in ('moved', 'fix_changes', "
+      "'fix_more')])\n"
       "    else:\n"
       "        extra = ''\n"
       "        if 'givens' in o: extra += ' givens ' + json.dumps(o['givens'])\n"

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/Errors.h"
+#include "puzzle/Repair.h"
 #include "puzzle/Suggest.h"
 
 namespace velmaro::puzzle {
@@ -105,14 +106,59 @@ TEST(Suggest, RowsShareTheCheckOfIdenticalMatrices) {
   }
   EXPECT_EQ(s.chosen, 5);  // nearer the default than 3
   EXPECT_EQ(FormatSuggestTable(Suggest(Table({{2, kGood}}, kDiagonal), Range(1, 2))),
-            "threshold  filled  verdict                         givens   moved\n"
-            "        1   50.0%  several solutions                    1       0\n"
-            "        2   75.0%  unique, line-solvable                0       1\n"
+            "threshold  filled  verdict                         givens   moved     fix\n"
+            "        1   50.0%  several solutions                    1       0       -\n"
+            "        2   75.0%  unique, line-solvable                0       1       -\n"
             "suggested threshold: 2\n");
   const std::string none = FormatSuggestTable(Suggest(Table({}, kBlank), Range(1, 1)));
-  EXPECT_TRUE(none.ends_with(
-      "\n        1    0.0%  unique, line-solvable                0       0\nsuggested threshold: none\n"))
+  EXPECT_TRUE(
+      none.ends_with("\n        1    0.0%  unique, line-solvable                0       0       -\nsuggested "
+                     "threshold: none\n"))
       << none;
+}
+
+TEST(Suggest, CountsTheChangesFixNeedsForEachPictureMatrix) {
+  // Two cells of 25: too blank for a picture puzzle, so its repair is not counted.
+  const Grid sparse = Grid::FromRows({"10000", "01000", "00000", "00000", "00000"});
+  const Grid identity = Grid::FromRows({"10000", "01000", "00100", "00010", "00001"});
+  const GridMaker make = Table({{3, kGood}, {5, kDiagonal}, {6, kDiagonal}, {7, identity}}, sparse);
+  Suggestion s = Suggest(make, Range(1, 7));
+  std::vector<int> told(7, 0);
+  CountFixes(make, {}, s, {}, [&](std::size_t row) { ++told[row]; });
+  // kDiagonal needs one cell; the row that shares its matrix shares the count.
+  const int needs = static_cast<int>(Repair(identity).changes.size());
+  ASSERT_GE(needs, 3);
+  const int expected[] = {kFixUnknown, kFixUnknown, 0, kFixUnknown, 1, 1, needs};
+  for (std::size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE("threshold " + std::to_string(i + 1));
+    EXPECT_EQ(s.rows[i].fixChanges, expected[i]);
+    EXPECT_FALSE(s.rows[i].fixMore);
+    EXPECT_EQ(told[i], expected[i] == kFixUnknown ? 0 : 1);
+  }
+  const std::string table = FormatSuggestTable(s);
+  EXPECT_NE(table.find("\n        5   50.0%  several solutions                    1       0       1\n"),
+            std::string::npos)
+      << table;
+  const std::string first =
+      table.substr(table.find('\n') + 1, table.find('\n', table.find('\n') + 1) - table.find('\n') - 1);
+  EXPECT_TRUE(first.starts_with("        1    8.0%") && first.ends_with("       0       -")) << first;
+
+  // A budget that runs out after some changes: more are needed than were made.
+  FixCountOptions two;
+  two.maxChanges = 2;
+  CountFixes(make, {}, s, two);
+  EXPECT_EQ(FixChangesText(s.rows[4], "-"), "1");
+  EXPECT_TRUE(s.rows[6].fixMore);
+  EXPECT_GE(s.rows[6].fixChanges, 1);
+  EXPECT_EQ(FixChangesText(s.rows[6], "-"), ">" + std::to_string(s.rows[6].fixChanges));
+
+  // Cancelled: only what needs no repair is counted.
+  const std::atomic<bool> cancelled{true};
+  FixCountOptions stop;
+  stop.cancel = &cancelled;
+  CountFixes(make, {}, s, stop);
+  EXPECT_EQ(s.rows[2].fixChanges, 0);
+  EXPECT_EQ(s.rows[4].fixChanges, kFixUnknown);
 }
 
 // A grey picture with texture, as the matrices of a small photo look at each threshold.

@@ -281,10 +281,11 @@ void PuzzleWindow::BuildLayout() {
   thresholdLabel = new QLabel(thresholdBox);
   thresholdLabel->setObjectName("ThresholdText");
   thresholdLabel->setWordWrap(true);
-  thresholdTable = new QTableWidget(0, 4, thresholdBox);
+  thresholdTable = new QTableWidget(0, kFixColumn + 1, thresholdBox);
   thresholdTable->setObjectName("ThresholdTable");
   thresholdTable->setHorizontalHeaderLabels({QStringLiteral("порог"), QStringLiteral("закрашено"),
-                                             QStringLiteral("вердикт"), QStringLiteral("подсказок")});
+                                             QStringLiteral("вердикт"), QStringLiteral("подсказок"),
+                                             QStringLiteral("правок")});
   thresholdTable->verticalHeader()->hide();
   thresholdTable->verticalHeader()->setDefaultSectionSize(thresholdTable->fontMetrics().height() + 4);
   thresholdTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -624,6 +625,7 @@ void PuzzleWindow::SuggestThreshold() {
   std::optional<Bitmap> picture = host_.picture();
   if (!picture) return;
   suggesting_ = true;
+  countingFixes_ = false;
   thresholdProgress->setRange(0, 255);
   thresholdProgress->setValue(0);
   ShowPart(thresholdBox_);
@@ -649,23 +651,55 @@ void PuzzleWindow::SuggestThreshold() {
           },
           Qt::QueuedConnection);
     };
+    const puzzle::GridMaker grids = puzzle::PictureGrids(picture);
     puzzle::Suggestion suggestion;
     try {
-      suggestion = puzzle::Suggest(puzzle::PictureGrids(picture), options);
+      suggestion = puzzle::Suggest(grids, options);
     } catch (...) {
       suggestion.cancelled = true;
     }
     QMetaObject::invokeMethod(
         this,
-        [this, run, suggestion = std::move(suggestion)] {
+        [this, run, suggestion] {
           // A stopped run has been answered already.
           if (run == suggestRun_) RunGuarded([&] { ShowSuggestion(suggestion); });
+        },
+        Qt::QueuedConnection);
+    if (suggestion.cancelled) return;
+    // Then the changes each threshold's repair needs, row by row as they come.
+    puzzle::FixCountOptions fixes;
+    fixes.threads = options.threads;
+    fixes.cancel = &cancel;
+    try {
+      puzzle::CountFixes(grids, puzzle::PictureGreys(picture), suggestion, fixes, [&](std::size_t row) {
+        const QString text = U(puzzle::FixChangesText(suggestion.rows[row], "—"));
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, row, text] {
+              if (run == suggestRun_) ShowFixCount(static_cast<int>(row), text);
+            },
+            Qt::QueuedConnection);
+      });
+    } catch (...) {
+      // The column keeps "—" where no count came.
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+          if (run == suggestRun_) EndFixCount();
         },
         Qt::QueuedConnection);
   });
 }
 
 void PuzzleWindow::StopSuggest() {
+  if (countingFixes_) {
+    // The table stays; only the counts not come yet are left out.
+    suggestWork_.Cancel();
+    ++suggestRun_;
+    EndFixCount();
+    return;
+  }
   if (!suggesting_) return;
   // The window answers at once; the search ends on its own thread.
   suggestWork_.Cancel();
@@ -698,7 +732,8 @@ void PuzzleWindow::ShowSuggestion(const puzzle::Suggestion& suggestion) {
     verdict.reason = row.undecidedReason;
     const QStringList cells = {QString::number(row.threshold),
                                QString::asprintf("%.1f%%", 100.0 * row.filledShare), U(VerdictText(verdict)),
-                               row.givens < 0 ? QStringLiteral("?") : QString::number(row.givens)};
+                               row.givens < 0 ? QStringLiteral("?") : QString::number(row.givens),
+                               QStringLiteral("…")};
     const bool suggested = row.threshold == suggestion.chosen;
     for (int c = 0; c < cells.size(); ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
@@ -730,10 +765,33 @@ void PuzzleWindow::ShowSuggestion(const puzzle::Suggestion& suggestion) {
     const int side = std::min(tableWidth, total * 3 / 5);
     splitter->setSizes({total - side, side});
   }
-  thresholdProgress->hide();
-  thresholdStop->hide();
+  // The counts of changes follow on the same worker, with the bar and "Стоп".
+  countingFixes_ = true;
+  fixesCounted_ = 0;
+  thresholdProgress->setRange(0, thresholdTable->rowCount());
+  thresholdProgress->setValue(0);
+  thresholdStop->setEnabled(true);
   UpdateActions();
   emit SuggestShown();
+}
+
+void PuzzleWindow::ShowFixCount(int row, const QString& text) {
+  if (QTableWidgetItem* item = thresholdTable->item(row, kFixColumn)) item->setText(text);
+  thresholdProgress->setValue(++fixesCounted_);
+}
+
+void PuzzleWindow::EndFixCount() {
+  countingFixes_ = false;
+  for (int row = 0; row < thresholdTable->rowCount(); ++row) {
+    QTableWidgetItem* item = thresholdTable->item(row, kFixColumn);
+    if (item && item->text() == QStringLiteral("…")) item->setText(QStringLiteral("—"));
+  }
+  thresholdTable->resizeColumnsToContents();
+  thresholdProgress->hide();
+  thresholdStop->hide();
+  thresholdStop->setEnabled(false);
+  UpdateActions();
+  emit FixesCounted();
 }
 
 void PuzzleWindow::ChooseThreshold(int threshold) {
@@ -875,7 +933,7 @@ void PuzzleWindow::done(int result) {
   bool close = false;
   RunGuarded([&] { close = MayClose(); });
   if (!close) return;
-  if (Working() || suggesting_) {
+  if (Working() || suggesting_ || countingFixes_) {
     // Stopping the workers may take a moment: say why the window still stands.
     statusLabel->setText(QStringLiteral("Останавливаю проверку и закрываю окно…"));
     statusLabel->repaint();

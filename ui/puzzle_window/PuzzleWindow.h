@@ -114,6 +114,8 @@ class PuzzleWindow : public QDialog, public HelperHost {
   // True while a verdict, givens or fixes are being worked out for the grid as it is.
   bool Working() const { return checking_ || findingGivens_ || findingFixes_; }
   bool Suggesting() const { return suggesting_; }
+  // True while the threshold table's changes `fix` needs are being counted.
+  bool CountingFixes() const { return countingFixes_; }
 
  signals:
   void VerdictShown();  // a verdict for the current grid is on screen
@@ -121,7 +123,8 @@ class PuzzleWindow : public QDialog, public HelperHost {
   void GivensShown();
   void FixesShown();
   void SuggestShown();
-  void Solved();  // the player's grid holds every clue
+  void FixesCounted();  // the threshold table's count of changes is done or stopped
+  void Solved();        // the player's grid holds every clue
 
  public:
   void done(int result) override;
@@ -148,6 +151,8 @@ class PuzzleWindow : public QDialog, public HelperHost {
   void ShowGivens(std::uint64_t version, const puzzle::CheckResult& result);
   void ShowFixes(std::uint64_t version, const puzzle::FixSearch& search);
   void ShowSuggestion(const puzzle::Suggestion& suggestion);
+  void ShowFixCount(int row, const QString& text);
+  void EndFixCount();
   void UpdateActions();
   void ShowHovered(int row, int column);
   bool MayClose();  // asks about unapplied edits
@@ -173,6 +178,9 @@ class PuzzleWindow : public QDialog, public HelperHost {
   QTimer* checkSoon_ = nullptr;     // one check for a burst of edits
   QTimer* stillWorking_ = nullptr;  // says so when a check takes a while
   bool checking_ = false, findingGivens_ = false, findingFixes_ = false, suggesting_ = false;
+  bool countingFixes_ = false;
+  int fixesCounted_ = 0;
+  static constexpr int kFixColumn = 4;  // the threshold table's changes `fix` needs
   std::vector<puzzle::Fix> fixList_;
   puzzle::Suggestion suggestion_;
   std::uint64_t suggestRun_ = 0;      // the threshold search whose results are awaited

@@ -342,6 +342,19 @@ TEST_F(PuzzleWindowTest, TheSidePanelShowsTheWholeThresholdTableAndNamesTheSugge
     EXPECT_TRUE(table->item(suggested, 0)->font().bold());
     EXPECT_TRUE(w.thresholdLabel->text().contains(table->item(suggested, 0)->text()))
         << w.thresholdLabel->text().toStdString();
+    // The changes fix needs come after the table, in a column of their own: none for a good matrix.
+    ASSERT_TRUE(WaitUntil([&] { return !w.CountingFixes(); }));
+    EXPECT_EQ(table->horizontalHeaderItem(4)->text(), QStringLiteral("правок"));
+    EXPECT_FALSE(w.thresholdProgress->isVisibleTo(&w));
+    for (int r = 0; r < table->rowCount(); ++r) {
+      const QString fix = table->item(r, 4)->text();
+      if (table->item(r, 3)->text() == QStringLiteral("0")) {
+        EXPECT_EQ(fix, QStringLiteral("0")) << r;
+      } else {
+        EXPECT_TRUE(fix == QStringLiteral("—") || fix.toInt() > 0 || fix.startsWith('>'))
+            << r << fix.toStdString();
+      }
+    }
     const int row = suggested == 100 ? 101 : 100;
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->visualItemRect(table->item(row, 0)).center());
