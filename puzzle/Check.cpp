@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "puzzle/Deduction.h"
 #include "puzzle/SatSearch.h"
 
@@ -206,7 +207,7 @@ void FindGivensFor(const Clues& clues, std::chrono::steady_clock::duration timeo
 
 CheckResult Check(const Clues& clues, const CheckOptions& options, const Grid* goal) {
   ValidateClues(clues);
-  if (goal && !Satisfies(*goal, clues)) throw Error("The grid does not solve the clues");
+  if (goal && !Satisfies(*goal, clues)) Throw(MessageId::kGridNotSolving);
   const auto started = std::chrono::steady_clock::now();
   CheckResult result;
   if (goal) result.solution = *goal;
@@ -228,7 +229,7 @@ LineSolveResult SolveByLines(const Clues& clues, std::span<const Given> givens,
                              std::chrono::steady_clock::duration timeout) {
   ValidateClues(clues);
   LineSolveResult result;
-  if (TooLargeToCheck(clues)) throw Error("The puzzle is too large to solve");
+  if (TooLargeToCheck(clues)) Throw(MessageId::kTooLargeToSolve);
   const Deadline deadline(timeout);
   Counters counters;
   result.states.assign(static_cast<std::size_t>(clues.width) * clues.height, kUnknown);
@@ -236,8 +237,7 @@ LineSolveResult SolveByLines(const Clues& clues, std::span<const Given> givens,
   propagator.QueueAll();
   for (const Given& given : givens) {
     if (given.row < 0 || given.row >= clues.height || given.column < 0 || given.column >= clues.width) {
-      throw Error("A given lies outside the grid: row " + std::to_string(given.row + 1) + ", column " +
-                  std::to_string(given.column + 1));
+      Throw(MessageId::kGivenOutside, {given.row + 1, given.column + 1});
     }
     const int cell = given.row * clues.width + given.column;
     const std::uint8_t value = given.filled ? kFilled : kEmpty;

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "files/MatrixText.h"
 
 namespace velmaro::puzzle {
@@ -14,35 +15,34 @@ Grid::Grid(int width, int height)
 
 Grid Grid::FromRows(const std::vector<std::string>& rows) {
   const std::size_t width = rows.empty() ? 0 : rows.front().size();
-  if (std::optional<std::string> refusal = SizeRefusal(width, rows.size())) throw Error(*refusal);
+  if (std::optional<Message> refusal = SizeRefusal(width, rows.size())) throw MessageError(*refusal);
   Grid grid(static_cast<int>(width), static_cast<int>(rows.size()));
   for (std::size_t y = 0; y < rows.size(); ++y) {
-    if (std::optional<std::string> refusal = grid.SetRow(static_cast<int>(y), rows[y])) throw Error(*refusal);
+    if (std::optional<Message> refusal = grid.SetRow(static_cast<int>(y), rows[y]))
+      throw MessageError(*refusal);
   }
   return grid;
 }
 
-std::optional<std::string> Grid::SizeRefusal(std::size_t width, std::size_t height) {
-  if (width == 0 || height == 0) return "The matrix has no cells";
+std::optional<Message> Grid::SizeRefusal(std::size_t width, std::size_t height) {
+  if (width == 0 || height == 0) return Message(MessageId::kMatrixNoCells);
   if (width > static_cast<std::size_t>(kMaxSide) || height > static_cast<std::size_t>(kMaxSide) ||
       static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height) > kMaxCells) {
-    return "The matrix is too large for a puzzle: " + std::to_string(width) + " x " + std::to_string(height) +
-           " cells";
+    return Message(MessageId::kMatrixTooLarge, {width, height});
   }
   return std::nullopt;
 }
 
-std::optional<std::string> Grid::SetRow(int y, std::string_view text) {
+std::optional<Message> Grid::SetRow(int y, std::string_view text) {
   const auto length = static_cast<std::size_t>(width);
   if (text.size() != length) {
-    return "Matrix line " + std::to_string(y + 1) + " has " + std::to_string(text.size()) +
-           " cells, the first line has " + std::to_string(width);
+    return Message(MessageId::kMatrixLineLength, {y + 1, text.size(), width});
   }
   std::uint8_t* row = cells.data() + static_cast<std::size_t>(y) * length;
   for (std::size_t x = 0; x < length; ++x) {
     const auto c = static_cast<std::uint8_t>(text[x]);
     if (!IsMatrixCell(c)) {
-      return "Matrix line " + std::to_string(y + 1) + ", cell " + std::to_string(x + 1) + " is not a digit";
+      return Message(MessageId::kMatrixNotADigit, {y + 1, x + 1});
     }
     row[x] = IsFilledCell(c);
   }
@@ -97,22 +97,20 @@ Clues CluesOf(const Grid& grid) {
 
 namespace {
 
-std::int64_t CheckLines(const std::vector<Runs>& lines, int length, const char* kind) {
+// `runFault` and `lengthFault` name the row or the column.
+std::int64_t CheckLines(const std::vector<Runs>& lines, int length, MessageId runFault,
+                        MessageId lengthFault) {
   std::int64_t total = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::int64_t needed = 0;
     for (const int run : lines[i]) {
-      if (run < 1)
-        throw Error(std::string("The clue of ") + kind + " " + std::to_string(i + 1) + " holds a run of " +
-                    std::to_string(run));
+      if (run < 1) Throw(runFault, {i + 1, run});
       needed += run;
       total += run;
     }
     if (!lines[i].empty()) needed += static_cast<std::int64_t>(lines[i].size()) - 1;
     if (needed > length) {
-      throw Error(std::string("The clue of ") + kind + " " + std::to_string(i + 1) + " (" +
-                  FormatRuns(lines[i], ",") + ") needs " + std::to_string(needed) + " cells, the " + kind +
-                  " has " + std::to_string(length));
+      Throw(lengthFault, {i + 1, FormatRuns(lines[i], ","), needed, length});
     }
   }
   return total;
@@ -123,20 +121,18 @@ std::int64_t CheckLines(const std::vector<Runs>& lines, int length, const char* 
 void ValidateClues(const Clues& clues) {
   if (clues.width < 1 || clues.height < 1 || clues.width > kMaxSide || clues.height > kMaxSide ||
       static_cast<std::int64_t>(clues.width) * clues.height > kMaxCells) {
-    throw Error("A puzzle of " + std::to_string(clues.width) + " x " + std::to_string(clues.height) +
-                " cells is not supported");
+    Throw(MessageId::kPuzzleUnsupportedSize, {clues.width, clues.height});
   }
   if (clues.rows.size() != static_cast<std::size_t>(clues.height) ||
       clues.columns.size() != static_cast<std::size_t>(clues.width)) {
-    throw Error("The puzzle has " + std::to_string(clues.rows.size()) + " row clues and " +
-                std::to_string(clues.columns.size()) + " column clues for " + std::to_string(clues.width) +
-                " x " + std::to_string(clues.height) + " cells");
+    Throw(MessageId::kClueCounts, {clues.rows.size(), clues.columns.size(), clues.width, clues.height});
   }
-  const std::int64_t byRows = CheckLines(clues.rows, clues.width, "row");
-  const std::int64_t byColumns = CheckLines(clues.columns, clues.height, "column");
+  const std::int64_t byRows =
+      CheckLines(clues.rows, clues.width, MessageId::kRowClueRun, MessageId::kRowClueTooLong);
+  const std::int64_t byColumns =
+      CheckLines(clues.columns, clues.height, MessageId::kColumnClueRun, MessageId::kColumnClueTooLong);
   if (byRows != byColumns) {
-    throw Error("The row clues fill " + std::to_string(byRows) + " cells and the column clues " +
-                std::to_string(byColumns) + ": the puzzle has no solution");
+    Throw(MessageId::kCluesDisagree, {byRows, byColumns});
   }
 }
 

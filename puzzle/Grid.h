@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Messages.h"
+
 namespace velmaro::puzzle {
 
 // Bounds for puzzles read from outside: a side fits any picture side, and the cells stay within the
@@ -26,8 +28,8 @@ struct Grid {
   // FromRows in steps, for rows read one by one: its refusal of `height` rows, the first `width` cells
   // long (no cells, too large), and of one row (another length, a cell that is not a digit), which
   // otherwise sets row y.
-  static std::optional<std::string> SizeRefusal(std::size_t width, std::size_t height);
-  std::optional<std::string> SetRow(int y, std::string_view text);
+  static std::optional<Message> SizeRefusal(std::size_t width, std::size_t height);
+  std::optional<Message> SetRow(int y, std::string_view text);
 
   bool Filled(int row, int column) const {
     return cells[static_cast<std::size_t>(row) * width + column] != 0;

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "puzzle/Deduction.h"
 #include "puzzle/Fixes.h"
 #include "puzzle/Parallel.h"
@@ -204,8 +205,7 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
                     const RepairProgressFn& progress) {
   const auto started = std::chrono::steady_clock::now();
   if (!costs.greys.empty() && costs.greys.size() != grid.cells.size()) {
-    throw Error("The picture has " + std::to_string(costs.greys.size()) + " pixels, the grid " +
-                std::to_string(grid.cells.size()) + " cells");
+    Throw(MessageId::kRepairPictureSize, {costs.greys.size(), grid.cells.size()});
   }
   const Deadline deadline(options.timeout, options.cancel);
   RepairResult result;

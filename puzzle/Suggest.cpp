@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "puzzle/Parallel.h"
 #include "puzzle/Quality.h"
 #include "puzzle/Repair.h"
@@ -63,8 +64,7 @@ int Distance(const SuggestRow& row) { return std::abs(row.threshold - kPreferred
 
 Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options) {
   if (options.from > options.to) {
-    throw Error("The threshold range " + std::to_string(options.from) + " to " + std::to_string(options.to) +
-                " is empty");
+    Throw(MessageId::kThresholdRangeEmpty, {options.from, options.to});
   }
   const std::size_t count = static_cast<std::size_t>(options.to - options.from) + 1;
   unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();

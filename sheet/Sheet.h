@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "puzzle/Check.h"
 #include "puzzle/Grid.h"
 #include "puzzle/formats/PuzzleFile.h"
@@ -56,7 +57,7 @@ struct SheetContent {
 
 // The language of a sheet's captions and of the layout's messages: the command line speaks English
 // unless told, the window Russian.
-enum class SheetLanguage { kEnglish, kRussian };
+using SheetLanguage = Language;
 
 struct SheetSettings {
   const PageSize* page = &kPages[1];

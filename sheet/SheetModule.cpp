@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/Messages.h"
 #include "sheet/SheetRenderer.h"
 
 namespace {
@@ -32,6 +33,9 @@ extern "C" __attribute__((visibility("default"))) void velmaro_render_sheet(
   try {
     EnsureApplication();
     files = velmaro::sheet::RenderSheet(content, settings, format, dpi);
+  } catch (const velmaro::MessageError& error) {
+    files = {};
+    files.error = error.GetMessage().In(settings.language);
   } catch (const std::bad_alloc&) {
     files = {};
     files.error = "Out of memory";

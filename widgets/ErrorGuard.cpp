@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "widgets/Dialogs.h"
 
 namespace velmaro::ui {
@@ -13,7 +14,8 @@ void RunGuarded(const std::function<void()>& command) {
     command();
   } catch (...) {
     try {
-      Dialogs().AppError(QString::fromStdString(WithFinalStop(CurrentErrorText())));
+      // The windows speak Russian; the puzzle and sheet code's faults are worded so here.
+      Dialogs().AppError(QString::fromStdString(WithFinalStop(CurrentErrorTextIn(Language::kRussian))));
     } catch (...) {
       // Nothing may leave the guard, not even a failure to show the box.
     }

@@ -27,19 +27,19 @@ Puzzle ParseG(std::string_view text) {
     if (colons == 0) {
       // "#d" declares colours, "#t" and the like triangles and triddlers.
       if (line.size() >= 2 && line[0] == '#' && std::isalpha(static_cast<unsigned char>(line[1])))
-        Fail(lineNumber, "colour, triangle and triddler puzzles are not supported");
+        Fail(lineNumber, MessageId::kGNotBlackAndWhite);
       continue;
     }
     std::vector<Runs>& section = sections[colons - 1];
     CheckLineCount(section.size(), lineNumber);
     for (const char c : line) {
       if (std::isalpha(static_cast<unsigned char>(c)))
-        Fail(lineNumber, "\"" + Shown(Trim(line)) + "\": colour puzzles are not supported");
+        Fail(lineNumber, {MessageId::kGColourLine, {Shown(Trim(line))}});
     }
     section.push_back(ReadRuns(line, lineNumber, ""));
   }
-  if (colons == 0) Fail("no line starts with \":\" before the row clues");
-  if (colons == 1) Fail(firstColon, "no line starts with \":\" before the column clues");
+  if (colons == 0) Fail(MessageId::kGNoRowColon);
+  if (colons == 1) Fail(firstColon, MessageId::kGNoColumnColon);
   // Without a closing ":" the blank lines at the end are the file's, not empty columns.
   if (colons == 2) {
     std::vector<Runs>& columns = sections[1];

@@ -20,7 +20,7 @@ Grid MatrixGrid(MatrixText text) {
   const std::string_view t = text.Text();
   const std::size_t width = std::min(MatrixText::FindBreak(t, 0), t.size());
   // Decoding's refusals come first, from any line: the grid's own refusal waits for the last line.
-  std::optional<std::string> refusal = Grid::SizeRefusal(width, static_cast<std::size_t>(size.height));
+  std::optional<Message> refusal = Grid::SizeRefusal(width, static_cast<std::size_t>(size.height));
   Grid grid = refusal ? Grid() : Grid(static_cast<int>(width), size.height);
   for (std::size_t pos = 0, y = 0; static_cast<int>(y) < size.height; ++y) {
     pos = std::min(pos, t.size());
@@ -37,7 +37,7 @@ Grid MatrixGrid(MatrixText text) {
     }
     pos = end + 2;
   }
-  if (refusal) throw Error(*refusal);
+  if (refusal) throw MessageError(*refusal);
   return grid;
 }
 
@@ -106,8 +106,7 @@ Puzzle ReadPuzzleFile(const std::string& path) {
   const PuzzleFormat format = PuzzleFormatOfFile(bytes.View());
   if (format != PuzzleFormat::kMatrix) return ParsePuzzle(format, content);
   if (const char* encoding = reading::WideTextEncoding(content))
-    reading::Fail(std::string("the file is ") + encoding +
-                  " text of none of the puzzle formats, and a matrix text is 8-bit text");
+    reading::Fail({MessageId::kWideMatrixText, {encoding}});
   MatrixText text = MatrixTextFromFile(bytes.View());
   bytes.Release();  // a large matrix is held once, not twice
   Grid grid = MatrixGrid(std::move(text));

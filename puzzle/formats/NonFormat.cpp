@@ -49,7 +49,7 @@ Puzzle ParseNon(std::string_view text) {
     if (line.empty()) continue;
     // Inside a block only a word starts something else; anything else is a clue, good or bad.
     if (IsDigit(line.front()) || (block && !std::isalpha(static_cast<unsigned char>(line.front())))) {
-      if (!block) Fail(lineNumber, "a clue outside the rows and columns blocks");
+      if (!block) Fail(lineNumber, MessageId::kNonClueOutsideBlocks);
       CheckLineCount(block->lines.size(), lineNumber);
       block->lines.push_back(ReadRuns(line, lineNumber, ","));
       continue;
@@ -57,20 +57,23 @@ Puzzle ParseNon(std::string_view text) {
     block = nullptr;
     const auto [keyword, rest] = Keyword(line);
     if (keyword == "width" || keyword == "height") {
-      int& value = keyword == "width" ? width : height;
-      int& seen = keyword == "width" ? widthLine : heightLine;
-      if (seen) Fail(lineNumber, "a second " + keyword);
+      const bool isWidth = keyword == "width";
+      int& value = isWidth ? width : height;
+      int& seen = isWidth ? widthLine : heightLine;
+      if (seen) Fail(lineNumber, isWidth ? MessageId::kNonSecondWidth : MessageId::kNonSecondHeight);
       if (!ReadNumber(rest, value) || value < 1)
-        Fail(lineNumber, "the " + keyword + " \"" + Shown(rest) + "\" is not a positive number");
+        Fail(lineNumber, {isWidth ? MessageId::kNonBadWidth : MessageId::kNonBadHeight, {Shown(rest)}});
       seen = lineNumber;
     } else if (keyword == "rows" || keyword == "columns") {
-      Block& found = keyword == "rows" ? rows : columns;
-      if (found.line) Fail(lineNumber, "a second " + keyword + " block");
-      if (!rest.empty()) Fail(lineNumber, "unexpected \"" + Shown(rest) + "\" after " + keyword);
+      const bool isRows = keyword == "rows";
+      Block& found = isRows ? rows : columns;
+      if (found.line) Fail(lineNumber, isRows ? MessageId::kNonSecondRows : MessageId::kNonSecondColumns);
+      if (!rest.empty())
+        Fail(lineNumber, {isRows ? MessageId::kNonAfterRows : MessageId::kNonAfterColumns, {Shown(rest)}});
       found.line = lineNumber;
       block = &found;
     } else if (keyword == "goal") {
-      if (goalLine) Fail(lineNumber, "a second goal");
+      if (goalLine) Fail(lineNumber, MessageId::kNonSecondGoal);
       goal = std::string(Unquote(rest));
       goalLine = lineNumber;
     } else if (keyword == "title" || keyword == "by" || keyword == "copyright" || keyword == "license" ||
@@ -86,18 +89,16 @@ Puzzle ParseNon(std::string_view text) {
     // Any other line (color, maxrule, ...) tells nothing about a black-and-white puzzle.
   }
 
-  if (!rows.line) Fail("the rows block is missing");
-  if (!columns.line) Fail("the columns block is missing");
+  if (!rows.line) Fail(MessageId::kNonNoRows);
+  if (!columns.line) Fail(MessageId::kNonNoColumns);
   if (!heightLine) height = static_cast<int>(rows.lines.size());
   if (!widthLine) width = static_cast<int>(columns.lines.size());
-  auto checkCount = [](const Block& b, int expected, const char* what, const char* size) {
-    if (b.lines.size() != static_cast<std::size_t>(expected)) {
-      Fail(b.line, std::string("the ") + what + " block has " + std::to_string(b.lines.size()) +
-                       " lines, the " + size + " is " + std::to_string(expected));
-    }
+  auto checkCount = [](const Block& b, int expected, MessageId fault) {
+    if (b.lines.size() != static_cast<std::size_t>(expected))
+      Fail(b.line, {fault, {b.lines.size(), expected}});
   };
-  checkCount(rows, height, "rows", "height");
-  checkCount(columns, width, "columns", "width");
+  checkCount(rows, height, MessageId::kNonRowsCount);
+  checkCount(columns, width, MessageId::kNonColumnsCount);
   puzzle.clues.width = width;
   puzzle.clues.height = height;
   puzzle.clues.rows = std::move(rows.lines);
@@ -106,13 +107,12 @@ Puzzle ParseNon(std::string_view text) {
   if (goalLine) {
     const std::size_t cells = static_cast<std::size_t>(width) * height;
     if (goal.size() != cells) {
-      Fail(goalLine,
-           "the goal has " + std::to_string(goal.size()) + " cells, the puzzle " + std::to_string(cells));
+      Fail(goalLine, {MessageId::kNonGoalSize, {goal.size(), cells}});
     }
     Grid grid(width, height);
     for (std::size_t i = 0; i < cells; ++i) {
       if (goal[i] != '0' && goal[i] != '1')
-        Fail(goalLine, "the goal holds \"" + Shown(goal.substr(i, 1)) + "\"");
+        Fail(goalLine, {MessageId::kNonGoalHolds, {Shown(goal.substr(i, 1))}});
       grid.cells[i] = goal[i] == '1';
     }
     puzzle.goal = std::move(grid);

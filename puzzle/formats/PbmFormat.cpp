@@ -32,15 +32,14 @@ class PbmScanner {
     return false;
   }
 
-  int Number(const char* what) {
-    if (!SkipSpace()) Fail(line_, std::string("the picture ends before its ") + what);
+  // The width or the height, with the faults of each.
+  int Number(MessageId endsBefore, MessageId notANumber) {
+    if (!SkipSpace()) Fail(line_, endsBefore);
     const std::size_t start = pos_;
     while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     int value = 0;
     if (!ReadNumber(text_.substr(start, pos_ - start), value) || value < 1)
-      Fail(line_, std::string("the ") + what + " \"" +
-                      Shown(text_.substr(start, pos_ > start ? pos_ - start : 1)) +
-                      "\" is not a positive number of at most " + std::to_string(kMaxSide));
+      Fail(line_, {notANumber, {Shown(text_.substr(start, pos_ > start ? pos_ - start : 1)), kMaxSide}});
     return value;
   }
 
@@ -57,24 +56,20 @@ class PbmScanner {
 }  // namespace
 
 Puzzle ParsePbm(std::string_view text) {
-  if (text.substr(0, 2) != "P1") Fail(1, "a plain PBM picture starts with \"P1\"");
+  if (text.substr(0, 2) != "P1") Fail(1, MessageId::kPbmNoP1);
   PbmScanner scan(text);
-  const int width = scan.Number("width");
-  const int height = scan.Number("height");
+  const int width = scan.Number(MessageId::kPbmEndsBeforeWidth, MessageId::kPbmBadWidth);
+  const int height = scan.Number(MessageId::kPbmEndsBeforeHeight, MessageId::kPbmBadHeight);
   const std::int64_t cells = static_cast<std::int64_t>(width) * height;
-  if (cells > kMaxCells)
-    Fail(scan.Line(), "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels is too large for a puzzle");
+  if (cells > kMaxCells) Fail(scan.Line(), {MessageId::kPbmTooLarge, {width, height}});
   // Every pixel takes a character: a shorter text is refused before the grid is made.
   if (static_cast<std::uint64_t>(cells) > scan.Remaining())
-    Fail(scan.Line(), "the picture ends before its " + std::to_string(cells) + " pixels");
+    Fail(scan.Line(), {MessageId::kPbmEndsBefore, {cells}});
   Grid grid(width, height);
   for (std::int64_t i = 0; i < cells; ++i) {
-    if (!scan.SkipSpace())
-      Fail(scan.Line(),
-           "the picture ends after " + std::to_string(i) + " of its " + std::to_string(cells) + " pixels");
+    if (!scan.SkipSpace()) Fail(scan.Line(), {MessageId::kPbmEndsAfter, {i, cells}});
     const char c = scan.Take();
-    if (c != '0' && c != '1') Fail(scan.Line(), "\"" + Shown(std::string_view(&c, 1)) + "\" is not a pixel");
+    if (c != '0' && c != '1') Fail(scan.Line(), {MessageId::kPbmNotAPixel, {Shown(std::string_view(&c, 1))}});
     grid.cells[static_cast<std::size_t>(i)] = c == '1';
   }
   // What follows (another picture of the same file) is not this puzzle's.

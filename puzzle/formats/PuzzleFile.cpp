@@ -1,6 +1,7 @@
 #include "puzzle/formats/PuzzleFile.h"
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "puzzle/Check.h"
 #include "puzzle/formats/TextReading.h"
 
@@ -81,7 +82,7 @@ Puzzle ParsePuzzle(PuzzleFormat format, std::string_view text) {
     case PuzzleFormat::kMatrix:
       break;
   }
-  throw Error("A matrix text is not read as a puzzle file");
+  Throw(MessageId::kMatrixNotReadAsPuzzle);
 }
 
 std::string WritePuzzle(PuzzleFormat format, const Puzzle& puzzle) {
@@ -95,12 +96,12 @@ std::string WritePuzzle(PuzzleFormat format, const Puzzle& puzzle) {
     case PuzzleFormat::kSgt:
       return WriteSgt(puzzle);
     case PuzzleFormat::kPbm:
-      if (!puzzle.goal) throw Error("A PBM picture needs the puzzle's solution");
+      if (!puzzle.goal) Throw(MessageId::kPbmNeedsSolution);
       return WritePbm(*puzzle.goal);
     case PuzzleFormat::kMatrix:
       break;
   }
-  throw Error("A matrix text is not written as a puzzle file");
+  Throw(MessageId::kMatrixNotWrittenAsPuzzle);
 }
 
 std::string_view FormatName(PuzzleFormat format) {
@@ -128,7 +129,17 @@ Grid SolutionOf(const Puzzle& puzzle, std::chrono::steady_clock::duration timeou
   CheckResult result = Check(puzzle.clues, options);
   if (result.verdict == Verdict::kUniqueLineSolvable || result.verdict == Verdict::kUniqueNeedsSearch)
     return std::move(result.solution);
-  throw Error("The puzzle's solution is not known (" + VerdictLine(result) + ")");
+  // The verdict as VerdictLine words it, in the language of whoever shows it.
+  const bool undecided = result.verdict == Verdict::kUndecided;
+  const MessageArg verdict = result.verdict == Verdict::kSeveral      ? Message(MessageId::kVerdictSeveral)
+                             : result.verdict == Verdict::kNoSolution ? Message(MessageId::kVerdictNoSolution)
+                             : undecided && result.undecidedReason == UndecidedReason::kTooLarge
+                                 ? Message(MessageId::kVerdictTooLarge)
+                             : undecided && result.undecidedReason == UndecidedReason::kCancelled
+                                 ? Message(MessageId::kVerdictCancelled)
+                             : undecided ? Message(MessageId::kVerdictUndecided)
+                                         : MessageArg(VerdictLine(result));
+  Throw(MessageId::kSolutionNotKnown, {verdict});
 }
 
 }  // namespace velmaro::puzzle

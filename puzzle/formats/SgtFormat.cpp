@@ -17,9 +17,9 @@ bool ReadDigits(std::string_view s, std::size_t& pos, int& value) {
   return ReadNumber(s.substr(start, pos - start), value);
 }
 
-std::string ClueName(std::size_t index, int width) {
-  if (index < static_cast<std::size_t>(width)) return "column " + std::to_string(index + 1);
-  return "row " + std::to_string(index - static_cast<std::size_t>(width) + 1);
+Message ClueName(std::size_t index, int width) {
+  if (index < static_cast<std::size_t>(width)) return {MessageId::kClueOfColumn, {index + 1}};
+  return {MessageId::kClueOfRow, {index - static_cast<std::size_t>(width) + 1}};
 }
 
 }  // namespace
@@ -30,26 +30,23 @@ Puzzle ParseSgt(std::string_view text) {
   const std::size_t first = id.find_first_not_of(" \t\r\n");
   id = first == std::string_view::npos ? std::string_view()
                                        : id.substr(first, id.find_last_not_of(" \t\r\n") - first + 1);
-  if (id.find('\n') != std::string_view::npos) Fail(1, "a game ID is one line");
+  if (id.find('\n') != std::string_view::npos) Fail(1, MessageId::kSgtOneLine);
   std::size_t pos = 0;
   int width = 0, height = 0;
   if (!ReadDigits(id, pos, width) || width < 1 || pos >= id.size() || id[pos] != 'x')
-    Fail(1, "a game ID starts with its size, as in 10x10:");
+    Fail(1, MessageId::kSgtSizeFirst);
   ++pos;
-  if (!ReadDigits(id, pos, height) || height < 1) Fail(1, "a game ID starts with its size, as in 10x10:");
+  if (!ReadDigits(id, pos, height) || height < 1) Fail(1, MessageId::kSgtSizeFirst);
   if (pos >= id.size() || id[pos] != ':') {
-    if (pos < id.size() && id[pos] == '#') Fail(1, "\"" + Shown(id) + "\" is a random seed, not a game ID");
-    Fail(1, "the size is not followed by \":\"");
+    if (pos < id.size() && id[pos] == '#') Fail(1, {MessageId::kSgtRandomSeed, {Shown(id)}});
+    Fail(1, MessageId::kSgtNoColon);
   }
   ++pos;
   if (static_cast<std::int64_t>(width) * height > kMaxCells)
-    Fail(1,
-         "a puzzle of " + std::to_string(width) + " x " + std::to_string(height) + " cells is not supported");
+    Fail(1, {MessageId::kSgtUnsupportedSize, {width, height}});
   // Each clue takes a byte at least, so the text bounds what is reserved.
   const std::size_t lines = static_cast<std::size_t>(width) + static_cast<std::size_t>(height);
-  if (lines - 1 > id.size() - pos)
-    Fail(1, "the game ID has fewer clues than its " + std::to_string(width) + " x " + std::to_string(height) +
-                " cells need");
+  if (lines - 1 > id.size() - pos) Fail(1, {MessageId::kSgtFewerClues, {width, height}});
 
   Puzzle puzzle;
   puzzle.clues.width = width;
@@ -61,33 +58,28 @@ Puzzle ParseSgt(std::string_view text) {
   while (pos < id.size()) {
     const char c = id[pos];
     if (c == '/') {
-      if (wantRun) Fail(1, "the clue of " + ClueName(all.size() - 1, width) + " ends in \".\"");
-      if (all.size() == lines)
-        Fail(1, "the game ID has more clues than its " + std::to_string(width) + " x " +
-                    std::to_string(height) + " cells need");
+      if (wantRun) Fail(1, {MessageId::kSgtClueEndsInDot, {ClueName(all.size() - 1, width)}});
+      if (all.size() == lines) Fail(1, {MessageId::kSgtMoreClues, {width, height}});
       all.emplace_back();
       ++pos;
     } else if (c == '.') {
       if (all.back().empty() || wantRun)
-        Fail(1, "a run length is missing in the clue of " + ClueName(all.size() - 1, width));
+        Fail(1, {MessageId::kSgtRunMissing, {ClueName(all.size() - 1, width)}});
       wantRun = true;
       ++pos;
     } else if (IsDigit(c)) {
       int run = 0;
       if (!ReadDigits(id, pos, run) || run < 1)
-        Fail(1,
-             "the clue of " + ClueName(all.size() - 1, width) + " holds a run that is not a positive number");
+        Fail(1, {MessageId::kSgtBadRun, {ClueName(all.size() - 1, width)}});
       all.back().push_back(run);
-      if (all.back().size() > static_cast<std::size_t>(kMaxSide)) Fail(1, "too many runs");
+      if (all.back().size() > static_cast<std::size_t>(kMaxSide)) Fail(1, MessageId::kTooManyRuns);
       wantRun = false;
     } else {
-      Fail(1, "\"" + Shown(id.substr(pos)) + "\" is not part of a game ID");
+      Fail(1, {MessageId::kSgtNotPartOfId, {Shown(id.substr(pos))}});
     }
   }
-  if (wantRun) Fail(1, "the clue of " + ClueName(all.size() - 1, width) + " ends in \".\"");
-  if (all.size() != lines)
-    Fail(1, "the game ID has " + std::to_string(all.size()) + " clues, its " + std::to_string(width) + " x " +
-                std::to_string(height) + " cells need " + std::to_string(lines));
+  if (wantRun) Fail(1, {MessageId::kSgtClueEndsInDot, {ClueName(all.size() - 1, width)}});
+  if (all.size() != lines) Fail(1, {MessageId::kSgtClueCount, {all.size(), width, height, lines}});
   puzzle.clues.columns.assign(std::make_move_iterator(all.begin()),
                               std::make_move_iterator(all.begin() + width));
   puzzle.clues.rows.assign(std::make_move_iterator(all.begin() + width), std::make_move_iterator(all.end()));

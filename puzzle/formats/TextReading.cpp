@@ -30,11 +30,9 @@ std::string Shown(std::string_view s) {
   return out;
 }
 
-void Fail(int line, const std::string& what) {
-  throw Error("Puzzle file, line " + std::to_string(line) + ": " + what);
-}
+void Fail(int line, const Message& what) { Throw(MessageId::kPuzzleFileAtLine, {line, what}); }
 
-void Fail(const std::string& what) { throw Error("Puzzle file: " + what); }
+void Fail(const Message& what) { Throw(MessageId::kPuzzleFile, {what}); }
 
 bool Lines::Next(std::string_view& line) {
   if (done_) return false;
@@ -71,7 +69,7 @@ Runs ReadRuns(std::string_view line, int lineNumber, std::string_view separators
     if (IsSpace(c)) {
       ++i;
     } else if (separators.find(c) != std::string_view::npos) {
-      if (wantNumber || !sawNumber) Fail(lineNumber, "a run length is missing in \"" + Shown(line) + "\"");
+      if (wantNumber || !sawNumber) Fail(lineNumber, {MessageId::kRunLengthMissing, {Shown(line)}});
       wantNumber = true;
       ++i;
     } else if (IsDigit(c)) {
@@ -79,38 +77,39 @@ Runs ReadRuns(std::string_view line, int lineNumber, std::string_view separators
       while (end < line.size() && IsDigit(line[end])) ++end;
       int value = 0;
       if (!ReadNumber(line.substr(i, end - i), value))
-        Fail(lineNumber, "the run length " + Shown(line.substr(i, end - i)) + " is too large");
+        Fail(lineNumber, {MessageId::kRunLengthTooLarge, {Shown(line.substr(i, end - i))}});
       if (value == 0) {
         sawZero = true;
       } else {
         runs.push_back(value);
-        if (runs.size() > static_cast<std::size_t>(kMaxSide / 2 + 1)) Fail(lineNumber, "too many runs");
+        if (runs.size() > static_cast<std::size_t>(kMaxSide / 2 + 1))
+          Fail(lineNumber, MessageId::kTooManyRuns);
       }
       sawNumber = true;
       wantNumber = false;
       i = end;
     } else {
-      Fail(lineNumber, "\"" + Shown(line.substr(i)) + "\" is not a run length");
+      Fail(lineNumber, {MessageId::kNotARunLength, {Shown(line.substr(i))}});
     }
   }
-  if (wantNumber) Fail(lineNumber, "a run length is missing in \"" + Shown(line) + "\"");
-  if (sawZero && !runs.empty()) Fail(lineNumber, "a run of 0 cells in \"" + Shown(line) + "\"");
+  if (wantNumber) Fail(lineNumber, {MessageId::kRunLengthMissing, {Shown(line)}});
+  if (sawZero && !runs.empty()) Fail(lineNumber, {MessageId::kRunOfZero, {Shown(line)}});
   return runs;
 }
 
 void CheckLineCount(std::size_t lines, int lineNumber) {
-  if (lines >= static_cast<std::size_t>(kMaxSide)) Fail(lineNumber, "too many lines in the block");
+  if (lines >= static_cast<std::size_t>(kMaxSide)) Fail(lineNumber, MessageId::kTooManyLinesInBlock);
 }
 
 void FinishPuzzle(Puzzle& puzzle, int goalLine) {
   try {
     ValidateClues(puzzle.clues);
-  } catch (const Error& error) {
-    Fail(error.Text());
+  } catch (const MessageError& error) {
+    Fail(error.GetMessage());
   }
   if (puzzle.goal && !Satisfies(*puzzle.goal, puzzle.clues)) {
-    if (goalLine > 0) Fail(goalLine, "the goal does not match the clues");
-    Fail("the goal does not match the clues");
+    if (goalLine > 0) Fail(goalLine, MessageId::kGoalMismatch);
+    Fail(MessageId::kGoalMismatch);
   }
 }
 
@@ -144,22 +143,29 @@ std::string OneLine(std::string_view s, char quote) {
   return out;
 }
 
-std::optional<std::string> ControlCharacterIn(std::string_view s) {
+std::optional<std::string> ControlCharacterCode(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (const std::size_t control = ControlAt(s, i)) {
       static constexpr char kHex[] = "0123456789ABCDEF";
       const unsigned char code = static_cast<unsigned char>(s[i + control - 1]);
-      return std::string("the control character U+00") + kHex[code >> 4] + kHex[code & 15];
+      return std::string("00") + kHex[code >> 4] + kHex[code & 15];
     }
   }
   return std::nullopt;
 }
 
+std::optional<std::string> ControlCharacterIn(std::string_view s) {
+  const std::optional<std::string> code = ControlCharacterCode(s);
+  if (!code) return std::nullopt;
+  return "the control character U+" + *code;
+}
+
 void CheckPrintable(std::string_view s, int line) {
-  const std::optional<std::string> control = ControlCharacterIn(s);
-  if (!control) return;
-  if (line > 0) Fail(line, "the text holds " + *control);
-  Fail("the text holds " + *control);
+  const std::optional<std::string> code = ControlCharacterCode(s);
+  if (!code) return;
+  const Message holds(MessageId::kTextHoldsControl, {*code});
+  if (line > 0) Fail(line, holds);
+  Fail(holds);
 }
 
 const char* WideTextEncoding(std::string_view t) {
@@ -195,8 +201,8 @@ std::optional<std::string> Utf8OfWideText(std::string_view text, bool strict) {
   if (text.size() >= unit && at(0) == 0xFEFF) pos = unit;
   std::string out;
   out.reserve(text.size() / unit + text.size() / 4);
-  auto bad = [&](const char* what) {
-    if (strict) Fail("the " + std::string(encoding) + " text " + what);
+  auto bad = [&](MessageId what) {
+    if (strict) Fail({what, {encoding}});
     out += "\xEF\xBF\xBD";
   };
   for (; pos + unit <= text.size(); pos += unit) {
@@ -209,7 +215,7 @@ std::optional<std::string> Utf8OfWideText(std::string_view text, bool strict) {
       }
     }
     if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-      bad("holds a code that is no character");
+      bad(MessageId::kWideTextNoCharacter);
       continue;
     }
     if (code < 0x80) {
@@ -228,7 +234,7 @@ std::optional<std::string> Utf8OfWideText(std::string_view text, bool strict) {
       out += static_cast<char>(0x80 | (code & 0x3F));
     }
   }
-  if (pos != text.size()) bad("ends inside a character");
+  if (pos != text.size()) bad(MessageId::kWideTextEndsInside);
   return out;
 }
 

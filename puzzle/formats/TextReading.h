@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Messages.h"
 #include "puzzle/Grid.h"
 #include "puzzle/formats/Puzzle.h"
 
@@ -20,9 +21,9 @@ std::string Lower(std::string_view s);
 // At most 40 characters of an offending text, for a message.
 std::string Shown(std::string_view s);
 
-// "Puzzle file, line N: WHAT" and "Puzzle file: WHAT".
-[[noreturn]] void Fail(int line, const std::string& what);
-[[noreturn]] void Fail(const std::string& what);
+// "Puzzle file, line N: WHAT" and "Puzzle file: WHAT", as a MessageError.
+[[noreturn]] void Fail(int line, const Message& what);
+[[noreturn]] void Fail(const Message& what);
 
 // Lines by LF, each without its CR; numbered from 1.
 class Lines {
@@ -56,9 +57,10 @@ void FinishPuzzle(Puzzle& puzzle, int goalLine);
 // dropped.
 std::string OneLine(std::string_view s, char quote = '\0');
 
-// "the control character U+001B" for the first control character of a text (C0 but tab and line
-// breaks, DEL, C1 written as UTF-8); nothing when it has none. A title reaches terminals and other
-// files, where these would act.
+// "001B" for the first control character of a text (C0 but tab and line breaks, DEL, C1 written as
+// UTF-8); nothing when it has none. A title reaches terminals and other files, where these would act.
+std::optional<std::string> ControlCharacterCode(std::string_view s);
+// "the control character U+001B", for the command line's options.
 std::optional<std::string> ControlCharacterIn(std::string_view s);
 // Refuses a title, author, copyright or license line that holds one, naming the line (0: none known).
 void CheckPrintable(std::string_view s, int line);

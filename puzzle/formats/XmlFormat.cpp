@@ -91,7 +91,7 @@ class WebpbnReader {
 
 void WebpbnReader::Text(std::string_view text) {
   if (!textTarget_) return;
-  if (textTarget_->size() + text.size() > inputSize_) Fail("text too long");
+  if (textTarget_->size() + text.size() > inputSize_) Fail(MessageId::kXmlTextTooLong);
   *textTarget_ += text;
 }
 
@@ -110,15 +110,15 @@ Tag TagOf(std::string_view name) {
 void WebpbnReader::Start(int line, std::string_view name, Attributes attributes) {
   const Tag tag = TagOf(name);
   if (open_.empty() && tag != Tag::kPuzzleset && tag != Tag::kPuzzle)
-    Fail(line, "<" + Shown(name) + "> is not a webpbn puzzle set");
-  if (open_.size() >= kMaxDepth) Fail(line, "elements nested too deeply");
+    Fail(line, {MessageId::kXmlNotPuzzleSet, {Shown(name)}});
+  if (open_.size() >= kMaxDepth) Fail(line, MessageId::kXmlTooDeep);
   open_.emplace_back(name);
   tags_.push_back(tag);
   textTarget_ = nullptr;
   if (!inPuzzle_) {
     if (tag == Tag::kPuzzle && !puzzleDone_) {
       const std::string type = Attribute(attributes, "type", "grid");
-      if (type != "grid") Fail(line, "a puzzle of type \"" + Shown(type) + "\" is not a grid");
+      if (type != "grid") Fail(line, {MessageId::kXmlNotGrid, {Shown(type)}});
       defaultColour_ = Attribute(attributes, "defaultcolor", "black");
       backgroundColour_ = Attribute(attributes, "backgroundcolor", "white");
       inPuzzle_ = true;
@@ -143,15 +143,14 @@ void WebpbnReader::Start(int line, std::string_view name, Attributes attributes)
         case Tag::kColor: {
           const std::string character = Attribute(attributes, "char");
           if (!character.empty()) colourOfChar_[character] = Attribute(attributes, "name");
-          if (colourOfChar_.size() > 256) Fail(line, "too many colours");
+          if (colourOfChar_.size() > 256) Fail(line, MessageId::kXmlTooManyColours);
           break;
         }
         case Tag::kClues: {
           const std::string type = Attribute(attributes, "type");
-          if (type != "rows" && type != "columns")
-            Fail(line, "clues of type \"" + Shown(type) + "\"; rows or columns expected");
+          if (type != "rows" && type != "columns") Fail(line, {MessageId::kXmlCluesType, {Shown(type)}});
           bool& seen = type == "rows" ? sawRows_ : sawColumns_;
-          if (seen) Fail(line, "a second block of " + type + " clues");
+          if (seen) Fail(line, type == "rows" ? MessageId::kXmlSecondRows : MessageId::kXmlSecondColumns);
           seen = true;
           clues_ = type == "rows" ? &rows_ : &columns_;
           cluesDepth_ = depth;
@@ -175,8 +174,7 @@ void WebpbnReader::Start(int line, std::string_view name, Attributes attributes)
       if (tag == Tag::kCount && clues_ && depth >= 3 && tags_[depth - 3] == Tag::kClues) {
         if (attributes[0]) {
           const std::string colour = Attribute(attributes, "color", defaultColour_);
-          if (colour != defaultColour_)
-            Fail(line, "colour puzzles are not supported (a count of " + Shown(colour) + ")");
+          if (colour != defaultColour_) Fail(line, {MessageId::kXmlColourCount, {Shown(colour)}});
         }
         countText_.clear();
         textTarget_ = &countText_;
@@ -216,15 +214,14 @@ void WebpbnReader::End(int line) {
     inCount_ = false;
     int run = 0;
     const std::string_view number = Trim(countText_);
-    if (!ReadNumber(number, run) || run < 1)
-      Fail(line, "the count \"" + Shown(number) + "\" is not a positive number");
+    if (!ReadNumber(number, run) || run < 1) Fail(line, {MessageId::kXmlBadCount, {Shown(number)}});
     clues_->back().push_back(run);
-    if (clues_->back().size() > static_cast<std::size_t>(kMaxSide)) Fail(line, "too many runs");
+    if (clues_->back().size() > static_cast<std::size_t>(kMaxSide)) Fail(line, MessageId::kTooManyRuns);
   }
 }
 
 Puzzle WebpbnReader::Finish() {
-  if (!puzzleDone_) Fail("no <puzzle> in the file");
+  if (!puzzleDone_) Fail(MessageId::kXmlNoPuzzle);
   Puzzle& puzzle = puzzle_;
   if (imageLine_) {
     // Rows between "|" marks, one cell per character.
@@ -247,7 +244,7 @@ Puzzle WebpbnReader::Finish() {
       if (c == '|') {
         if (inRow) {
           if (cellRows.size() >= static_cast<std::size_t>(kMaxSide))
-            Fail(rowLine, "too many rows in the image");
+            Fail(rowLine, MessageId::kXmlTooManyImageRows);
           cellRows.push_back(row);
         }
         row.clear();
@@ -256,27 +253,25 @@ Puzzle WebpbnReader::Finish() {
       }
       if (!inRow) {
         if (!IsSpace(c) && c != '\n')
-          Fail(rowLine, "\"" + Shown(std::string_view(&c, 1)) + "\" outside an image row");
+          Fail(rowLine, {MessageId::kXmlOutsideImageRow, {Shown(std::string_view(&c, 1))}});
         continue;
       }
       const char cell = cellOf[static_cast<unsigned char>(c)];
-      if (!cell)
-        Fail(rowLine, "the image holds \"" + Shown(std::string_view(&c, 1)) +
-                          "\", which is neither the puzzle's colour nor its background");
+      if (!cell) Fail(rowLine, {MessageId::kXmlImageHolds, {Shown(std::string_view(&c, 1))}});
       row += cell;
     }
-    if (inRow) Fail(rowLine, "an image row without its closing \"|\"");
+    if (inRow) Fail(rowLine, MessageId::kXmlUnclosedImageRow);
     try {
       puzzle.goal = Grid::FromRows(cellRows);
-    } catch (const Error& error) {
-      Fail(imageLine_, "the image: " + error.Text());
+    } catch (const MessageError& error) {
+      Fail(imageLine_, {MessageId::kXmlImage, {error.GetMessage()}});
     }
   }
   if (!sawRows_ && !sawColumns_ && puzzle.goal) {
     puzzle.clues = CluesOf(*puzzle.goal);
   } else {
-    if (!sawRows_) Fail("the row clues are missing");
-    if (!sawColumns_) Fail("the column clues are missing");
+    if (!sawRows_) Fail(MessageId::kXmlNoRowClues);
+    if (!sawColumns_) Fail(MessageId::kXmlNoColumnClues);
     puzzle.clues.width = static_cast<int>(columns_.size());
     puzzle.clues.height = static_cast<int>(rows_.size());
     puzzle.clues.rows = std::move(rows_);
@@ -297,7 +292,7 @@ class ExpatRun {
  public:
   ExpatRun(std::string_view text, const char* encoding)
       : text_(text), parser_(XML_ParserCreate(encoding), XML_ParserFree), reader_(text.size()) {
-    if (!parser_) throw Error("Puzzle file: out of memory");
+    if (!parser_) Fail(MessageId::kOutOfMemory);
     XML_Parser p = parser_.get();
     XML_SetUserData(p, this);
     XML_SetElementHandler(p, &ExpatRun::OnStart, &ExpatRun::OnEnd);
@@ -349,7 +344,7 @@ class ExpatRun {
       CheckName(line, name);
       std::size_t count = 0;
       for (Attributes a = attributes; a[0]; a += 2) {
-        if (++count > kMostAttributes) Fail(line, "too many attributes");
+        if (++count > kMostAttributes) Fail(line, MessageId::kXmlTooManyAttributes);
         CheckName(line, a[0]);
       }
       run.reader_.Start(line, name, attributes);
@@ -376,10 +371,7 @@ class ExpatRun {
 
   static void OnEntityDeclaration(void* self, const XML_Char* name, int, const XML_Char*, int,
                                   const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-    Guarded(self, [&](ExpatRun& run) {
-      Fail(run.Line(),
-           "the file declares the entity \"" + Shown(name) + "\"; entity declarations are not read");
-    });
+    Guarded(self, [&](ExpatRun& run) { Fail(run.Line(), {MessageId::kXmlEntityDeclared, {Shown(name)}}); });
   }
 
   // expat knows UTF-8, UTF-16, ISO-8859-1 and ASCII; any other encoding of one byte a character
@@ -412,7 +404,7 @@ class ExpatRun {
   }
 
   static void CheckName(int line, const XML_Char* name) {
-    if (std::char_traits<char>::length(name) > kLongestName) Fail(line, "a name longer than 64 characters");
+    if (std::char_traits<char>::length(name) > kLongestName) Fail(line, MessageId::kXmlLongName);
   }
 
   // expat's own verdict, in the words of this reader where it has them.
@@ -427,30 +419,29 @@ class ExpatRun {
                                       : std::string_view();
     switch (code) {
       case XML_ERROR_NO_ELEMENTS:
-        if (!open.empty()) Fail(line, "the file ends inside <" + open.back() + ">");
+        if (!open.empty()) Fail(line, {MessageId::kXmlEndsInsideElement, {open.back()}});
         break;
       case XML_ERROR_UNCLOSED_TOKEN:
       case XML_ERROR_UNCLOSED_CDATA_SECTION:
-        Fail(line,
-             std::string("the file ends inside ") + (here.starts_with("<!--")        ? "a comment"
-                                                     : here.starts_with("<![CDATA[") ? "a CDATA section"
-                                                     : here.starts_with("<?") ? "a processing instruction"
-                                                     : here.starts_with("<!") ? "a declaration"
-                                                                              : "a tag"));
+        Fail(line, here.starts_with("<!--")        ? MessageId::kXmlEndsInsideComment
+                   : here.starts_with("<![CDATA[") ? MessageId::kXmlEndsInsideCdata
+                   : here.starts_with("<?")        ? MessageId::kXmlEndsInsideInstruction
+                   : here.starts_with("<!")        ? MessageId::kXmlEndsInsideDeclaration
+                                                   : MessageId::kXmlEndsInsideTag);
       case XML_ERROR_TAG_MISMATCH:
         // expat stops on the name of the end tag.
         if (!open.empty()) {
           const std::string_view name = here.substr(0, std::min(here.find_first_of(" \t\r\n>"), here.size()));
-          Fail(line, "</" + Shown(name) + "> closes <" + open.back() + ">");
+          Fail(line, {MessageId::kXmlWrongClose, {Shown(name), open.back()}});
         }
         break;
       case XML_ERROR_BAD_CHAR_REF:
-        Fail(line, "\"" + Shown(here.substr(0, std::min(here.find(';'), std::size_t{12}) + 1)) +
-                       "\" is a character XML does not allow");
+        Fail(line, {MessageId::kXmlBadCharacter,
+                    {Shown(here.substr(0, std::min(here.find(';'), std::size_t{12}) + 1))}});
       default:
         break;
     }
-    Fail(line, XML_ErrorString(code));
+    Fail(line, {MessageId::kXmlParser, {XML_ErrorString(code)}});
   }
 
   std::string_view text_;

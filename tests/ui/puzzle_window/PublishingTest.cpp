@@ -61,13 +61,23 @@ TEST_F(PublishingTest, OpensPuzzleFilesAndClueOnlyOnesWithTheirSolution) {
     p.open->trigger();
     EXPECT_EQ(w.Model().Grid(), puzzle::Grid::FromRows({"111", "100"}));
     EXPECT_TRUE(w.Model().CanUndo());
-    // A file that is no puzzle: the error box, and the grid stays.
-    dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/id.sgt"), 0});
-    p.open->trigger();
-    ASSERT_EQ(dialogs.appErrors.size(), 1u);
-    EXPECT_TRUE(dialogs.appErrors[0].startsWith("Puzzle file, line 1: "))
-        << dialogs.appErrors[0].toStdString();
-    EXPECT_EQ(w.Model().Grid(), puzzle::Grid::FromRows({"111", "100"}));
+    // A file that is no puzzle: the error box in the window's language, and the grid stays.
+    const std::string clues = "width 2\nheight 1\nrows\n2\ncolumns\n1\n0\n";
+    WriteBytes(dir + "/bad.non", std::vector<std::uint8_t>(clues.begin(), clues.end()));
+    const std::pair<const char*, QString> bad[] = {
+        {"/id.sgt",
+         QStringLiteral("Файл головоломки, строка 1: в подсказке строки 2 блок — не положительное число.")},
+        {"/bad.non",
+         QStringLiteral("Файл головоломки: Подсказки строк закрашивают 2 клетки, а подсказки столбцов — 1: "
+                        "у головоломки нет решения.")},
+    };
+    for (const auto& [file, error] : bad) {
+      dialogs.appErrors.clear();
+      dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + file), 0});
+      p.open->trigger();
+      EXPECT_EQ(dialogs.appErrors, std::vector<QString>{error});
+      EXPECT_EQ(w.Model().Grid(), puzzle::Grid::FromRows({"111", "100"}));
+    }
   });
 }
 

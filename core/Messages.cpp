@@ -1,0 +1,313 @@
+#include "core/Messages.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace velmaro {
+
+namespace {
+
+struct Entry {
+  MessageId id;
+  std::string_view text;
+};
+
+using M = MessageId;
+constexpr std::size_t kIds = static_cast<std::size_t>(M::kCount);
+
+constexpr std::array<Entry, kIds> kEnglish = {{
+    {M::kPuzzleFileAtLine, "Puzzle file, line {1}: {2}"},
+    {M::kPuzzleFile, "Puzzle file: {1}"},
+    {M::kRunLengthMissing, "a run length is missing in \"{1}\""},
+    {M::kRunLengthTooLarge, "the run length {1} is too large"},
+    {M::kTooManyRuns, "too many runs"},
+    {M::kNotARunLength, "\"{1}\" is not a run length"},
+    {M::kRunOfZero, "a run of 0 cells in \"{1}\""},
+    {M::kTooManyLinesInBlock, "too many lines in the block"},
+    {M::kGoalMismatch, "the goal does not match the clues"},
+    {M::kTextHoldsControl, "the text holds the control character U+{1}"},
+    {M::kWideTextNoCharacter, "the {1} text holds a code that is no character"},
+    {M::kWideTextEndsInside, "the {1} text ends inside a character"},
+    {M::kWideMatrixText,
+     "the file is {1} text of none of the puzzle formats, and a matrix text is 8-bit text"},
+    {M::kOutOfMemory, "out of memory"},
+    {M::kGNotBlackAndWhite, "colour, triangle and triddler puzzles are not supported"},
+    {M::kGColourLine, "\"{1}\": colour puzzles are not supported"},
+    {M::kGNoRowColon, "no line starts with \":\" before the row clues"},
+    {M::kGNoColumnColon, "no line starts with \":\" before the column clues"},
+    {M::kNonClueOutsideBlocks, "a clue outside the rows and columns blocks"},
+    {M::kNonSecondWidth, "a second width"},
+    {M::kNonSecondHeight, "a second height"},
+    {M::kNonBadWidth, "the width \"{1}\" is not a positive number"},
+    {M::kNonBadHeight, "the height \"{1}\" is not a positive number"},
+    {M::kNonSecondRows, "a second rows block"},
+    {M::kNonSecondColumns, "a second columns block"},
+    {M::kNonAfterRows, "unexpected \"{1}\" after rows"},
+    {M::kNonAfterColumns, "unexpected \"{1}\" after columns"},
+    {M::kNonSecondGoal, "a second goal"},
+    {M::kNonNoRows, "the rows block is missing"},
+    {M::kNonNoColumns, "the columns block is missing"},
+    {M::kNonRowsCount, "the rows block has {1} lines, the height is {2}"},
+    {M::kNonColumnsCount, "the columns block has {1} lines, the width is {2}"},
+    {M::kNonGoalSize, "the goal has {1} cells, the puzzle {2}"},
+    {M::kNonGoalHolds, "the goal holds \"{1}\""},
+    {M::kPbmNoP1, "a plain PBM picture starts with \"P1\""},
+    {M::kPbmEndsBeforeWidth, "the picture ends before its width"},
+    {M::kPbmEndsBeforeHeight, "the picture ends before its height"},
+    {M::kPbmBadWidth, "the width \"{1}\" is not a positive number of at most {2}"},
+    {M::kPbmBadHeight, "the height \"{1}\" is not a positive number of at most {2}"},
+    {M::kPbmTooLarge, "a picture of {1} x {2} pixels is too large for a puzzle"},
+    {M::kPbmEndsBefore, "the picture ends before its {1} pixels"},
+    {M::kPbmEndsAfter, "the picture ends after {1} of its {2} pixels"},
+    {M::kPbmNotAPixel, "\"{1}\" is not a pixel"},
+    {M::kSgtOneLine, "a game ID is one line"},
+    {M::kSgtSizeFirst, "a game ID starts with its size, as in 10x10:"},
+    {M::kSgtRandomSeed, "\"{1}\" is a random seed, not a game ID"},
+    {M::kSgtNoColon, "the size is not followed by \":\""},
+    {M::kSgtUnsupportedSize, "a puzzle of {1} x {2} cells is not supported"},
+    {M::kSgtFewerClues, "the game ID has fewer clues than its {1} x {2} cells need"},
+    {M::kSgtMoreClues, "the game ID has more clues than its {1} x {2} cells need"},
+    {M::kSgtClueEndsInDot, "the clue of {1} ends in \".\""},
+    {M::kSgtRunMissing, "a run length is missing in the clue of {1}"},
+    {M::kSgtBadRun, "the clue of {1} holds a run that is not a positive number"},
+    {M::kSgtNotPartOfId, "\"{1}\" is not part of a game ID"},
+    {M::kSgtClueCount, "the game ID has {1} clues, its {2} x {3} cells need {4}"},
+    {M::kClueOfColumn, "column {1}"},
+    {M::kClueOfRow, "row {1}"},
+    {M::kXmlTextTooLong, "text too long"},
+    {M::kXmlNotPuzzleSet, "<{1}> is not a webpbn puzzle set"},
+    {M::kXmlTooDeep, "elements nested too deeply"},
+    {M::kXmlNotGrid, "a puzzle of type \"{1}\" is not a grid"},
+    {M::kXmlTooManyColours, "too many colours"},
+    {M::kXmlCluesType, "clues of type \"{1}\"; rows or columns expected"},
+    {M::kXmlSecondRows, "a second block of rows clues"},
+    {M::kXmlSecondColumns, "a second block of columns clues"},
+    {M::kXmlColourCount, "colour puzzles are not supported (a count of {1})"},
+    {M::kXmlBadCount, "the count \"{1}\" is not a positive number"},
+    {M::kXmlNoPuzzle, "no <puzzle> in the file"},
+    {M::kXmlTooManyImageRows, "too many rows in the image"},
+    {M::kXmlOutsideImageRow, "\"{1}\" outside an image row"},
+    {M::kXmlImageHolds, "the image holds \"{1}\", which is neither the puzzle's colour nor its background"},
+    {M::kXmlUnclosedImageRow, "an image row without its closing \"|\""},
+    {M::kXmlImage, "the image: {1}"},
+    {M::kXmlNoRowClues, "the row clues are missing"},
+    {M::kXmlNoColumnClues, "the column clues are missing"},
+    {M::kXmlEntityDeclared, "the file declares the entity \"{1}\"; entity declarations are not read"},
+    {M::kXmlLongName, "a name longer than 64 characters"},
+    {M::kXmlTooManyAttributes, "too many attributes"},
+    {M::kXmlEndsInsideElement, "the file ends inside <{1}>"},
+    {M::kXmlEndsInsideComment, "the file ends inside a comment"},
+    {M::kXmlEndsInsideCdata, "the file ends inside a CDATA section"},
+    {M::kXmlEndsInsideInstruction, "the file ends inside a processing instruction"},
+    {M::kXmlEndsInsideDeclaration, "the file ends inside a declaration"},
+    {M::kXmlEndsInsideTag, "the file ends inside a tag"},
+    {M::kXmlWrongClose, "</{1}> closes <{2}>"},
+    {M::kXmlBadCharacter, "\"{1}\" is a character XML does not allow"},
+    {M::kXmlParser, "{1}"},
+    {M::kMatrixNotReadAsPuzzle, "A matrix text is not read as a puzzle file"},
+    {M::kPbmNeedsSolution, "A PBM picture needs the puzzle's solution"},
+    {M::kMatrixNotWrittenAsPuzzle, "A matrix text is not written as a puzzle file"},
+    {M::kSolutionNotKnown, "The puzzle's solution is not known ({1})"},
+    {M::kVerdictSeveral, "several solutions"},
+    {M::kVerdictNoSolution, "no solution"},
+    {M::kVerdictUndecided, "undecided within the timeout"},
+    {M::kVerdictTooLarge, "undecided: too large to search"},
+    {M::kVerdictCancelled, "undecided: cancelled"},
+    {M::kMatrixNoCells, "The matrix has no cells"},
+    {M::kMatrixTooLarge, "The matrix is too large for a puzzle: {1} x {2} cells"},
+    {M::kMatrixLineLength, "Matrix line {1} has {2} cells, the first line has {3}"},
+    {M::kMatrixNotADigit, "Matrix line {1}, cell {2} is not a digit"},
+    {M::kRowClueRun, "The clue of row {1} holds a run of {2}"},
+    {M::kColumnClueRun, "The clue of column {1} holds a run of {2}"},
+    {M::kRowClueTooLong, "The clue of row {1} ({2}) needs {3} cells, the row has {4}"},
+    {M::kColumnClueTooLong, "The clue of column {1} ({2}) needs {3} cells, the column has {4}"},
+    {M::kPuzzleUnsupportedSize, "A puzzle of {1} x {2} cells is not supported"},
+    {M::kClueCounts, "The puzzle has {1} row clues and {2} column clues for {3} x {4} cells"},
+    {M::kCluesDisagree, "The row clues fill {1} cells and the column clues {2}: the puzzle has no solution"},
+    {M::kGridNotSolving, "The grid does not solve the clues"},
+    {M::kTooLargeToSolve, "The puzzle is too large to solve"},
+    {M::kGivenOutside, "A given lies outside the grid: row {1}, column {2}"},
+    {M::kRepairPictureSize, "The picture has {1} pixels, the grid {2} cells"},
+    {M::kThresholdRangeEmpty, "The threshold range {1} to {2} is empty"},
+}};
+
+constexpr std::array<Entry, kIds> kRussian = {{
+    {M::kPuzzleFileAtLine, "Файл головоломки, строка {1}: {2}"},
+    {M::kPuzzleFile, "Файл головоломки: {1}"},
+    {M::kRunLengthMissing, "не хватает длины блока в «{1}»"},
+    {M::kRunLengthTooLarge, "длина блока {1} слишком велика"},
+    {M::kTooManyRuns, "слишком много блоков"},
+    {M::kNotARunLength, "«{1}» — не длина блока"},
+    {M::kRunOfZero, "блок из 0 клеток в «{1}»"},
+    {M::kTooManyLinesInBlock, "слишком много строк в разделе"},
+    {M::kGoalMismatch, "решение не сходится с подсказками"},
+    {M::kTextHoldsControl, "в тексте есть управляющий символ U+{1}"},
+    {M::kWideTextNoCharacter, "в тексте {1} есть код, который не обозначает символ"},
+    {M::kWideTextEndsInside, "текст {1} обрывается посреди символа"},
+    {M::kWideMatrixText,
+     "файл в кодировке {1} не подходит ни к одному формату головоломок, а матрица — 8-битный текст"},
+    {M::kOutOfMemory, "не хватает памяти"},
+    {M::kGNotBlackAndWhite, "цветные и треугольные головоломки и триддлеры не поддерживаются"},
+    {M::kGColourLine, "«{1}»: цветные головоломки не поддерживаются"},
+    {M::kGNoRowColon, "перед подсказками строк нет строки, начинающейся с «:»"},
+    {M::kGNoColumnColon, "перед подсказками столбцов нет строки, начинающейся с «:»"},
+    {M::kNonClueOutsideBlocks, "подсказка вне разделов rows и columns"},
+    {M::kNonSecondWidth, "ширина (width) задана второй раз"},
+    {M::kNonSecondHeight, "высота (height) задана второй раз"},
+    {M::kNonBadWidth, "ширина «{1}» — не положительное число"},
+    {M::kNonBadHeight, "высота «{1}» — не положительное число"},
+    {M::kNonSecondRows, "второй раздел rows"},
+    {M::kNonSecondColumns, "второй раздел columns"},
+    {M::kNonAfterRows, "лишнее «{1}» после rows"},
+    {M::kNonAfterColumns, "лишнее «{1}» после columns"},
+    {M::kNonSecondGoal, "решение (goal) задано второй раз"},
+    {M::kNonNoRows, "нет раздела rows"},
+    {M::kNonNoColumns, "нет раздела columns"},
+    {M::kNonRowsCount, "в разделе rows {1|строка|строки|строк}, а высота — {2}"},
+    {M::kNonColumnsCount, "в разделе columns {1|строка|строки|строк}, а ширина — {2}"},
+    {M::kNonGoalSize, "в решении (goal) {1|клетка|клетки|клеток}, а в головоломке — {2}"},
+    {M::kNonGoalHolds, "в решении (goal) есть «{1}»"},
+    {M::kPbmNoP1, "картинка plain PBM начинается с «P1»"},
+    {M::kPbmEndsBeforeWidth, "картинка обрывается до ширины"},
+    {M::kPbmEndsBeforeHeight, "картинка обрывается до высоты"},
+    {M::kPbmBadWidth, "ширина «{1}» — не положительное число до {2}"},
+    {M::kPbmBadHeight, "высота «{1}» — не положительное число до {2}"},
+    {M::kPbmTooLarge, "картинка {1} x {2} слишком велика для головоломки"},
+    {M::kPbmEndsBefore, "картинка обрывается, в ней меньше {1|пикселя|пикселей|пикселей}"},
+    {M::kPbmEndsAfter, "картинка обрывается после {1} из {2|пикселя|пикселей|пикселей}"},
+    {M::kPbmNotAPixel, "«{1}» — не пиксель"},
+    {M::kSgtOneLine, "код игры занимает одну строку"},
+    {M::kSgtSizeFirst, "код игры начинается с размера, например 10x10:"},
+    {M::kSgtRandomSeed, "«{1}» — случайное зерно, а не код игры"},
+    {M::kSgtNoColon, "после размера нет «:»"},
+    {M::kSgtUnsupportedSize, "головоломка {1} x {2} не поддерживается"},
+    {M::kSgtFewerClues, "в коде игры меньше подсказок, чем нужно сетке {1} x {2}"},
+    {M::kSgtMoreClues, "в коде игры больше подсказок, чем нужно сетке {1} x {2}"},
+    {M::kSgtClueEndsInDot, "подсказка {1} кончается на «.»"},
+    {M::kSgtRunMissing, "в подсказке {1} не хватает длины блока"},
+    {M::kSgtBadRun, "в подсказке {1} блок — не положительное число"},
+    {M::kSgtNotPartOfId, "«{1}» не может входить в код игры"},
+    {M::kSgtClueCount, "в коде игры {1|подсказка|подсказки|подсказок}, а сетке {2} x {3} нужно {4}"},
+    {M::kClueOfColumn, "столбца {1}"},
+    {M::kClueOfRow, "строки {1}"},
+    {M::kXmlTextTooLong, "слишком длинный текст"},
+    {M::kXmlNotPuzzleSet, "<{1}> — не набор головоломок webpbn"},
+    {M::kXmlTooDeep, "слишком глубокая вложенность элементов"},
+    {M::kXmlNotGrid, "головоломка типа «{1}» — не сетка"},
+    {M::kXmlTooManyColours, "слишком много цветов"},
+    {M::kXmlCluesType, "подсказки типа «{1}»; ожидались rows или columns"},
+    {M::kXmlSecondRows, "второй набор подсказок rows"},
+    {M::kXmlSecondColumns, "второй набор подсказок columns"},
+    {M::kXmlColourCount, "цветные головоломки не поддерживаются (блок цвета {1})"},
+    {M::kXmlBadCount, "длина блока «{1}» — не положительное число"},
+    {M::kXmlNoPuzzle, "в файле нет <puzzle>"},
+    {M::kXmlTooManyImageRows, "слишком много строк в картинке"},
+    {M::kXmlOutsideImageRow, "«{1}» вне строки картинки"},
+    {M::kXmlImageHolds, "в картинке есть «{1}»: это ни цвет головоломки, ни её фон"},
+    {M::kXmlUnclosedImageRow, "строка картинки без закрывающей «|»"},
+    {M::kXmlImage, "картинка: {1}"},
+    {M::kXmlNoRowClues, "нет подсказок строк"},
+    {M::kXmlNoColumnClues, "нет подсказок столбцов"},
+    {M::kXmlEntityDeclared, "в файле объявлена сущность «{1}»; объявления сущностей не читаются"},
+    {M::kXmlLongName, "имя длиннее 64 символов"},
+    {M::kXmlTooManyAttributes, "слишком много атрибутов"},
+    {M::kXmlEndsInsideElement, "файл обрывается внутри <{1}>"},
+    {M::kXmlEndsInsideComment, "файл обрывается внутри комментария"},
+    {M::kXmlEndsInsideCdata, "файл обрывается внутри раздела CDATA"},
+    {M::kXmlEndsInsideInstruction, "файл обрывается внутри инструкции обработки"},
+    {M::kXmlEndsInsideDeclaration, "файл обрывается внутри объявления"},
+    {M::kXmlEndsInsideTag, "файл обрывается внутри тега"},
+    {M::kXmlWrongClose, "</{1}> закрывает <{2}>"},
+    {M::kXmlBadCharacter, "«{1}» — символ, недопустимый в XML"},
+    {M::kXmlParser, "ошибка XML ({1})"},
+    {M::kMatrixNotReadAsPuzzle, "Матрица не читается как файл головоломки"},
+    {M::kPbmNeedsSolution, "Для картинки PBM нужно решение головоломки"},
+    {M::kMatrixNotWrittenAsPuzzle, "Матрица не записывается как файл головоломки"},
+    {M::kSolutionNotKnown, "Решение головоломки неизвестно ({1})"},
+    {M::kVerdictSeveral, "несколько решений"},
+    {M::kVerdictNoSolution, "нет решения"},
+    {M::kVerdictUndecided, "не решено за отведённое время"},
+    {M::kVerdictTooLarge, "не решено: слишком велика для перебора"},
+    {M::kVerdictCancelled, "не решено: проверка остановлена"},
+    {M::kMatrixNoCells, "В матрице нет клеток"},
+    {M::kMatrixTooLarge, "Матрица слишком велика для головоломки: {1} x {2}"},
+    {M::kMatrixLineLength, "В строке матрицы {1} {2|клетка|клетки|клеток}, а в первой строке — {3}"},
+    {M::kMatrixNotADigit, "Строка матрицы {1}, клетка {2}: не цифра"},
+    {M::kRowClueRun, "В подсказке строки {1} блок длины {2}"},
+    {M::kColumnClueRun, "В подсказке столбца {1} блок длины {2}"},
+    {M::kRowClueTooLong, "Подсказке строки {1} ({2}) нужно {3|клетка|клетки|клеток}, а в строке их {4}"},
+    {M::kColumnClueTooLong, "Подсказке столбца {1} ({2}) нужно {3|клетка|клетки|клеток}, а в столбце их {4}"},
+    {M::kPuzzleUnsupportedSize, "Головоломка {1} x {2} не поддерживается"},
+    {M::kClueCounts, "Подсказок строк: {1}, столбцов: {2}, а сетка {3} x {4}"},
+    {M::kCluesDisagree,
+     "Подсказки строк закрашивают {1|клетку|клетки|клеток}, а подсказки столбцов — {2}: у головоломки нет "
+     "решения"},
+    {M::kGridNotSolving, "Сетка не сходится с подсказками"},
+    {M::kTooLargeToSolve, "Головоломка слишком велика, чтобы её решить"},
+    {M::kGivenOutside, "Подсказка вне сетки: строка {1}, столбец {2}"},
+    {M::kRepairPictureSize, "В картинке {1|пиксель|пикселя|пикселей}, а в сетке {2|клетка|клетки|клеток}"},
+    {M::kThresholdRangeEmpty, "Диапазон порогов от {1} до {2} пуст"},
+}};
+
+// Each table lists every id once, in the enum's order, so that an id is its index.
+constexpr bool InOrder(const std::array<Entry, kIds>& table) {
+  for (std::size_t i = 0; i < kIds; ++i) {
+    if (static_cast<std::size_t>(table[i].id) != i || table[i].text.empty()) return false;
+  }
+  return true;
+}
+static_assert(InOrder(kEnglish), "the English table misses an id or is out of order");
+static_assert(InOrder(kRussian), "the Russian table misses an id or is out of order");
+
+// The Russian word form for `number`: one (1, 21), few (2-4, 22-24) or many (0, 5-20, 25...).
+std::string_view RussianForm(std::string_view number, std::string_view forms) {
+  const std::size_t bar = forms.find('|');
+  const std::string_view one = forms.substr(0, bar);
+  forms.remove_prefix(bar == std::string_view::npos ? forms.size() : bar + 1);
+  const std::size_t bar2 = forms.find('|');
+  const std::string_view few = forms.substr(0, bar2);
+  const std::string_view many = bar2 == std::string_view::npos ? few : forms.substr(bar2 + 1);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return many;
+  const int lastTwo =
+      std::atoi(std::string(number.substr(number.size() > 2 ? number.size() - 2 : 0)).c_str());
+  const int last = lastTwo % 10;
+  if (lastTwo >= 11 && lastTwo <= 14) return many;
+  if (last == 1) return one;
+  if (last >= 2 && last <= 4) return few;
+  return many;
+}
+
+}  // namespace
+
+Message::Message(MessageId id, std::vector<MessageArg> args)
+    : id_(id), args_(std::make_shared<const std::vector<MessageArg>>(std::move(args))) {}
+
+std::string Message::In(Language language) const {
+  const std::string_view text = MessageTemplate(id_, language);
+  std::string out;
+  out.reserve(text.size() + 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t end = text[i] == '{' ? text.find('}', i) : std::string_view::npos;
+    if (end == std::string_view::npos || i + 1 >= end || text[i + 1] < '1' || text[i + 1] > '9') {
+      out += text[i];
+      continue;
+    }
+    const std::size_t index = static_cast<std::size_t>(text[i + 1] - '1');
+    const std::string value = index < args_->size() ? (*args_)[index].In(language) : std::string();
+    out += value;
+    if (text[i + 2] == '|') {
+      out += ' ';
+      out += RussianForm(value, text.substr(i + 3, end - i - 3));
+    }
+    i = end;
+  }
+  return out;
+}
+
+std::string_view MessageTemplate(MessageId id, Language language) {
+  const std::size_t index = static_cast<std::size_t>(id);
+  if (index >= kIds) return {};
+  return (language == Language::kRussian ? kRussian : kEnglish)[index].text;
+}
+
+}  // namespace velmaro
