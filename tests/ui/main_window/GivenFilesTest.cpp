@@ -121,7 +121,7 @@ TEST_F(GivenFilesTest, PuzzleFilesOpenInThePuzzleWindowWithTheirSolution) {
       {"none.non", "", false,
        "У подсказок из файла «none.non» нет решения: строки и столбцы противоречат друг другу. Ничего не "
        "изменилось."},
-      {"broken.non", "", false, "Puzzle file, line 3: "},
+      {"broken.non", "", false, "Файл головоломки, строка 3: "},
   };
   for (const bool dropped : {false, true}) {
     for (const auto& c : cases) {
