@@ -198,6 +198,7 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
     case Subcommand::kCheck:
     case Subcommand::kSuggest:
     case Subcommand::kSheet:
+    case Subcommand::kFix:
       break;  // one input each, run by RunPuzzleCommand
   }
   return std::nullopt;

@@ -408,7 +408,9 @@ TEST(Check, ACancelEndsTheCheckUndecided) {
   const CheckResult ended = Check(hard, options);
   canceller.join();
   // It may have ended on its own first; if not, it ended for the cancel, well before its 600 s.
-  if (ended.verdict == Verdict::kUndecided) EXPECT_EQ(ended.undecidedReason, UndecidedReason::kCancelled);
+  if (ended.verdict == Verdict::kUndecided) {
+    EXPECT_EQ(ended.undecidedReason, UndecidedReason::kCancelled);
+  }
   EXPECT_LT(ended.elapsed, std::chrono::seconds(600));
 }
 

@@ -49,9 +49,12 @@ TEST(PuzzleFormats, EachRoundTripsAndIsRecognised) {
       } else {
         EXPECT_FALSE(back.goal.has_value());
       }
-      if (f == PuzzleFormat::kNon) EXPECT_EQ(back.info, Signed(grid).info);
-      if (f == PuzzleFormat::kXml)
+      if (f == PuzzleFormat::kNon) {
+        EXPECT_EQ(back.info, Signed(grid).info);
+      }
+      if (f == PuzzleFormat::kXml) {
         EXPECT_EQ(back.info, (PuzzleInfo{"Fix & <ture>", "A. Maker", "\xC2\xA9 2026 A. Maker", ""}));
+      }
     }
   }
 }

@@ -159,7 +159,9 @@ TEST_F(GivenFilesTest, PuzzleFilesOpenInThePuzzleWindowWithTheirSolution) {
                            : !warnings.empty()        ? warnings.front()
                                                       : QString();
       EXPECT_EQ(dialogs.appErrors.size() + warnings.size(), *c.message ? 1u : 0u);
-      if (*c.message) EXPECT_TRUE(said.startsWith(Utf8(c.message))) << said.toStdString();
+      if (*c.message) {
+        EXPECT_TRUE(said.startsWith(Utf8(c.message))) << said.toStdString();
+      }
       EXPECT_TRUE(SamePixels(Working(), Filled(2, 2, kWhite)));
     }
   }

@@ -104,7 +104,9 @@ TEST_F(PictureCommandsTest, SavingWritesTheFormatOfTheFilterWhateverTheName) {
     ASSERT_TRUE(dialogs.appErrors.empty()) << dialogs.appErrors.front().toStdString();
     const std::string bytes = Bytes(PathOf(c.written));
     EXPECT_EQ(bytes.substr(0, 2), c.jpeg ? std::string("\xFF\xD8") : std::string("BM"));
-    if (!c.jpeg) EXPECT_TRUE(SamePixels(OpenPictureByContent(PathOf(c.written)), picture));
+    if (!c.jpeg) {
+      EXPECT_TRUE(SamePixels(OpenPictureByContent(PathOf(c.written)), picture));
+    }
   }
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.jpg", "b.bmp", "c.jpg", "d.bmp"}))
       << "nothing else is left";

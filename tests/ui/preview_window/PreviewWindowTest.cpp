@@ -95,7 +95,9 @@ TEST(PreviewWindowTest, ZoomGrowsTheCellsIntoReadableDigitsAndBack) {
   int side = memo->CellSize();
   while (memo->CellSize() != 0) {
     QTest::keyClick(memo, Qt::Key_Plus, Qt::ControlModifier);
-    if (memo->CellSize() != 0) EXPECT_GT(memo->CellSize(), side);
+    if (memo->CellSize() != 0) {
+      EXPECT_GT(memo->CellSize(), side);
+    }
     side = memo->CellSize();
   }
   EXPECT_GE(memo->font().pixelSize(), 8) << "digits a person can read";

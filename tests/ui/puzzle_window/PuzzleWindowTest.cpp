@@ -133,8 +133,12 @@ TEST_F(PuzzleWindowTest, AMatrixDecodingRefusesOpensNoWindow) {
     form->matrixText.SetText(c.text);
     form->puzzleAction->trigger();
     EXPECT_TRUE(dialogs.modalWindows.empty());
-    if (!c.message.isEmpty()) EXPECT_EQ(dialogs.MessageTexts(), std::vector<QString>{c.message});
-    if (!c.appError.isEmpty()) ASSERT_EQ(dialogs.appErrors.size(), 1u);
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(dialogs.MessageTexts(), std::vector<QString>{c.message});
+    }
+    if (!c.appError.isEmpty()) {
+      ASSERT_EQ(dialogs.appErrors.size(), 1u);
+    }
     EXPECT_EQ(form->matrixText.Text(), c.text);
   }
 }
@@ -375,7 +379,7 @@ TEST_F(PuzzleWindowTest, ItSaysWhatItDidAndWhatItsMarksMean) {
     w.apply_->trigger();
     EXPECT_FALSE(w.statusLabel->text().isEmpty()) << "Применить answers";
     EXPECT_TRUE(w.legendLabel->isVisibleTo(&w));
-    for (const QString mark :
+    for (const QString& mark :
          {QStringLiteral("второе решение"), QStringLiteral("подсказка"), QStringLiteral("исправление")})
       EXPECT_TRUE(w.legendLabel->text().contains(mark)) << mark.toStdString();
     // Every menu has a mnemonic, and none repeats within the menu bar.
@@ -386,8 +390,11 @@ TEST_F(PuzzleWindowTest, ItSaysWhatItDidAndWhatItsMarksMean) {
       ASSERT_GE(amp, 0) << title.toStdString();
       EXPECT_FALSE(keys.contains(title[amp + 1].toLower())) << title.toStdString();
       keys.insert(title[amp + 1].toLower());
-      for (QAction* item : menu->menu()->actions())
-        if (!item->isSeparator()) EXPECT_GE(item->text().indexOf('&'), 0) << item->text().toStdString();
+      for (QAction* item : menu->menu()->actions()) {
+        if (!item->isSeparator()) {
+          EXPECT_GE(item->text().indexOf('&'), 0) << item->text().toStdString();
+        }
+      }
     }
   });
 }

@@ -105,7 +105,9 @@ TEST_F(RepairingTest, StopAndEditsEndARepairWithoutChangingTheGrid) {
     r.Stop();
     ASSERT_TRUE(WaitUntil([&] { return !r.Running(); }));
     // Stopped at once or finished before the stop came: either way the grid is whole.
-    if (r.text->text() == QStringLiteral("исправление остановлено")) EXPECT_EQ(w.Model().Grid(), grid);
+    if (r.text->text() == QStringLiteral("исправление остановлено")) {
+      EXPECT_EQ(w.Model().Grid(), grid);
+    }
     EXPECT_TRUE(r.repair->isEnabled());
 
     r.repair->trigger();
