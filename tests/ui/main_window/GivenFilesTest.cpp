@@ -104,6 +104,12 @@ TEST_F(GivenFilesTest, PuzzleFilesOpenInThePuzzleWindowWithTheirSolution) {
   WriteText(PathOf("two"), CluesOnly("tiny-ambiguous-2x2"));
   // Every line's runs fit and the sums agree, yet column 2 wants the empty row filled.
   WriteText(PathOf("none.non"), "width 3\nheight 3\nrows\n1,1\n3\n0\ncolumns\n1\n3\n1\n");
+  // More cells than the check takes, however plain the clues.
+  std::string huge = "width 5000\nheight 4000\nrows\n";
+  for (int i = 0; i < 4000; ++i) huge += "0\n";
+  huge += "columns\n";
+  for (int i = 0; i < 5000; ++i) huge += "0\n";
+  WriteText(PathOf("huge.non"), huge);
   WriteText(PathOf("broken.non"), "width 2\nheight 2\nrows\n1\nx\ncolumns\n1\n1\n");
   const struct {
     const char* name;
@@ -120,6 +126,9 @@ TEST_F(GivenFilesTest, PuzzleFilesOpenInThePuzzleWindowWithTheirSolution) {
       {"two", "?", false, "В файле «two» только подсказки, и у них несколько решений."},
       {"none.non", "", false,
        "У подсказок из файла «none.non» нет решения: строки и столбцы противоречат друг другу. Ничего не "
+       "изменилось."},
+      {"huge.non", "", false,
+       "Решение подсказок из файла «huge.non» не найдено: головоломка слишком велика для перебора. Ничего не "
        "изменилось."},
       {"broken.non", "", false, "Файл головоломки, строка 3: "},
   };
