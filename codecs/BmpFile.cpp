@@ -252,46 +252,92 @@ Bitmap ReadUncompressed(const Layout& layout, std::uint64_t available, std::uint
   return bitmap;
 }
 
-// Decodes RLE8 and RLE4 codes into a picture whose pixels all start as table entry 0, the colour of every
-// pixel that the codes skip.
+// Run-length codes, from the file's bytes held whole or read a window at a time from a reader.
+class CodeSource {
+ public:
+  explicit CodeSource(std::span<const std::uint8_t> data) : at_(data.data()), have_(data.size()) {}
+  CodeSource(const RowReader& read, std::uint64_t from, std::uint64_t to)
+      : read_(&read), next_(from), left_(to - from), window_(kWindowBytes) {}
+
+  // Makes up to `n` bytes available at Data(): fewer only where the codes end.
+  std::size_t Ensure(std::size_t n) {
+    if (have_ < n && left_ > 0) {
+      std::memmove(window_.data(), at_, have_);
+      const auto fresh = static_cast<std::size_t>(std::min<std::uint64_t>(left_, window_.size() - have_));
+      if (!(*read_)(next_, std::span<std::uint8_t>(window_.data() + have_, fresh))) EndsEarly();
+      next_ += fresh;
+      left_ -= fresh;
+      at_ = window_.data();
+      have_ += fresh;
+    }
+    return std::min(n, have_);
+  }
+  const std::uint8_t* Data() const { return at_; }
+  void Skip(std::size_t n) {
+    at_ += n;
+    have_ -= n;
+  }
+
+ private:
+  static constexpr std::size_t kWindowBytes = std::size_t{256} << 10;  // far more than one code takes
+  const std::uint8_t* at_ = nullptr;
+  std::size_t have_ = 0;
+  const RowReader* read_ = nullptr;
+  std::uint64_t next_ = 0, left_ = 0;
+  std::vector<std::uint8_t> window_;
+};
+
+// Decodes RLE8 and RLE4 codes into the rows that rowAt(fileRow) gives (file rows count from the bottom),
+// which start as table entry 0, the colour of every pixel that the codes skip. Rows are asked for
+// bottom row first, each once, and must hold RowStride bytes.
+template <typename RowAt>
 class RunLengthDecoder {
  public:
-  RunLengthDecoder(std::span<const std::uint8_t> data, const Layout& layout, Bitmap& bitmap)
-      : data_(data),
-        bitmap_(bitmap),
+  // `store`: false to check the codes alone (the rows' bytes then mean nothing).
+  RunLengthDecoder(CodeSource& codes, const Layout& layout, const RowAt& rowAt, bool store)
+      : codes_(codes),
+        rowAt_(rowAt),
         width_(layout.width),
         height_(layout.height),
+        rowBytes_(static_cast<int>(RowStride(layout))),
         isRle4_(layout.compression == kRle4),
-        tableSize_(layout.colorTable.size()) {}
+        tableSize_(layout.colorTable.size()),
+        store_(store) {}
 
   void Run() {
-    for (int y = 0; y < height_; ++y) std::memset(bitmap_.MutableScanLine(y), 0, bitmap_.Stride());
     SelectRow();
     for (;;) {
-      if (data_.size() - pos_ < 2) {
-        if (Complete()) return;
-        EndsEarly();
+      if (!isRle4_) EncodedRuns();
+      if (codes_.Ensure(2) < 2) {
+        if (!Complete()) EndsEarly();
+        Clean();
+        return;
       }
-      const int count = data_[pos_];
-      const int code = data_[pos_ + 1];
-      pos_ += 2;
+      const int count = codes_.Data()[0];
+      const int code = codes_.Data()[1];
+      codes_.Skip(2);
       if (count > 0) {
         Encoded(count, code);
       } else if (code == 0) {  // end of line
+        Clean();
         x_ = 0;
         if (y_ < height_) ++y_;
         SelectRow();
       } else if (code == 1) {  // end of bitmap
+        Clean();
         return;
       } else if (code == 2) {  // delta: move right and up, skipping pixels
-        if (data_.size() - pos_ < 2) EndsEarly();
-        const int dx = data_[pos_];
-        const int dy = data_[pos_ + 1];
-        pos_ += 2;
+        if (codes_.Ensure(2) < 2) EndsEarly();
+        const int dx = codes_.Data()[0];
+        const int dy = codes_.Data()[1];
+        codes_.Skip(2);
         if (x_ + dx > width_ || y_ + dy > height_) NotValid();
+        Clean();
         x_ += dx;
-        y_ += dy;
-        SelectRow();
+        if (dy > 0) {
+          y_ += dy;
+          SelectRow();
+        }
       } else {
         Absolute(code);
       }
@@ -301,7 +347,88 @@ class RunLengthDecoder {
  private:
   bool Complete() const { return y_ >= height_ || (y_ == height_ - 1 && x_ == width_); }
 
-  void SelectRow() { row_ = y_ < height_ ? bitmap_.MutableScanLine(height_ - 1 - y_) : nullptr; }
+  void SelectRow() {
+    row_ = y_ < height_ ? rowAt_(y_) : nullptr;
+    dirty_ = 0;
+  }
+
+  // RLE8 files of photos are mostly short runs, a code for one or two pixels: they are taken in a tight
+  // loop, each stored as 16 bytes at once where the row has room. The bytes stored past a run are made
+  // entry 0 again (Clean) before anything can leave them. Anything else is left to Run.
+  void EncodedRuns() {
+    if (row_ == nullptr) return;
+    for (;;) {
+      const std::size_t have = codes_.Ensure(kRunWindow);
+      const std::uint8_t* p = codes_.Data();
+      const std::uint8_t* const end = p + have;
+      // Locals: a byte stored through row_ could otherwise be any member, read again after it.
+      std::uint8_t* const row = row_;
+      const int width = width_, rowBytes = rowBytes_;
+      const unsigned tableSize = static_cast<unsigned>(std::min<std::size_t>(tableSize_, 256));
+      int x = x_, dirty = dirty_;
+      // Four codes at a time in the 16-bit lanes of a word, count in the low byte, value in the high one.
+      constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFULL, kOnes = 0x0001000100010001ULL;
+      constexpr std::uint64_t kTops = 0x8000800080008000ULL;
+      const std::uint64_t tooHigh = kOnes * (0x8000 - tableSize);  // + value sets bit 15 from tableSize on
+      const std::uint64_t over16 = kOnes * (0x8000 - 17);          // + count sets bit 15 above 16
+      const auto lanes = [&](const std::uint8_t* at, std::uint64_t& counts, std::uint64_t& values) {
+        std::uint64_t codes = 0;
+        std::memcpy(&codes, at, 8);
+        if constexpr (std::endian::native == std::endian::big) codes = __builtin_bswap64(codes);
+        counts = codes & kLow;
+        values = (codes >> 8) & kLow;
+        return ((counts - kOnes) & kTops) == 0;  // no escape among them
+      };
+      if (!store_) {
+        // Counts only add up: the row's end needs checking once for the whole sequence.
+        unsigned highest = 0;
+        for (std::uint64_t counts = 0, values = 0; end - p >= 8 && lanes(p, counts, values); p += 8) {
+          if (((values + tooHigh) & kTops) != 0) NotValid();
+          x += static_cast<int>((counts * kOnes) >> 48);
+        }
+        for (; end - p >= 2 && p[0] != 0; p += 2) {
+          x += p[0];
+          highest = std::max<unsigned>(highest, p[1]);
+        }
+        if (x > width || highest >= tableSize) NotValid();
+      }
+      for (std::uint64_t counts = 0, values = 0; end - p >= 8 && lanes(p, counts, values); p += 8) {
+        const int sum = static_cast<int>((counts * kOnes) >> 48);
+        if (x + sum > width || x + sum + 16 > rowBytes || (((counts + over16) | (values + tooHigh)) & kTops))
+          break;  // one at a time below
+        for (int k = 0; k < 64; k += 16) {
+          const std::uint64_t bytes = 0x0101010101010101ULL * ((values >> k) & 0xFF);
+          std::memcpy(row + x, &bytes, 8);
+          std::memcpy(row + x + 8, &bytes, 8);
+          dirty = std::max(dirty, x + 16);
+          x += static_cast<int>((counts >> k) & 0xFF);
+        }
+      }
+      for (; end - p >= 2 && p[0] != 0; p += 2) {
+        const int count = p[0];
+        const unsigned value = p[1];
+        if (x + count > width || value >= tableSize) break;
+        if (count <= 16 && x + 16 <= rowBytes) {
+          const std::uint64_t bytes = 0x0101010101010101ULL * value;
+          std::memcpy(row + x, &bytes, 8);
+          std::memcpy(row + x + 8, &bytes, 8);
+          dirty = std::max(dirty, x + 16);
+        } else {
+          std::memset(row + x, static_cast<int>(value), static_cast<std::size_t>(count));
+        }
+        x += count;
+      }
+      x_ = x;
+      dirty_ = dirty;
+      codes_.Skip(static_cast<std::size_t>(p - codes_.Data()));
+      if (end - p >= 2 || have < kRunWindow) return;
+    }
+  }
+
+  void Clean() {
+    if (row_ != nullptr && dirty_ > x_) std::memset(row_ + x_, 0, static_cast<std::size_t>(dirty_ - x_));
+    dirty_ = 0;
+  }
 
   void CheckRunFitsRow(int count) const {
     if (y_ >= height_ || x_ + count > width_) NotValid();
@@ -333,8 +460,11 @@ class RunLengthDecoder {
     CheckRunFitsRow(count);
     const std::size_t bytes =
         isRle4_ ? (static_cast<std::size_t>(count) + 1) / 2 : static_cast<std::size_t>(count);
-    if (data_.size() - pos_ < bytes) EndsEarly();
-    const std::uint8_t* from = data_.data() + pos_;
+    // Absolute runs are padded to a whole 16-bit word; a missing pad at the very end is harmless.
+    const std::size_t padded = (bytes + 1) & ~std::size_t{1};
+    const std::size_t have = codes_.Ensure(padded);
+    if (have < bytes) EndsEarly();
+    const std::uint8_t* from = codes_.Data();
     if (!isRle4_) {
       // Most of a photo's codes are absolute runs: checked, then copied whole.
       if (tableSize_ < 256 && *std::max_element(from, from + count) >= tableSize_) NotValid();
@@ -343,25 +473,34 @@ class RunLengthDecoder {
     } else {
       for (int i = 0; i < count; ++i) Put((i & 1) ? (from[i >> 1] & 0xF) : (from[i >> 1] >> 4));
     }
-    // Absolute runs are padded to a whole 16-bit word; a missing pad at the very end is harmless.
-    pos_ = std::min(data_.size(), pos_ + ((bytes + 1) & ~std::size_t{1}));
+    codes_.Skip(have);
   }
 
-  std::span<const std::uint8_t> data_;
-  Bitmap& bitmap_;
-  const int width_, height_;
+  static constexpr std::size_t kRunWindow = 4096;
+
+  CodeSource& codes_;
+  const RowAt& rowAt_;
+  const int width_, height_, rowBytes_;
   const bool isRle4_;
   const std::size_t tableSize_;
-  std::size_t pos_ = 0;
+  const bool store_;
   int x_ = 0, y_ = 0;  // y counts file rows, bottom row first
+  int dirty_ = 0;      // row_ may hold stored bytes up to here past x_
   std::uint8_t* row_ = nullptr;
 };
+
+template <typename RowAt>
+void DecodeRunLength(CodeSource&& codes, const Layout& layout, const RowAt& rowAt, bool store = true) {
+  RunLengthDecoder<RowAt>(codes, layout, rowAt, store).Run();
+}
 
 Bitmap ReadRunLength(std::span<const std::uint8_t> file, const Layout& layout) {
   // The codes can expand far beyond the file's size: the pixel cap is the only bound on the allocation.
   CheckPixelCount(layout);
   Bitmap bitmap(layout.width, layout.height, layout.format, layout.colorTable);
-  RunLengthDecoder(file.subspan(layout.dataOffset), layout, bitmap).Run();
+  for (int y = 0; y < layout.height; ++y) std::memset(bitmap.MutableScanLine(y), 0, bitmap.Stride());
+  DecodeRunLength(CodeSource(file.subspan(layout.dataOffset)), layout,
+                  [&](int fileRow) { return bitmap.MutableScanLine(layout.height - 1 - fileRow); });
   try {
     bitmap.SetSourceFile(std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end()));
   } catch (const std::bad_alloc&) {
@@ -508,34 +647,108 @@ void WriteBmpRows(const Bitmap& band, const ByteSink& write) {
   write(out);
 }
 
+namespace {
+
+// The bands of a rewrite: each band of rows, changed, goes out bottom row first.
+class RewrittenBands {
+ public:
+  RewrittenBands(const Layout& layout, const BandChange& change, const ByteSink& write)
+      : layout_(layout),
+        bandRows_(static_cast<int>(std::clamp<std::uint64_t>(kWriteBandBytes / RowStride(layout), 1,
+                                                             static_cast<std::uint64_t>(layout.height)))),
+        band_(Bitmap::ForOverwrite(layout.width, bandRows_, layout.format, layout.colorTable, layout.masks)),
+        out_(Buffer(band_.Stride() * static_cast<std::size_t>(bandRows_))),
+        change_(change),
+        write_(write) {}
+
+  const Bitmap& Like() const { return band_; }
+  int BandRows() const { return bandRows_; }
+  // The band of `count` rows from picture row `top` on.
+  Bitmap& Band(int count) {
+    if (count != band_.Height())
+      band_ = Bitmap::ForOverwrite(layout_.width, count, layout_.format, layout_.colorTable, layout_.masks);
+    return band_;
+  }
+  void Emit(int top) {
+    change_(band_, top);
+    PutRowsBottomUp(band_, 0, band_.Height(), out_.data());
+    write_({out_.data(), band_.Stride() * static_cast<std::size_t>(band_.Height())});
+  }
+
+ private:
+  const Layout& layout_;
+  const int bandRows_;
+  Bitmap band_;
+  std::vector<std::uint8_t> out_;
+  const BandChange& change_;
+  const ByteSink& write_;
+};
+
+// Run-length rows come bottom row first, as the file is written: each band is decoded, then passed on.
+void RewriteRunLength(const Layout& layout, std::uint64_t fileSize, const RowReader& read,
+                      const std::function<void(int height)>& begin, const BandChange& change,
+                      const ByteSink& write) {
+  CheckPixelCount(layout);
+  // Every code is checked before anything is written, so a bad file fails as its whole bytes do.
+  {
+    std::vector<std::uint8_t> scratch = Buffer(static_cast<std::size_t>(RowStride(layout)));
+    DecodeRunLength(
+        CodeSource(read, layout.dataOffset, fileSize), layout, [&](int) { return scratch.data(); }, false);
+  }
+  const int height = layout.height;
+  RewrittenBands bands(layout, change, write);
+  write(BmpHeaders(bands.Like(), static_cast<std::size_t>(height)));
+  begin(height);
+  int first = 0;  // the band's lowest file row
+  Bitmap* band = nullptr;
+  const auto start = [&] {
+    band = &bands.Band(std::min(bands.BandRows(), height - first));
+    for (int i = 0; i < band->Height(); ++i) std::memset(band->MutableScanLine(i), 0, band->Stride());
+  };
+  const auto next = [&] {
+    bands.Emit(height - first - band->Height());
+    first += band->Height();
+    if (first < height) start();
+  };
+  start();
+  DecodeRunLength(CodeSource(read, layout.dataOffset, fileSize), layout, [&](int fileRow) {
+    while (fileRow >= first + band->Height()) next();
+    return band->MutableScanLine(first + band->Height() - 1 - fileRow);
+  });
+  while (first < height) next();
+}
+
+}  // namespace
+
 bool RewriteBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize, const RowReader& read,
                     const std::function<void(int height)>& begin, const BandChange& change,
                     const ByteSink& write) {
   if (head.size() < fileSize && (head.size() < kFileHeaderSize || Fields(head).U32(10) > head.size()))
     return false;
   const Layout layout = ReadLayout(head);
-  if (layout.compression == kRle8 || layout.compression == kRle4 || IndexesNeedCheck(layout)) return false;
+  const bool runLength = layout.compression == kRle8 || layout.compression == kRle4;
+  if (!runLength && IndexesNeedCheck(layout)) return false;
   if (layout.dataOffset > fileSize) NotValid();
+  if (runLength) {
+    RewriteRunLength(layout, fileSize, read, begin, change, write);
+    return true;
+  }
   CheckUncompressed(layout, fileSize - layout.dataOffset);
 
   const std::uint64_t stride = RowStride(layout);
   const std::size_t rowBytes = static_cast<std::size_t>(RowBytes(layout));
   const int height = layout.height;
-  const int bandRows = static_cast<int>(
-      std::clamp<std::uint64_t>(kWriteBandBytes / stride, 1, static_cast<std::uint64_t>(height)));
-  Bitmap band = Bitmap::ForOverwrite(layout.width, bandRows, layout.format, layout.colorTable, layout.masks);
+  RewrittenBands bands(layout, change, write);
   std::vector<std::uint8_t> in =
-      Buffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(bandRows));
-  std::vector<std::uint8_t> out = Buffer(band.Stride() * static_cast<std::size_t>(bandRows));
-  write(BmpHeaders(band, static_cast<std::size_t>(height)));
+      Buffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(bands.BandRows()));
+  write(BmpHeaders(bands.Like(), static_cast<std::size_t>(height)));
   begin(height);
   // The file is written bottom row first: the bands go up the picture, from whichever end of the
   // source file holds them.
   for (int bottom = height; bottom > 0;) {
-    const int count = std::min(bandRows, bottom);
+    const int count = std::min(bands.BandRows(), bottom);
     const int top = bottom - count;
-    if (count != band.Height())
-      band = Bitmap::ForOverwrite(layout.width, count, layout.format, layout.colorTable, layout.masks);
+    Bitmap& band = bands.Band(count);
     const int firstFileRow = layout.topDown ? top : height - bottom;
     const std::uint64_t at = layout.dataOffset + stride * static_cast<std::uint64_t>(firstFileRow);
     // The last row may lack its padding.
@@ -545,9 +758,7 @@ bool RewriteBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize, 
       const int fileRow = layout.topDown ? y : height - 1 - y;
       std::memcpy(band.MutableScanLine(y - top), in.data() + stride * (fileRow - firstFileRow), rowBytes);
     }
-    change(band, top);
-    PutRowsBottomUp(band, 0, count, out.data());
-    write({out.data(), band.Stride() * static_cast<std::size_t>(count)});
+    bands.Emit(top);
     bottom = top;
   }
   return true;

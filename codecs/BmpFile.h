@@ -31,9 +31,10 @@ std::optional<Bitmap> ReadBmpRows(std::span<const std::uint8_t> head, std::uint6
 // The rows of the same file passed through `change` a band at a time, and the file WriteBmp gives for the
 // changed picture handed to `write` as it is made, neither file held whole. `begin` gets the picture's
 // height once the headers are read, before any row; `change` gets a picture of the file's width and
-// format holding rows top.. of the picture, bands from the bottom up. False, with nothing read past
-// `head`, for run-length data and for a colour table shorter than the indexes can reach (whose rows must
-// all be checked first).
+// format holding rows top.. of the picture, bands from the bottom up. Run-length codes are all checked
+// before anything is written, then decoded a band at a time; the file written is the plain one of the
+// changed picture. False, with nothing read past `head`, for uncompressed rows whose colour table is
+// shorter than the indexes can reach (whose rows must all be checked first).
 using BandChange = std::function<void(Bitmap& band, int top)>;
 bool RewriteBmpRows(std::span<const std::uint8_t> head, std::uint64_t fileSize, const RowReader& read,
                     const std::function<void(int height)>& begin, const BandChange& change,

@@ -33,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const velmaro::Bitmap second = velmaro::ReadBmp(written);
   if (!SamePicture(first, second)) std::abort();
 
-  // Rewritten a band at a time without a change, the file is the one the whole picture writes.
+  // Rewritten a band at a time without a change, the file is the one the whole picture writes (in its
+  // plain form for run-length data, which a band never keeps).
+  velmaro::Bitmap plain = first;
+  plain.SetSourceFile(nullptr);
+  const std::vector<std::uint8_t> plainBytes = first.SourceFile() ? velmaro::WriteBmp(plain) : written;
   std::vector<std::uint8_t> banded;
   const velmaro::RowReader read = [&](std::uint64_t offset, std::span<std::uint8_t> into) {
     if (offset > size || size - offset < into.size()) return false;
@@ -45,14 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           [&](std::span<const std::uint8_t> bytes) {
             banded.insert(banded.end(), bytes.begin(), bytes.end());
           }) &&
-      banded != written)
+      banded != plainBytes)
     std::abort();
 
   // Plain form as well, for run-length pictures that gave their own bytes back.
-  if (first.SourceFile()) {
-    velmaro::Bitmap plain = first;
-    plain.SetSourceFile(nullptr);
-    if (!SamePicture(first, velmaro::ReadBmp(velmaro::WriteBmp(plain)))) std::abort();
-  }
+  if (first.SourceFile() && !SamePicture(first, velmaro::ReadBmp(plainBytes))) std::abort();
   return 0;
 }

@@ -240,7 +240,16 @@ void BlackWhite::Row(Bitmap& picture, int y) const {
     const int bits = BitsPerPixel(picture.Format());
     const std::size_t bitCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(bits);
     const std::size_t whole = bitCount / 8;
-    for (std::size_t i = 0; i < whole; ++i) p[i] = byteMap_[p[i]];
+    // Eight bytes a step: one load and one store for eight table look-ups.
+    const std::uint8_t* map = byteMap_;
+    std::size_t i = 0;
+    for (; i + 8 <= whole; i += 8) {
+      std::uint64_t in = 0, out = 0;
+      std::memcpy(&in, p + i, 8);
+      for (int k = 0; k < 64; k += 8) out |= std::uint64_t{map[(in >> k) & 0xFF]} << k;
+      std::memcpy(p + i, &out, 8);
+    }
+    for (; i < whole; ++i) p[i] = map[p[i]];
     if (const std::size_t rest = bitCount % 8; rest != 0) {
       // The last byte's pixels are its high bits; the bits past the row's end stay as they are.
       const auto kept = static_cast<std::uint8_t>(0xFF >> rest);

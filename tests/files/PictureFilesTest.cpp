@@ -270,6 +270,43 @@ TEST(SavePictureFile, FailedSaveLeavesTheOldFileAndNothingElse) {
 
 // Bitmap files for the readers that never hold a file whole: every sample, cut short anywhere, with
 // far-off pixel data, and with rows enough for several bands, bottom-up and top-down.
+// An RLE8 picture of several bands: rows of many short runs, a long run and an absolute run, with deltas
+// that skip from one band deep into the next and past a whole band, and an end of bitmap rows before the
+// top. `fault` 1 puts an index past the table among the short runs of row 550, 2 makes them pass its end.
+std::vector<std::uint8_t> RunLengthBands(int fault = 0) {
+  const int width = 700, height = 1200;
+  std::vector<std::uint8_t> file =
+      WriteBmp(Bitmap(width, height, PixelFormat::pf8bit, {kBlack, kWhite, 0x336699}));
+  const std::size_t data = file[10] | file[11] << 8 | file[12] << 16;
+  file.resize(data);
+  const auto code = [&](std::initializer_list<int> bytes) {
+    file.insert(file.end(), bytes.begin(), bytes.end());
+  };
+  for (int row = 0; row < height - 50; ++row) {
+    if (row == 300) {
+      code({0, 2, 10, 200});  // rows 300 to 499 left at entry 0, then row 500 from x = 10
+      row = 500;
+      code({5, 1});
+    } else if (row == 600) {
+      code({0, 2, 0, 255, 0, 2, 0, 255, 0, 2, 0, 50});  // past the whole band of rows 748 to 1121
+      row = 1160;
+    }
+    const int runs = row == 550 && fault == 2 ? 400 : 100;
+    for (int i = 0; i < runs; ++i) code({1 + (row + i) % 3, row == 550 && fault == 1 && i == 50 ? 3 : i % 3});
+    code({row % 200 + 1, row % 3});
+    code({0, 5, 1, 2, 1, 2, 1, 0});
+    code({0, 0});
+  }
+  code({0, 1});
+  const std::uint32_t size = static_cast<std::uint32_t>(file.size());
+  for (int i = 0; i < 4; ++i) {
+    file[2 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    file[34 + i] = static_cast<std::uint8_t>((size - data) >> (8 * i));
+  }
+  file[30] = 1;
+  return file;
+}
+
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> BandedReadCases() {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
   for (const char* folder : {"bmp/good", "bmp/bad"})
@@ -297,6 +334,9 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> BandedReadCases()
                      topDown.begin() + data + stride * (height - 1 - y));
   for (int i = 0; i < 4; ++i) topDown[22 + i] = static_cast<std::uint8_t>(-height >> (8 * i));
   files.emplace_back("several bands, top-down", topDown);
+  files.emplace_back("several bands, run-length", RunLengthBands());
+  files.emplace_back("run-length index past the table", RunLengthBands(1));
+  files.emplace_back("run-length runs past a row", RunLengthBands(2));
   return files;
 }
 
@@ -335,8 +375,13 @@ TEST(OpenPictureByContent, BitmapReadInPlaceIsWhatItsBytesGive) {
 // whole is left to that (false), and an invalid one fails as its whole bytes do, with nothing written.
 TEST(RewriteBitmapFile, BandsGiveTheFileOfTheWholeChangedPicture) {
   const std::string dir = TempDir();
-  const std::set<std::string> mustStream = {"rgb24.bmp", "rgb32bf.bmp", "several bands",
-                                            "several bands, top-down"};
+  const std::set<std::string> mustStream = {"rgb24.bmp",
+                                            "rgb32bf.bmp",
+                                            "pal8rle.bmp",
+                                            "pal4rle.bmp",
+                                            "several bands",
+                                            "several bands, top-down",
+                                            "several bands, run-length"};
   const auto mark = [](Bitmap& picture, int y, int row) {
     picture.SetPixel(y % picture.Width(), row, kBlack);
   };
