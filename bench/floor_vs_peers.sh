@@ -2,7 +2,9 @@
 # velmaro-cli beside the floor of each job, on one core and on all: each pair runs in turn (ours, the
 # peer, the peer, ours, ...) under the same `taskset`, the ratio is taken round by round and its median
 # quoted with its spread, so load that drifts on a shared machine moves both sides alike. Outputs go to a
-# folder in memory for ours and the peer alike. Peak memory is each process's own maximum resident set.
+# folder in memory for ours and the peer alike. Peak memory is ours alone: its maximum resident set in
+# runs of its own started by /usr/bin/time, a small process (a child of this script's Python would count
+# the Python's memory until it runs the program), so the timed rounds start both sides alike.
 #
 #   bench/floor_vs_peers.sh [VELMARO_CLI] [ROUNDS]   (default build/cli/velmaro-cli, 15 rounds)
 #   ONLY="matrix bw" bench/floor_vs_peers.sh          some of the pairs
@@ -18,7 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli=${1:-$root/build/cli/velmaro-cli}
 rounds=${2:-15}
-for tool in djpeg cjpeg taskset python3; do
+for tool in djpeg cjpeg taskset python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 [[ -x $cli ]] || { echo "no $cli: build velmaro-cli first" >&2; exit 2; }
@@ -46,7 +48,13 @@ def run(command):
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit(f"failed ({code}): {' '.join(command)}\n{child.stderr.read().decode()}")
-    return wall, usage.ru_maxrss * 1024
+    return wall
+
+def peak(command):
+    report = f"{work}/peak.txt"
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, stdout=null, stderr=subprocess.DEVNULL,
+                   check=True)
+    return int(open(report).read().split()[-1]) * 1024
 
 pixels = 4000 * 3000
 pairs = [
@@ -65,14 +73,15 @@ for name, ours, peer, goal1, goalAll in pairs:
     if only and name not in only:
         continue
     goal = goal1 if cores == 1 else goalAll
-    a, b, ratios, peaks = [], [], [], []
+    a, b, ratios = [], [], []
     run(ours), run(peer)  # warms the page cache and the file system
     for r in range(rounds):
         if r % 2:
-            tb, _ = run(peer); ta, pa = run(ours)
+            tb = run(peer); ta = run(ours)
         else:
-            ta, pa = run(ours); tb, _ = run(peer)
-        a.append(ta); b.append(tb); ratios.append(ta / tb); peaks.append(pa)
+            ta = run(ours); tb = run(peer)
+        a.append(ta); b.append(tb); ratios.append(ta / tb)
+    peaks = [peak(ours) for _ in range(3)] if name != "start-up" else [0]
     ratio = statistics.median(ratios)
     ok = ratio <= goal
     missed += not ok

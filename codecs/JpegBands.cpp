@@ -20,6 +20,9 @@ namespace {
 constexpr std::int64_t kBandMinPixels = std::int64_t{1} << 20;
 // Past a handful the bands hardly shrink: every helper still travels over all rows before its own.
 constexpr unsigned kMaxThreads = 6;
+// Where other programs keep the cores busy, each thread gets its share of them, and the travel of more
+// than this many costs more than their shares bring.
+constexpr unsigned kBusyThreads = 3;
 // Rows are handed out in chunks of about this many; a skip costs some rows of context on top.
 constexpr JDIMENSION kChunkRows = 64;
 
@@ -48,11 +51,12 @@ BandPlan PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned th
   const JDIMENSION unit = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
   const JDIMENSION chunkRows = std::max<JDIMENSION>(1, kChunkRows / unit) * unit;
   // More bands than cores only add travel: each band's thread would wait for a core anyway.
-  const unsigned count = std::min({threads, kMaxThreads, UsableCores(), height / chunkRows});
+  unsigned count = std::min({threads, kMaxThreads, UsableCores(), height / chunkRows});
   // Dithering carries errors from row to row, and a file of several scans holds all its coefficients
   // in memory before the first row: neither can be split.
   if (count < 2 || pixels < kBandMinPixels || cinfo.quantize_colors || jpeg_has_multiple_scans(&cinfo))
     return plan;
+  count = std::min(count, std::max(kBusyThreads, IdleCores() + 1));
   const double bytesPerPixel = static_cast<double>(bytes) / static_cast<double>(pixels);
   // The travel over one row, a full row's decoding being 1.
   const double travel = std::clamp(0.35 + 0.5 * bytesPerPixel, 0.35, 0.7);
