@@ -262,7 +262,7 @@ class CodeSource {
   // Makes up to `n` bytes available at Data(): fewer only where the codes end.
   std::size_t Ensure(std::size_t n) {
     if (have_ < n && left_ > 0) {
-      std::memmove(window_.data(), at_, have_);
+      if (have_ > 0) std::memmove(window_.data(), at_, have_);
       const auto fresh = static_cast<std::size_t>(std::min<std::uint64_t>(left_, window_.size() - have_));
       if (!(*read_)(next_, std::span<std::uint8_t>(window_.data() + have_, fresh))) EndsEarly();
       next_ += fresh;
