@@ -136,6 +136,30 @@ enum class MessageId {
   kGivenOutside,
   kRepairPictureSize,
   kThresholdRangeEmpty,
+  // Sheets: their captions and notices, and why one cannot be drawn
+  kMillimetres,
+  kSheetPage,
+  kSheetPrinterPaper,
+  kSheetSolution,
+  kSheetSvgSolutionTitle,
+  kSheetLicense,
+  kSheetShrunk,
+  kSheetShrunkLandscape,
+  kSheetTooSmallOnPage,
+  kSheetTooSmallOnAnyPage,
+  kSheetTooSmallInCells,
+  kSheetDpi,
+  kSheetCluesSize,
+  kSheetSolutionSize,
+  kSheetPdfNotWritten,
+  kSheetSvgNotWritten,
+  kSheetPngTooLarge,
+  kSheetPngNotWritten,
+  // The modules the programs load
+  kNoOwnLocation,
+  kNotAModuleName,
+  kCannotLoadModule,
+  kModuleLacks,
   kCount
 };
 

@@ -34,6 +34,9 @@ inline constexpr PageSize kPages[] = {
     {"a0", "A0", 841, 1189},
 };
 
+// The name of the page a printer gives, which a sheet calls the printer's paper.
+inline constexpr std::string_view kPrinterPage = "printer";
+
 inline const PageSize* FindPage(std::string_view name) {
   for (const PageSize& page : kPages) {
     if (name == page.name) return &page;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 
 namespace velmaro::sheet {
 
@@ -23,12 +24,19 @@ int Digits(int run) {
   return digits;
 }
 
-bool Russian(SheetLanguage language) { return language == SheetLanguage::kRussian; }
-
-std::string Millimetres(double mm, SheetLanguage language = SheetLanguage::kEnglish) {
+// "3.1", as the sizes are given in every language.
+std::string Tenths(double mm) {
   char text[32];
-  std::snprintf(text, sizeof text, Russian(language) ? "%.1f \xD0\xBC\xD0\xBC" : "%.1f mm", mm);
+  std::snprintf(text, sizeof text, "%.1f", mm);
   return text;
+}
+
+Message Millimetres(double mm) { return {MessageId::kMillimetres, {Tenths(mm)}}; }
+
+// "A4" as a sheet names its page, "листе A4" in Russian; the printer's paper has no name of its own.
+Message PageNamed(const PageSize& page) {
+  if (std::string_view(page.name) == kPrinterPage) return MessageId::kSheetPrinterPaper;
+  return {MessageId::kSheetPage, {page.shown}};
 }
 
 struct Extent {
@@ -63,8 +71,8 @@ std::vector<TextLine> Header(const puzzle::PuzzleInfo& info, SheetLanguage langu
   add(info.author, 4.0, false);
   std::string notice = info.copyright;
   if (!info.license.empty())
-    notice += (notice.empty() ? "" : " \xC2\xB7 ") +
-              ((Russian(language) ? "Лицензия: " : "License: ") + info.license);
+    notice +=
+        (notice.empty() ? "" : " \xC2\xB7 ") + Message(MessageId::kSheetLicense, {info.license}).In(language);
   add(notice, 3.2, false);
   height = lines.empty() ? 0.0 : y - kMarginMm + 3.0;
   return lines;
@@ -97,7 +105,9 @@ double ColumnNumberStretch(double cell, int run) {
   return std::min(1.0, kColumnNumberRoom * cell / width);
 }
 
-std::string SolutionCaption(SheetLanguage language) { return Russian(language) ? "Решение" : "Solution"; }
+std::string SolutionCaption(SheetLanguage language) {
+  return Message(MessageId::kSheetSolution).In(language);
+}
 
 SheetLayout LayOut(const puzzle::Clues& clues, const puzzle::PuzzleInfo& info,
                    const SheetSettings& settings) {
@@ -106,8 +116,6 @@ SheetLayout LayOut(const puzzle::Clues& clues, const puzzle::PuzzleInfo& info,
   double headerHeight = 0;
   layout.header = Header(info, settings.language, headerHeight);
   layout.language = settings.language;
-  const SheetLanguage lang = settings.language;
-  const bool ru = Russian(lang);
   const PageSize& page = *settings.page;
   const double portrait = FittingCell(clues, e, headerHeight, page.widthMm, page.heightMm);
   const double landscape = FittingCell(clues, e, headerHeight, page.heightMm, page.widthMm);
@@ -118,36 +126,24 @@ SheetLayout LayOut(const puzzle::Clues& clues, const puzzle::PuzzleInfo& info,
 
   const double smallestCell = kMinClueMm / e.fontPerCell;
   if (fits < smallestCell) {
-    std::string message = ru ? "Цифры подсказок были бы мельче " + Millimetres(kMinClueMm, lang) +
-                                   " на листе " + page.shown + " (клетки по " +
-                                   Millimetres(layout.cell, lang) + ")"
-                             : "The clue numbers would be smaller than " + Millimetres(kMinClueMm) + " on " +
-                                   page.shown + " (cells of " + Millimetres(layout.cell) + ")";
     for (const PageSize& larger : kPages) {
       if (std::max(FittingCell(clues, e, headerHeight, larger.widthMm, larger.heightMm),
                    FittingCell(clues, e, headerHeight, larger.heightMm, larger.widthMm)) >= smallestCell) {
-        throw Error(
-            message +
-            (ru ? "; головоломку вмещает лист не меньше " : "; the smallest page that holds the puzzle is ") +
-            larger.shown +
-            (settings.namesOptions ? std::string(" (--page ") + larger.name + ")" : std::string()));
+        Throw(MessageId::kSheetTooSmallOnPage,
+              {Millimetres(kMinClueMm), PageNamed(page), Millimetres(layout.cell), larger.shown,
+               settings.namesOptions ? std::string(" (--page ") + larger.name + ")" : std::string()});
       }
     }
-    throw Error(message +
-                (ru ? "; её не вмещает ни один лист до A0" : "; no page up to A0 holds the puzzle"));
+    Throw(MessageId::kSheetTooSmallOnAnyPage,
+          {Millimetres(kMinClueMm), PageNamed(page), Millimetres(layout.cell)});
   }
 
   if (settings.cellMm < smallestCell) {
     // Rounded up to the tenth, so that the advice, when followed, works.
     const double advice = std::ceil(smallestCell * 10 - 1e-9) / 10;
-    const std::string option = Millimetres(advice).substr(0, Millimetres(advice).size() - 3);
-    const std::string named = settings.namesOptions ? " (--cell " + option + ")" : std::string();
-    throw Error(ru ? "Цифры подсказок были бы мельче " + Millimetres(kMinClueMm, lang) + " в клетках по " +
-                         Millimetres(settings.cellMm, lang) + "; их сохранят читаемыми клетки не меньше " +
-                         Millimetres(advice, lang) + named
-                   : "The clue numbers would be smaller than " + Millimetres(kMinClueMm) + " in cells of " +
-                         Millimetres(settings.cellMm) + "; cells of at least " + Millimetres(advice) + named +
-                         " keep them readable");
+    const std::string named = settings.namesOptions ? " (--cell " + Tenths(advice) + ")" : std::string();
+    Throw(MessageId::kSheetTooSmallInCells,
+          {Millimetres(kMinClueMm), Millimetres(settings.cellMm), Millimetres(advice), named});
   }
   layout.pageWidth = layout.landscape ? page.heightMm : page.widthMm;
   layout.pageHeight = layout.landscape ? page.widthMm : page.heightMm;
@@ -169,12 +165,9 @@ SheetLayout LayOut(const puzzle::Clues& clues, const puzzle::PuzzleInfo& info,
 
 std::string ShrinkNotice(const SheetLayout& layout, const SheetSettings& settings) {
   if (!layout.shrunk) return {};
-  if (Russian(settings.language))
-    return "Клетки по " + Millimetres(layout.cell, settings.language) + " вместо " +
-           Millimetres(settings.cellMm, settings.language) + ", чтобы головоломка поместилась на лист " +
-           settings.page->shown + (layout.landscape ? " (альбомный)." : ".");
-  return "Cells of " + Millimetres(layout.cell) + " instead of " + Millimetres(settings.cellMm) +
-         ", so that the puzzle fits on " + settings.page->shown + (layout.landscape ? " (landscape)." : ".");
+  return Message(layout.landscape ? MessageId::kSheetShrunkLandscape : MessageId::kSheetShrunk,
+                 {Millimetres(layout.cell), Millimetres(settings.cellMm), PageNamed(*settings.page)})
+      .In(settings.language);
 }
 
 }  // namespace velmaro::sheet

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 
 namespace velmaro::sheet {
 
@@ -22,16 +23,14 @@ constexpr std::int64_t kMaxPngPixels = std::int64_t{1} << 28;
 
 SheetFiles RenderSheet(const SheetContent& content, const SheetSettings& settings, SheetFormat format,
                        int dpi) {
-  if (dpi < kMinDpi || dpi > kMaxDpi)
-    throw Error("A resolution of " + std::to_string(dpi) + " dpi is not supported (" +
-                std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) + ")");
+  if (dpi < kMinDpi || dpi > kMaxDpi) Throw(MessageId::kSheetDpi, {dpi, kMinDpi, kMaxDpi});
   const puzzle::Clues& clues = content.clues;
   if (clues.width < 1 || clues.height < 1 || clues.rows.size() != static_cast<std::size_t>(clues.height) ||
       clues.columns.size() != static_cast<std::size_t>(clues.width))
-    throw Error("The sheet's clues do not match its size");
+    Throw(MessageId::kSheetCluesSize);
   if (content.solution &&
       (content.solution->width != clues.width || content.solution->height != clues.height))
-    throw Error("The sheet's solution does not match its size");
+    Throw(MessageId::kSheetSolutionSize);
   const SheetLayout layout = LayOut(content.clues, content.info, settings);
   SheetFiles result;
   result.notice = ShrinkNotice(layout, settings);
@@ -57,7 +56,7 @@ SheetFiles RenderSheet(const SheetContent& content, const SheetSettings& setting
         pdf.newPage();
         DrawSheetPage(painter, kPdfDpi, layout, content, true);
       }
-      if (!painter.end()) throw Error("The PDF could not be written");
+      if (!painter.end()) Throw(MessageId::kSheetPdfNotWritten);
     }
     result.files.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     return result;
@@ -69,8 +68,7 @@ SheetFiles RenderSheet(const SheetContent& content, const SheetSettings& setting
   const int width = static_cast<int>(std::lround(layout.pageWidth * pixelsPerMm));
   const int height = static_cast<int>(std::lround(layout.pageHeight * pixelsPerMm));
   if (format == SheetFormat::kPng && static_cast<std::int64_t>(width) * height > kMaxPngPixels)
-    throw Error("A PNG of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels is too large; a lower --dpi makes a smaller one");
+    Throw(MessageId::kSheetPngTooLarge, {width, height});
   for (const bool solutionPage : {false, true}) {
     if (solutionPage && !withSolution) break;
     QByteArray bytes;
@@ -82,11 +80,15 @@ SheetFiles RenderSheet(const SheetContent& content, const SheetSettings& setting
       svg.setResolution(dpi);
       svg.setSize(QSize(width, height));
       svg.setViewBox(QRect(0, 0, width, height));
-      svg.setTitle(solutionPage ? title + " (solution)" : title);
+      svg.setTitle(
+          solutionPage
+              ? QString::fromStdString(
+                    Message(MessageId::kSheetSvgSolutionTitle, {content.info.title}).In(settings.language))
+              : title);
       QPainter painter(&svg);
       painter.fillRect(QRect(0, 0, width, height), Qt::white);
       DrawSheetPage(painter, dpi, layout, content, solutionPage);
-      if (!painter.end()) throw Error("The SVG could not be written");
+      if (!painter.end()) Throw(MessageId::kSheetSvgNotWritten);
     } else {
       QImage image(width, height, QImage::Format_Grayscale8);
       if (image.isNull()) throw Error(texts::kOutOfMemory);
@@ -99,8 +101,7 @@ SheetFiles RenderSheet(const SheetContent& content, const SheetSettings& setting
       }
       QImageWriter writer(&buffer, "png");
       writer.setQuality(80);  // light compression: a page is mostly white, so it is small and quick
-      if (!writer.write(image))
-        throw Error("The PNG could not be written: " + writer.errorString().toStdString());
+      if (!writer.write(image)) Throw(MessageId::kSheetPngNotWritten, {writer.errorString().toStdString()});
     }
     result.files.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   }

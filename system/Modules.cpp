@@ -9,13 +9,14 @@
 #include <mutex>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 
 namespace velmaro {
 
 std::string ModuleFolder() {
   char buffer[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) throw Error("The program cannot find its own location (/proc/self/exe)");
+  if (length <= 0) Throw(MessageId::kNoOwnLocation);
   std::string exe(buffer, static_cast<std::size_t>(length));
   const std::size_t slash = exe.rfind('/');
   return exe.substr(0, slash == std::string::npos ? 0 : slash) + "/../lib/velmaro";
@@ -24,7 +25,7 @@ std::string ModuleFolder() {
 const Module& Module::Get(std::string_view file) {
   // A bare file name: the folder is fixed, and no ".." or "/" may lead out of it.
   if (file.empty() || file.find('/') != std::string_view::npos || file == "." || file == "..")
-    throw Error("Not a module name: " + std::string(file));
+    Throw(MessageId::kNotAModuleName, {file});
   static std::mutex mutex;
   static std::map<std::string, std::unique_ptr<Module>, std::less<>> loaded;
   const std::lock_guard<std::mutex> lock(mutex);
@@ -34,7 +35,7 @@ const Module& Module::Get(std::string_view file) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* reason = dlerror();
-    throw Error("Cannot load the module \"" + path + "\". " + (reason ? reason : "unknown reason"));
+    Throw(MessageId::kCannotLoadModule, {path, reason ? reason : "unknown reason"});
   }
   auto module = std::unique_ptr<Module>(new Module(std::move(path), handle));
   return *loaded.emplace(std::string(file), std::move(module)).first->second;
@@ -43,7 +44,7 @@ const Module& Module::Get(std::string_view file) {
 void* Module::Symbol(const char* name) const {
   dlerror();
   void* address = dlsym(handle_, name);
-  if (!address) throw Error("The module \"" + path_ + "\" has no " + name);
+  if (!address) Throw(MessageId::kModuleLacks, {path_, name});
   return address;
 }
 

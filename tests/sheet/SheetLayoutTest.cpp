@@ -153,13 +153,28 @@ TEST(SheetLayout, SpeaksTheSheetsLanguage) {
   ASSERT_EQ(layout.header.size(), 1u);
   EXPECT_EQ(layout.header[0].text, "Лицензия: CC BY");
   EXPECT_EQ(ShrinkNotice(layout, ru).rfind("Клетки по ", 0), 0u) << ShrinkNotice(layout, ru);
+  // A refusal is worded by whoever shows it: English for the command line, Russian for the window.
   try {
     LayOut(Filled(120, 120), {}, ru);
     FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(),
-                 "Цифры подсказок были бы мельче 2.0 мм на листе A4 (клетки по 1.6 мм); головоломку вмещает "
-                 "лист не меньше A2");
+  } catch (const MessageError& e) {
+    EXPECT_EQ(e.Text(),
+              "The clue numbers would be smaller than 2.0 mm on A4 (cells of 1.6 mm); the smallest page that "
+              "holds the puzzle is A2");
+    EXPECT_EQ(e.GetMessage().In(Language::kRussian),
+              "Цифры подсказок были бы мельче 2.0 мм на листе A4 (клетки по 1.6 мм); головоломку вмещает "
+              "лист не меньше A2");
+  }
+  // The printer's paper has no name of its own.
+  const PageSize printer{kPrinterPage.data(), "", 210, 297};
+  try {
+    LayOut(Filled(120, 120), {}, {&printer, 5.0, false, SheetLanguage::kRussian});
+    FAIL();
+  } catch (const MessageError& e) {
+    EXPECT_EQ(e.GetMessage().In(Language::kRussian),
+              "Цифры подсказок были бы мельче 2.0 мм на бумаге принтера (клетки по 1.6 мм); головоломку "
+              "вмещает лист не меньше A2");
+    EXPECT_EQ(e.Text().substr(0, 60), "The clue numbers would be smaller than 2.0 mm on the printer");
   }
 }
 

@@ -131,7 +131,8 @@ void Publishing::Print() {
 void Publishing::PaintSheet(QPagedPaintDevice& printer) const {
   const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
   const bool wide = paper.width() > paper.height();
-  const sheet::PageSize page{"printer", "the printer's paper", std::min(paper.width(), paper.height()),
+  const sheet::PageSize page{sheet::kPrinterPage.data(), "the printer's paper",
+                             std::min(paper.width(), paper.height()),
                              std::max(paper.width(), paper.height())};
   const sheet::SheetContent content = Content();
   const sheet::SheetLayout layout = sheet::LayOut(

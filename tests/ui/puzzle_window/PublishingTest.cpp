@@ -103,6 +103,23 @@ TEST_F(PublishingTest, ExportsSheetsAndPuzzleFiles) {
   });
 }
 
+TEST_F(PublishingTest, ASheetThatFitsNoPageIsRefusedInRussian) {
+  std::string huge;
+  for (int y = 0; y < 130; ++y) huge += std::string(130, '1') + "\r\n";
+  WriteBytes(dir + "/huge.pdf", {'o', 'l', 'd'});
+  Open(huge, [&](ui::PuzzleWindow&, ui::Publishing& p) {
+    const QString refusal = QStringLiteral(
+        "Цифры подсказок были бы мельче 2.0 мм на листе A4 (клетки по 1.4 мм); головоломку вмещает лист не "
+        "меньше A2.");
+    // Exporting words it in the sheet module, printing in the window's guard.
+    dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/huge.pdf"), 0});
+    p.exportAs->trigger();
+    p.print->trigger();
+    EXPECT_EQ(dialogs.appErrors, (std::vector<QString>{refusal, refusal}));
+    EXPECT_EQ(ReadFile(dir + "/huge.pdf"), "old");
+  });
+}
+
 TEST_F(PublishingTest, PrintPreviewShowsTheSheet) {
   Open("110\r\n011\r\n", [&](ui::PuzzleWindow&, ui::Publishing& p) {
     int pages = -1;
