@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -163,6 +165,53 @@ void BM_ClosePhotoWhileChecking(benchmark::State& state) {
     state.ResumeTiming();
     window.reset();
   }
+}
+
+// The process's threads but Qt's pooled ones, which linger idle for half a minute.
+int ProcessThreads() {
+  int threads = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    threads += name != "Thread (pooled)";
+  }
+  return threads;
+}
+
+// "Подобрать порог" on the photo itself ("Продолжить"), range(1) seconds in (making the thresholds'
+// matrices, or checking them): "Стоп" (range(0) 0) or closing the window (1), timed until the window has
+// answered, and then until the search's threads are gone (what a window that waited for them would take to
+// answer).
+void BM_StopPhotoThresholds(benchmark::State& state) {
+  const bool close = state.range(0) == 1;
+  double windDown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ui::PuzzleHost host;
+    host.picture = [] { return std::optional<Bitmap>(Photo()); };
+    auto window = std::make_unique<ui::PuzzleWindow>(puzzle::Grid::FromRows({"10", "01"}), host);
+    window->show();
+    Pump([&] { return !window->Working(); });
+    const int idle = ProcessThreads();
+    window->SetSuggestCellLimit(std::numeric_limits<std::size_t>::max());
+    window->SuggestThreshold();
+    Pump([] { return false; }, static_cast<double>(state.range(1)));
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    if (close)
+      window.reset();
+    else
+      window->thresholdStop->click();
+    state.SetIterationTime(Seconds(Clock::now() - start));
+    state.PauseTiming();
+    if (!close && window->Suggesting()) state.SkipWithError("Стоп did not answer");
+    while (ProcessThreads() > idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    windDown = std::max(windDown, Seconds(Clock::now() - start));
+    window.reset();
+    state.ResumeTiming();
+  }
+  state.counters["wind_down_ms"] = windDown * 1000;
 }
 
 // Repaints of the photo's matrix in the window: fitted, and at 2 / 16 pixels a cell scrolled to the middle.
@@ -329,6 +378,14 @@ BENCHMARK(BM_Repaint100x100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPhotoMatrix)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClosePhotoWhileChecking)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StopPhotoThresholds)
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Args({0, 30})
+    ->Args({1, 30})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_ScrollPhotoMatrix)->Arg(0)->Arg(2)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fixes30x30)
     ->Args({1, 1})

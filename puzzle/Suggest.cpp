@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,13 @@ bool IsPicture(const SuggestRow& row) {
 }
 
 int Distance(const SuggestRow& row) { return std::abs(row.threshold - kPreferredThreshold); }
+
+// The processor time of a whole search grows with the square of the cells: measured on the benchmark
+// photo scaled down, 0.44 s at 100 x 75, 14.4 s at 200 x 150 and 204 s at 400 x 300 (a photo's larger
+// matrices go into search at more thresholds, and search longer). 1.5e-8 s per cell squared holds for
+// the larger ones; past some size every check runs into its timeouts instead.
+constexpr double kSecondsPerCellSquared = 1.5e-8;
+constexpr int kThresholds = 255;
 
 }  // namespace
 
@@ -235,6 +243,20 @@ std::string FixChangesText(const SuggestRow& row, std::string_view unknown) {
   if (row.fixChanges < 0) return std::string(unknown);
   std::string text = row.fixMore ? ">" : "";
   return text += std::to_string(row.fixChanges);
+}
+
+std::chrono::seconds SuggestTime(std::size_t cells, unsigned threads,
+                                 std::chrono::steady_clock::duration timeout) {
+  const double n = static_cast<double>(cells);
+  // Each threshold's verdict, then its givens, each within the timeout.
+  const double capped = kThresholds * 2.0 * std::chrono::duration<double>(timeout).count();
+  const double seconds = std::min(kSecondsPerCellSquared * n * n, capped) / std::max(threads, 1u);
+  return std::chrono::seconds(static_cast<std::int64_t>(std::ceil(seconds)));
+}
+
+std::size_t SuggestCells(std::chrono::seconds budget, unsigned threads) {
+  const double seconds = static_cast<double>(budget.count()) * std::max(threads, 1u);
+  return static_cast<std::size_t>(std::sqrt(std::max(seconds, 0.0) / kSecondsPerCellSquared));
 }
 
 std::string FormatSuggestTable(const Suggestion& suggestion) {

@@ -89,4 +89,10 @@ std::string FixChangesText(const SuggestRow& row, std::string_view unknown);
 // "suggested threshold: none").
 std::string FormatSuggestTable(const Suggestion& suggestion);
 
+// How long Suggest over all 255 thresholds takes on a grid of `cells` cells with `threads` threads,
+// judged from the size alone; and the most cells it goes through within `budget`.
+std::chrono::seconds SuggestTime(std::size_t cells, unsigned threads,
+                                 std::chrono::steady_clock::duration timeout = std::chrono::seconds(10));
+std::size_t SuggestCells(std::chrono::seconds budget, unsigned threads);
+
 }  // namespace velmaro::puzzle

@@ -36,9 +36,12 @@ class RealDialogs final : public DialogSeam {
 
   void About(QWidget* owner) override { CreateAboutBox(owner)->exec(); }
 
-  Answer Question(const QString& caption, const QString& text) override {
+  Answer Question(const QString& caption, const QString& text, const QString& yes,
+                  const QString& no) override {
     QMessageBox box(QMessageBox::Question, caption, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (!yes.isEmpty()) box.button(QMessageBox::Yes)->setText(yes);
+    if (!no.isEmpty()) box.button(QMessageBox::No)->setText(no);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
@@ -56,7 +59,9 @@ DialogSeam* installed = nullptr;
 
 }  // namespace
 
-Answer DialogSeam::Question(const QString&, const QString&) { return Answer::Cancel; }
+Answer DialogSeam::Question(const QString&, const QString&, const QString&, const QString&) {
+  return Answer::Cancel;
+}
 
 DialogSeam& Dialogs() {
   static RealDialogs real;

@@ -35,9 +35,10 @@ class DialogSeam {
   // Shows a window modally and returns its result.
   virtual int ExecModal(QDialog& window) = 0;
   virtual void About(QWidget* owner) = 0;
-  // A question with "Да", "Нет" and "Отмена"; Esc or closing the box is Cancel (so is a seam that asks
-  // nobody: nothing is decided for the user).
-  virtual Answer Question(const QString& caption, const QString& text);
+  // A question with "Да", "Нет" and "Отмена", or with `yes` and `no` in place of the first two; Esc or
+  // closing the box is Cancel (so is a seam that asks nobody: nothing is decided for the user).
+  virtual Answer Question(const QString& caption, const QString& text, const QString& yes = {},
+                          const QString& no = {});
 };
 
 DialogSeam& Dialogs();

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QStringList>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -39,6 +40,7 @@ class FakeDialogs final : public ui::DialogSeam {
   std::deque<std::function<void(QDialog&)>> modalScripts;
   // Questions asked, and the answers to give them (Cancel when none is queued).
   std::vector<QString> questions;
+  std::vector<QStringList> questionButtons;  // the first two buttons: empty for "Да" and "Нет"
   std::deque<ui::Answer> answers;
   // Runs while a message box "is open" (e.g. to act from inside a nested dialog).
   std::function<void(const Shown&)> onMessage;
@@ -80,8 +82,9 @@ class FakeDialogs final : public ui::DialogSeam {
 
   void About(QWidget* owner) override { aboutOwners.push_back(owner); }
 
-  ui::Answer Question(const QString&, const QString& text) override {
+  ui::Answer Question(const QString&, const QString& text, const QString& yes, const QString& no) override {
     questions.push_back(text);
+    questionButtons.push_back({yes, no});
     if (answers.empty()) return ui::Answer::Cancel;
     const ui::Answer answer = answers.front();
     answers.pop_front();

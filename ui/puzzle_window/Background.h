@@ -1,9 +1,12 @@
 #pragma once
-// One kind of work on worker threads: starting it again cancels the run before, which ends on its own
-// thread without holding up the caller.
+// One kind of work on worker threads: starting it again cancels the run before. A run ends on its own
+// thread without holding up the caller, and may outlive its owner: it then delivers nothing, and the
+// process waits for it only at its exit.
+#include <QObject>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -11,9 +14,13 @@ namespace velmaro::ui {
 
 class Background {
  public:
-  using Work = std::function<void(const std::atomic<bool>& cancel)>;
-  Background() = default;
-  ~Background() { Stop(); }
+  // Queues `call` to run on the owner's thread; dropped once the Background is gone.
+  using Deliver = std::function<void(std::function<void()> call)>;
+  using Work = std::function<void(const std::atomic<bool>& cancel, const Deliver& deliver)>;
+
+  explicit Background(QObject* owner);
+  // Cancels every run and does not wait for them.
+  ~Background();
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
@@ -21,17 +28,22 @@ class Background {
   void Start(Work work);
   // Cancels the current run; it still ends by itself.
   void Cancel();
-  // Cancels and waits for every run to end.
-  void Stop();
 
  private:
+  // What the runs and the owner share: the owner while it lives.
+  struct Link {
+    std::mutex mutex;
+    QObject* owner = nullptr;
+  };
   struct Run {
     std::atomic<bool> cancel{false};
     std::atomic<bool> ended{false};
     std::thread thread;
   };
+  friend class Reaper;
   void JoinEnded();
 
+  std::shared_ptr<Link> link_;
   std::vector<std::unique_ptr<Run>> runs_;
 };
 

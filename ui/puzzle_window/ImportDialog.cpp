@@ -326,7 +326,8 @@ ImportDialog::ImportDialog(std::optional<Bitmap> picture, QWidget* parent) : QDi
     SettingsChanged();
 }
 
-ImportDialog::~ImportDialog() { work_.Stop(); }
+// A preview still being made ends on its own, delivering nothing.
+ImportDialog::~ImportDialog() = default;
 
 void ImportDialog::SetPicture(const Bitmap& picture) {
   grey_ = std::make_shared<const imaging::GreyPicture>(imaging::GreyOf(picture));
@@ -391,23 +392,18 @@ void ImportDialog::SettingsChanged() {
   }
   previewing_ = true;
   verdictLabel->setText(QStringLiteral("проверка идёт…"));
-  work_.Start([this, version, grey = grey_, settings = Settings(),
-               cut = Threshold()](const std::atomic<bool>& cancel) {
+  work_.Start([this, version, grey = grey_, settings = Settings(), cut = Threshold()](
+                  const std::atomic<bool>& cancel, const Background::Deliver& deliver) {
     try {
       ImportPreview result = MakeImportPreview(*grey, settings, cut, &cancel);
       if (cancel) return;
-      QMetaObject::invokeMethod(
-          this, [this, version, result = std::move(result)] { ShowPreview(version, result); },
-          Qt::QueuedConnection);
+      deliver([this, version, result = std::move(result)] { ShowPreview(version, result); });
     } catch (...) {
       if (cancel) return;
-      QMetaObject::invokeMethod(
-          this,
-          [this, error = std::current_exception()] {
-            previewing_ = false;
-            RunGuarded([&] { std::rethrow_exception(error); });
-          },
-          Qt::QueuedConnection);
+      deliver([this, error = std::current_exception()] {
+        previewing_ = false;
+        RunGuarded([&] { std::rethrow_exception(error); });
+      });
     }
   });
 }

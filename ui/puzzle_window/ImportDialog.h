@@ -134,7 +134,7 @@ class ImportDialog : public QDialog {
 
   std::shared_ptr<const imaging::GreyPicture> grey_;
   LazyFileDialog fileDialog_;
-  Background work_;
+  Background work_{this};
   std::uint64_t version_ = 0;
   std::uint64_t shownVersion_ = 0;
   ImportedGrid shown_;  // the preview's grid, of shownVersion_

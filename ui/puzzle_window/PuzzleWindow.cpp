@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -18,7 +19,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cmath>
+#include <stdexcept>
 
+#include "imaging/GridImport.h"
+#include "puzzle/AutoThreshold.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "system/Cores.h"
 #include "ui/puzzle_window/ElidedLabel.h"
@@ -40,6 +45,24 @@ constexpr std::size_t kLargeGrid = std::size_t{1} << 20;
 constexpr int kLargeGridPauseMs = 300;
 
 QString U(const std::string& text) { return QString::fromStdString(text); }
+
+// The threshold search finds its time too long above this: it asks first (SuggestTime).
+constexpr std::chrono::seconds kSuggestAsksAfter{60};
+
+// The largest size of the proportions of width x height with at most `cells` cells, each side within
+// what the import makes.
+QSize ReducedSize(int width, int height, std::size_t cells) {
+  double scale = std::sqrt(static_cast<double>(cells) / (static_cast<double>(width) * height));
+  scale = std::min({scale, 1.0, static_cast<double>(imaging::kMaxGridSide) / std::max(width, height)});
+  return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+}
+
+// "около 6 мин", "около 2 ч".
+QString DurationText(std::chrono::seconds time) {
+  const auto minutes = (time.count() + 59) / 60;
+  if (minutes < 120) return QStringLiteral("около %1 мин").arg(minutes);
+  return QStringLiteral("около %1 ч").arg((minutes + 30) / 60);
+}
 
 QString CellText(const puzzle::Given& cell) {
   return QStringLiteral("строка %1, столбец %2: %3")
@@ -82,6 +105,7 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   new Publishing(std::move(publishing));
   new Importing(*this);
   new Repairing(*this);
+  suggestCellLimit_ = puzzle::SuggestCells(kSuggestAsksAfter, UsableCores());
   PlaceOnScreen();
   UpdateActions();
   StartCheck();
@@ -115,11 +139,7 @@ void PuzzleWindow::PlaceOnScreen() {
 }
 
 PuzzleWindow::~PuzzleWindow() {
-  // The workers deliver to this window: they must be gone before it is.
-  checks_.Stop();
-  givensWork_.Stop();
-  fixesWork_.Stop();
-  suggestWork_.Stop();
+  // Workers still running end on their own and deliver nothing: closing never waits for them.
   view_->SetSolving(nullptr);
 }
 
@@ -437,23 +457,19 @@ template <class Compute, class Show>
 void PuzzleWindow::OnWorker(Background& work, Compute compute, Show show) {
   const std::uint64_t version = model_.Version();
   // The worker has a copy: the grid goes on changing under the mouse.
-  work.Start([this, version, grid = model_.Grid(), compute, show](const std::atomic<bool>& cancel) {
+  work.Start([this, version, grid = model_.Grid(), compute, show](const std::atomic<bool>& cancel,
+                                                                  const Background::Deliver& deliver) {
     try {
       auto result = compute(grid, cancel);
       if (cancel) return;
-      QMetaObject::invokeMethod(
-          this, [version, result = std::move(result), show] { RunGuarded([&] { show(version, result); }); },
-          Qt::QueuedConnection);
+      deliver([version, result = std::move(result), show] { RunGuarded([&] { show(version, result); }); });
     } catch (...) {
       if (cancel) return;
       // Shown in the window's error box, as any failed command is.
-      QMetaObject::invokeMethod(
-          this,
-          [this, error = std::current_exception()] {
-            checking_ = findingGivens_ = findingFixes_ = false;
-            RunGuarded([&] { std::rethrow_exception(error); });
-          },
-          Qt::QueuedConnection);
+      deliver([this, error = std::current_exception()] {
+        checking_ = findingGivens_ = findingFixes_ = false;
+        RunGuarded([&] { std::rethrow_exception(error); });
+      });
     }
   });
 }
@@ -624,73 +640,112 @@ void PuzzleWindow::SuggestThreshold() {
   if (suggesting_ || !host_.picture) return;
   std::optional<Bitmap> picture = host_.picture();
   if (!picture) return;
+  const std::size_t cells = static_cast<std::size_t>(picture->Width()) * picture->Height();
+  QSize reduced;
+  if (cells > suggestCellLimit_) {
+    // Half the cells take a quarter of the time: a reduced copy is done in a quarter of a minute.
+    const QSize small = ReducedSize(picture->Width(), picture->Height(), suggestCellLimit_ / 2);
+    const QLocale russian(QLocale::Russian);
+    const QString text = QStringLiteral(
+                             "Картинка %1 × %2 велика (клеток: %3): подбор порога займёт %4.\n\n"
+                             "Подобрать порог на уменьшенной копии %5 × %6? Это займёт меньше минуты; порог, "
+                             "выбранный в таблице, создаст матрицу полного размера.")
+                             .arg(picture->Width())
+                             .arg(picture->Height())
+                             .arg(russian.toString(static_cast<qulonglong>(cells)))
+                             .arg(DurationText(puzzle::SuggestTime(cells, UsableCores(), kCheckTimeout)))
+                             .arg(small.width())
+                             .arg(small.height());
+    switch (Dialogs().Question(QStringLiteral("Подобрать порог"), text, QStringLiteral("Уменьшенная копия"),
+                               QStringLiteral("Продолжить"))) {
+      case Answer::Yes:
+        reduced = small;
+        break;
+      case Answer::No:
+        break;
+      case Answer::Cancel:
+        return;
+    }
+  }
   suggesting_ = true;
   countingFixes_ = false;
+  suggestReduced_ = reduced;
   thresholdProgress->setRange(0, 255);
   thresholdProgress->setValue(0);
   ShowPart(thresholdBox_);
   thresholdProgress->show();
   thresholdStop->show();
   thresholdStop->setEnabled(true);
-  thresholdLabel->setText(QStringLiteral("пороги проверяются…"));
+  thresholdLabel->setText(reduced.isEmpty()
+                              ? QStringLiteral("пороги проверяются…")
+                              : QStringLiteral("пороги проверяются на уменьшенной копии %1 × %2…")
+                                    .arg(reduced.width())
+                                    .arg(reduced.height()));
   thresholdTable->show();
   UpdateActions();
   const std::uint64_t run = ++suggestRun_;
-  suggestWork_.Start([this, run, picture = std::move(*picture)](const std::atomic<bool>& cancel) {
+  suggestWork_.Start([this, run, picture = std::move(*picture), reduced](const std::atomic<bool>& cancel,
+                                                                         const Background::Deliver& deliver) {
     puzzle::SuggestOptions options;
     options.timeout = kCheckTimeout;
     options.threads = UsableCores();
     options.cancel = &cancel;
-    options.progress = [this, run](int done, int total) {
-      QMetaObject::invokeMethod(
-          this,
-          [this, run, done, total] {
-            if (run != suggestRun_) return;
-            thresholdProgress->setRange(0, total);
-            thresholdProgress->setValue(done);
-          },
-          Qt::QueuedConnection);
+    options.progress = [this, run, &deliver](int done, int total) {
+      deliver([this, run, done, total] {
+        if (run != suggestRun_) return;
+        thresholdProgress->setRange(0, total);
+        thresholdProgress->setValue(done);
+      });
     };
-    const puzzle::GridMaker grids = puzzle::PictureGrids(picture);
+    puzzle::GridMaker grids;
+    std::vector<std::uint8_t> greys;  // the repair's costs of the fix counts
     puzzle::Suggestion suggestion;
     try {
+      if (reduced.isEmpty()) {
+        grids = puzzle::PictureGrids(picture);
+        greys = puzzle::PictureGreys(picture);
+      } else {
+        // The import's area averaging: each cell the mean grey of the pixels it covers.
+        imaging::ImportSettings settings;
+        settings.width = reduced.width();
+        settings.height = reduced.height();
+        settings.fit = imaging::Fit::kStretch;
+        auto cells = std::make_shared<const imaging::CellGreys>(
+            imaging::ImportCells(imaging::GreyOf(picture), settings));
+        for (const float mean : cells->mean) greys.push_back(static_cast<std::uint8_t>(std::lround(mean)));
+        grids = [cells](int threshold) { return puzzle::GridAt(*cells, threshold); };
+      }
+      if (cancel) throw std::runtime_error("cancelled");
       suggestion = puzzle::Suggest(grids, options);
     } catch (...) {
       suggestion.cancelled = true;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, run, suggestion] {
-          // A stopped run has been answered already.
-          if (run == suggestRun_) RunGuarded([&] { ShowSuggestion(suggestion); });
-        },
-        Qt::QueuedConnection);
+    deliver([this, run, suggestion] {
+      // A stopped run has been answered already.
+      if (run == suggestRun_) RunGuarded([&] { ShowSuggestion(suggestion); });
+    });
     if (suggestion.cancelled) return;
     // Then the changes each threshold's repair needs, row by row as they come.
     puzzle::FixCountOptions fixes;
     fixes.threads = options.threads;
     fixes.cancel = &cancel;
     try {
-      puzzle::CountFixes(grids, puzzle::PictureGreys(picture), suggestion, fixes, [&](std::size_t row) {
+      puzzle::CountFixes(grids, greys, suggestion, fixes, [&](std::size_t row) {
         const QString text = U(puzzle::FixChangesText(suggestion.rows[row], "—"));
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, row, text] {
-              if (run == suggestRun_) ShowFixCount(static_cast<int>(row), text);
-            },
-            Qt::QueuedConnection);
+        deliver([this, run, row, text] {
+          if (run == suggestRun_) ShowFixCount(static_cast<int>(row), text);
+        });
       });
     } catch (...) {
       // The column keeps "—" where no count came.
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, run] {
-          if (run == suggestRun_) EndFixCount();
-        },
-        Qt::QueuedConnection);
+    deliver([this, run] {
+      if (run == suggestRun_) EndFixCount();
+    });
   });
 }
+
+void PuzzleWindow::SetSuggestCellLimit(std::size_t cells) { suggestCellLimit_ = cells; }
 
 void PuzzleWindow::StopSuggest() {
   if (countingFixes_) {
@@ -749,9 +804,15 @@ void PuzzleWindow::ShowSuggestion(const puzzle::Suggestion& suggestion) {
     if (suggested) chosenRow = i;
   }
   thresholdTable->resizeColumnsToContents();
-  thresholdLabel->setText(chosenRow >= 0
-                              ? QStringLiteral("предложен порог %1 (выделен жирным)").arg(suggestion.chosen)
-                              : QStringLiteral("ни один порог не даёт хорошей головоломки"));
+  QString found = chosenRow >= 0
+                      ? QStringLiteral("предложен порог %1 (выделен жирным)").arg(suggestion.chosen)
+                      : QStringLiteral("ни один порог не даёт хорошей головоломки");
+  if (!suggestReduced_.isEmpty()) {
+    found += QStringLiteral("; пороги подобраны на уменьшенной копии %1 × %2")
+                 .arg(suggestReduced_.width())
+                 .arg(suggestReduced_.height());
+  }
+  thresholdLabel->setText(found);
   if (chosenRow >= 0) {
     thresholdTable->selectRow(chosenRow);
     thresholdTable->scrollToItem(thresholdTable->item(chosenRow, 0), QAbstractItemView::PositionAtCenter);
@@ -933,11 +994,7 @@ void PuzzleWindow::done(int result) {
   bool close = false;
   RunGuarded([&] { close = MayClose(); });
   if (!close) return;
-  if (Working() || suggesting_ || countingFixes_) {
-    // Stopping the workers may take a moment: say why the window still stands.
-    statusLabel->setText(QStringLiteral("Останавливаю проверку и закрываю окно…"));
-    statusLabel->repaint();
-  }
+  // Whatever still runs is cancelled and ends on its own: the window closes at once.
   checks_.Cancel();
   givensWork_.Cancel();
   fixesWork_.Cancel();

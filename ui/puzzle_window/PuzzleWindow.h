@@ -2,6 +2,7 @@
 // The puzzle window: the matrix as a nonogram with its clues, edited cell by cell, with a live verdict on
 // worker threads, the givens, the fixes that make it a good puzzle, and the threshold that does.
 #include <QDialog>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,6 +103,8 @@ class PuzzleWindow : public QDialog, public HelperHost {
   void FindFixes();
   void SuggestThreshold();
   void StopSuggest();
+  // Above this many cells "Подобрать порог" asks first, offering a reduced copy; set by tests.
+  void SetSuggestCellLimit(std::size_t cells);
   void ChooseThreshold(int threshold);
   void ApplyFix(int index);
   // "Решать": the player's empty grid over the maker's clues, and back to the maker's grid as it was.
@@ -183,10 +186,12 @@ class PuzzleWindow : public QDialog, public HelperHost {
   static constexpr int kFixColumn = 4;  // the threshold table's changes `fix` needs
   std::vector<puzzle::Fix> fixList_;
   puzzle::Suggestion suggestion_;
-  std::uint64_t suggestRun_ = 0;      // the threshold search whose results are awaited
+  std::uint64_t suggestRun_ = 0;  // the threshold search whose results are awaited
+  std::size_t suggestCellLimit_ = 0;
+  QSize suggestReduced_;              // the copy the thresholds are searched on; empty for the picture itself
   int chosenRow_ = -1;                // the threshold row last clicked
   std::uint64_t chosenRevision_ = 0;  // the grid it made
-  Background checks_, givensWork_, fixesWork_, suggestWork_;
+  Background checks_{this}, givensWork_{this}, fixesWork_{this}, suggestWork_{this};
 };
 
 }  // namespace velmaro::ui

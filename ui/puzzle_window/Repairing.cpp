@@ -93,11 +93,8 @@ Repairing::Repairing(HelperHost& host) : QObject(&host.Widget()), window_(host) 
   UpdateActions();
 }
 
-Repairing::~Repairing() {
-  // The workers deliver to this object: they end before it does.
-  work_.Stop();
-  mapWork_.Stop();
-}
+// A repair or a map still running ends on its own, delivering nothing.
+Repairing::~Repairing() = default;
 
 void Repairing::UpdateActions() {
   repair->setEnabled(!running_);
@@ -131,21 +128,21 @@ void Repairing::Start() {
   text->setText(QStringLiteral("исправление идёт…"));
   UpdateActions();
   const std::uint64_t version = model.Version();
-  work_.Start([this, version, grid, greys = std::move(greys), threshold](const std::atomic<bool>& cancel) {
+  const std::uint64_t run = ++run_;
+  work_.Start([this, run, version, grid, greys = std::move(greys), threshold](
+                  const std::atomic<bool>& cancel, const Background::Deliver& deliver) {
     puzzle::RepairOptions options;
     options.cancel = &cancel;
     options.threads = UsableCores();
     std::int64_t first = -1;
-    auto told = [this, &first](const puzzle::RepairProgress& p) {
+    auto told = [this, run, &first, &deliver](const puzzle::RepairProgress& p) {
       if (first < 0) first = p.open;
-      QMetaObject::invokeMethod(
-          this,
-          [this, p, first] {
-            progress->setRange(0, static_cast<int>(std::max<std::int64_t>(first, 1)));
-            progress->setValue(static_cast<int>(first - p.open));
-            text->setText(StepsText(p.open, p.changes));
-          },
-          Qt::QueuedConnection);
+      deliver([this, run, p, first] {
+        if (run != run_) return;
+        progress->setRange(0, static_cast<int>(std::max<std::int64_t>(first, 1)));
+        progress->setValue(static_cast<int>(first - p.open));
+        text->setText(StepsText(p.open, p.changes));
+      });
     };
     puzzle::RepairResult result;
     try {
@@ -154,13 +151,22 @@ void Repairing::Start() {
       result.grid = grid;
       result.stop = puzzle::RepairStop::kTooLarge;
     }
-    QMetaObject::invokeMethod(
-        this, [this, version, result = std::move(result)] { RunGuarded([&] { Show(version, result); }); },
-        Qt::QueuedConnection);
+    deliver([this, run, version, result = std::move(result)] {
+      // A stopped repair has been answered already.
+      if (run == run_) RunGuarded([&] { Show(version, result); });
+    });
   });
 }
 
-void Repairing::Stop() { work_.Cancel(); }
+void Repairing::Stop() {
+  if (!running_) return;
+  // The window answers at once; the repair ends on its own thread, and its result is dropped.
+  work_.Cancel();
+  ++run_;
+  puzzle::RepairResult stopped;
+  stopped.stop = puzzle::RepairStop::kCancelled;
+  Show(window_.Model().Version(), stopped);
+}
 
 void Repairing::Show(std::uint64_t version, const puzzle::RepairResult& result) {
   running_ = false;
@@ -232,7 +238,7 @@ void Repairing::StartMap() {
   mapVersion_ = window_.Model().Version();
   open_.assign(grid.cells.size(), puzzle::kNotScored);
   const std::uint64_t version = mapVersion_;
-  mapWork_.Start([this, version, grid](const std::atomic<bool>& cancel) {
+  mapWork_.Start([this, version, grid](const std::atomic<bool>& cancel, const Background::Deliver& deliver) {
     puzzle::MapOptions options;
     options.cancel = &cancel;
     options.threads = UsableCores();
@@ -240,16 +246,13 @@ void Repairing::StartMap() {
     std::vector<std::pair<int, std::int32_t>> batch;
     std::int64_t openNow = -1;
     auto send = [&](bool last) {
-      QMetaObject::invokeMethod(
-          this,
-          [this, version, batch = std::move(batch), openNow, last] {
-            if (version != mapVersion_ || open_.empty()) return;
-            openNow_ = openNow;
-            for (const auto& [cell, open] : batch) open_[cell] = open;
-            if (!redraw_->isActive()) redraw_->start();
-            if (last) emit MapShown();
-          },
-          Qt::QueuedConnection);
+      deliver([this, version, batch = std::move(batch), openNow, last] {
+        if (version != mapVersion_ || open_.empty()) return;
+        openNow_ = openNow;
+        for (const auto& [cell, open] : batch) open_[cell] = open;
+        if (!redraw_->isActive()) redraw_->start();
+        if (last) emit MapShown();
+      });
       batch.clear();
     };
     openNow = puzzle::OpenCells(grid);

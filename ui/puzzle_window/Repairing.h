@@ -48,8 +48,9 @@ class Repairing : public QObject {
   void UpdateActions();
 
   HelperHost& window_;
-  Background work_, mapWork_;
+  Background work_{this}, mapWork_{this};
   bool running_ = false;
+  std::uint64_t run_ = 0;                 // the repair whose result is awaited
   std::vector<std::uint64_t> revisions_;  // before the last repair, then after each of its steps
   std::vector<std::int32_t> open_;        // the map so far
   std::int64_t openNow_ = 0;

@@ -15,15 +15,19 @@
 #include <QTableWidget>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "core/Errors.h"
 #include "core/WindowTexts.h"
+#include "imaging/GridImport.h"
+#include "puzzle/AutoThreshold.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
+#include "ui/puzzle_window/Repairing.h"
 #include "ui/settings_window/SettingsWindow.h"
 
 namespace velmaro::test {
@@ -267,6 +271,115 @@ TEST_F(PuzzleWindowTest, StopEndsTheThresholdSearchAndLeavesTheMatrix) {
     EXPECT_EQ(form->matrixText.Text(), "0\r\n");
     EXPECT_EQ(w.Model().MatrixText(), "0\r\n");
   });
+}
+
+// A picture of grey noise: every threshold makes a different grid, and a reduced copy averages it out.
+Bitmap Noise(int width, int height) {
+  Bitmap picture(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      picture.SetPixel(x, y, static_cast<TColor>(0x010101 * ((x * 7 + y * 13 + x * y) % 256)));
+  return picture;
+}
+
+TEST_F(PuzzleWindowTest, AThresholdSearchTooLongForAMinuteAsksFirst) {
+  const Bitmap picture = Noise(24, 18);
+  form->workingPicture->picture().Assign(picture);
+  // The copy the window offers for a limit of 100 cells: 50 cells in the picture's proportions.
+  imaging::ImportSettings copy;
+  copy.width = 8;
+  copy.height = 6;
+  copy.fit = imaging::Fit::kStretch;
+  const imaging::CellGreys copyCells = imaging::ImportCells(imaging::GreyOf(picture), copy);
+  const puzzle::GridMaker whole = puzzle::PictureGrids(picture);
+  const puzzle::GridMaker reduced = [&](int t) { return puzzle::GridAt(copyCells, t); };
+  ASSERT_NE(whole(127).FilledShare(), reduced(127).FilledShare()) << "the two searches must differ";
+  const QString copyNamed = QStringLiteral("уменьшенной копии 8 × 6");
+
+  struct Case {
+    ui::Answer answer;
+    const puzzle::GridMaker* searched;  // nothing: no search
+  };
+  for (const Case& c :
+       {Case{ui::Answer::Cancel, nullptr}, Case{ui::Answer::Yes, &reduced}, Case{ui::Answer::No, &whole}}) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    dialogs.questions.clear();
+    dialogs.questionButtons.clear();
+    dialogs.answers = {c.answer};
+    Open("0\r\n", [&](PuzzleWindow& w) {
+      w.SetSuggestCellLimit(100);
+      w.SuggestThreshold();
+      ASSERT_EQ(dialogs.questions.size(), 1u);
+      const QString question = dialogs.questions[0];
+      EXPECT_TRUE(question.contains(QStringLiteral("24 × 18")) && question.contains(copyNamed))
+          << question.toStdString();
+      EXPECT_EQ(dialogs.questionButtons[0],
+                QStringList({QStringLiteral("Уменьшенная копия"), QStringLiteral("Продолжить")}));
+      if (!c.searched) {
+        EXPECT_FALSE(w.Suggesting());
+        EXPECT_TRUE(w.threshold_->isEnabled());
+        return;
+      }
+      ASSERT_TRUE(WaitUntil([&] { return !w.Suggesting(); }));
+      ASSERT_EQ(w.thresholdTable->rowCount(), 255);
+      for (const int t : {60, 127, 200}) {
+        EXPECT_EQ(w.thresholdTable->item(t - 1, 1)->text(),
+                  QString::asprintf("%.1f%%", 100.0 * (*c.searched)(t).FilledShare()))
+            << "threshold " << t;
+      }
+      EXPECT_EQ(w.thresholdLabel->text().contains(copyNamed), c.searched == &reduced)
+          << w.thresholdLabel->text().toStdString();
+      // Whichever grid the thresholds were searched on, a row makes the picture's own matrix.
+      QTest::mouseClick(w.thresholdTable->viewport(), Qt::LeftButton, {},
+                        w.thresholdTable->visualItemRect(w.thresholdTable->item(126, 0)).center());
+      EXPECT_EQ(w.Model().Grid(), whole(127));
+    });
+  }
+}
+
+// Stop and closing answer at once, however long the workers take to wind down, and the workers never
+// reach the window once it has gone (the sanitizers see to that).
+TEST_F(PuzzleWindowTest, StopAndClosingNeverWaitForTheWorkers) {
+  const Bitmap picture = Noise(300, 200);
+  ui::PuzzleHost host;
+  host.picture = [&] { return std::optional<Bitmap>(picture); };
+  const puzzle::Grid noise = puzzle::PictureGrids(picture)(127);
+  auto window = std::make_unique<PuzzleWindow>(noise, host);
+  window->show();
+  auto* repairing = window->findChild<ui::Repairing*>();
+  ASSERT_NE(repairing, nullptr);
+  window->SetSuggestCellLimit(std::numeric_limits<std::size_t>::max());
+  const auto startAll = [&] {
+    window->SuggestThreshold();
+    repairing->Start();
+    repairing->map->setChecked(true);
+    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(window->Suggesting());
+    ASSERT_TRUE(repairing->Running());
+  };
+  // Only a bound for being stuck: how fast they are is for the benchmarks.
+  const auto timed = [](const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::steady_clock::now() - start;
+  };
+  constexpr auto kStuck = std::chrono::seconds(1);
+  startAll();
+  EXPECT_LT(timed([&] { QTest::mouseClick(window->thresholdStop, Qt::LeftButton); }), kStuck);
+  EXPECT_FALSE(window->Suggesting());
+  EXPECT_LT(timed([&] { QTest::mouseClick(repairing->stop, Qt::LeftButton); }), kStuck);
+  EXPECT_FALSE(repairing->Running());
+  EXPECT_EQ(repairing->text->text(), QStringLiteral("исправление остановлено"));
+  EXPECT_EQ(window->Model().Grid(), noise);
+
+  startAll();
+  EXPECT_LT(timed([&] {
+              window->reject();
+              window.reset();
+            }),
+            kStuck);
+  // The cancelled workers end meanwhile, with nobody left to deliver to.
+  WaitUntil([] { return false; }, 500);
 }
 
 TEST_F(PuzzleWindowTest, ZoomKeepsThePointUnderTheWheel) {
