@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
@@ -132,6 +133,30 @@ TEST_F(PublishingTest, PrintPreviewShowsTheSheet) {
     p.print->trigger();
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(dialogs.appErrors.empty());
+  });
+}
+
+// The preview keeps the whole page in view as it is resized: the page's scale follows the height where the
+// preview is wide, and the width where it is tall.
+TEST_F(PublishingTest, PrintPreviewRefitsThePageWhenResized) {
+  Open("110\r\n011\r\n", [&](ui::PuzzleWindow&, ui::Publishing& p) {
+    std::vector<double> zoom;
+    dialogs.modalScripts.push_back([&](QDialog& preview) {
+      auto* widget = preview.findChild<QPrintPreviewWidget*>();
+      ASSERT_NE(widget, nullptr);
+      widget->updatePreview();
+      for (const QSize size :
+           {QSize(1200, 400), QSize(1200, 800), QSize(450, 1000), QSize(450, 1200), QSize(700, 1200)}) {
+        preview.resize(size);
+        QCoreApplication::processEvents();
+        zoom.push_back(widget->zoomFactor());
+      }
+    });
+    p.print->trigger();
+    ASSERT_EQ(zoom.size(), 5u);
+    EXPECT_GT(zoom[1], zoom[0] * 1.5) << "twice the height, on a wide preview";
+    EXPECT_NEAR(zoom[3], zoom[2], zoom[2] * 0.05) << "more height, on a tall preview";
+    EXPECT_GT(zoom[4], zoom[3] * 1.3) << "more width, on a tall preview";
   });
 }
 
