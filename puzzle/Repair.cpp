@@ -27,6 +27,8 @@ constexpr std::chrono::steady_clock::duration kExactSlice = std::chrono::millise
 constexpr std::size_t kPairPool = 24;
 // Cells scored at a time while the order of their earlier gains holds.
 constexpr std::size_t kLazyBatch = 48;
+// Candidates times cells up to which every candidate of a step is scored: a few milliseconds a step.
+constexpr double kScoreAllWork = 4.0 * (1 << 20);
 // Line solving keeps one state per cell and its tables per thread: beyond this a repair's steps would
 // take minutes each.
 constexpr std::int64_t kMaxRepairCells = std::int64_t{1} << 20;
@@ -179,6 +181,14 @@ std::vector<int> MapOrder(const States& states, int width, int height) {
 
 unsigned ThreadsFor(unsigned asked) { return std::max(asked ? asked : UsableCores(), 1u); }
 
+// Threads for scoring `count` candidates of a grid of `cells`: a thread started costs about as much as
+// scoring a few thousand cells, so a small batch runs on fewer.
+unsigned ThreadsWorth(std::size_t count, std::size_t cells, unsigned threads) {
+  constexpr std::size_t kWorkPerThread = std::size_t{1} << 16;
+  const std::size_t worth = count * cells / kWorkPerThread + 1;
+  return static_cast<unsigned>(std::min<std::size_t>(threads, worth));
+}
+
 Given GivenOf(const Grid& grid, int cell) {
   return Given{cell / grid.width, cell % grid.width, grid.cells[cell] != 0};
 }
@@ -279,6 +289,8 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
              std::tuple(!scored[b], gain[b], -costs.Of(b), -b);
     };
     std::sort(candidates.begin(), candidates.end(), before);
+    // Where scoring them all costs little, the order is not trusted.
+    const bool scoreAll = static_cast<double>(candidates.size()) * grid.cells.size() <= kScoreAllWork;
     std::vector<std::int64_t> score(candidates.size(), -1);
     std::size_t best = candidates.size();
     const auto better = [&](std::size_t i, std::size_t j) {
@@ -289,7 +301,7 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
       std::size_t end = std::min(candidates.size(), next + kLazyBatch);
       while (end < candidates.size() && !scored[candidates[end]]) ++end;
       ForEachIndex(
-          end - next, threads, [&] { return deadline.Passed(); },
+          end - next, ThreadsWorth(end - next, grid.cells.size(), threads), [&] { return deadline.Passed(); },
           [&](std::size_t i, unsigned worker) {
             const int cell = candidates[next + i];
             score[next + i] = scorers[worker].OpenAfter(std::span(&cell, 1));
@@ -302,7 +314,7 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
         if (best == candidates.size() || better(next, best)) best = next;
       }
       if (next < candidates.size() && best < candidates.size() && score[best] < open &&
-          open - score[best] >= gain[candidates[next]])
+          open - score[best] >= gain[candidates[next]] && !scoreAll)
         break;
     }
     if (deadline.Passed()) {
