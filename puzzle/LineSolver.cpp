@@ -7,16 +7,19 @@ namespace velmaro::puzzle {
 namespace {
 
 static_assert(kBitParallelLength < 64, "positions 0..n fit in one 64-bit word");
+static_assert(kPairLength < 128, "positions 0..n fit in two words");
 
 // Positions reachable from a seed by moving right across cells that may be empty: bit i of `pass`
 // lets a prefix of length i grow to i + 1. The carry of the addition runs through each block of
 // passable cells; seeds inside a block are restored by the final or.
-std::uint64_t FillRight(std::uint64_t seeds, std::uint64_t pass) {
+template <typename Bits>
+Bits FillRight(Bits seeds, Bits pass) {
   return (((seeds & pass) + pass) ^ pass) | seeds;
 }
 
 // Bit s set when bits s .. s + length - 1 of `mask` are all set.
-std::uint64_t AllSetFrom(std::uint64_t mask, int length) {
+template <typename Bits>
+Bits AllSetFrom(Bits mask, int length) {
   int span = 1;
   for (; span * 2 <= length; span *= 2) mask &= mask >> span;
   if (length > span) mask &= mask >> (length - span);
@@ -24,7 +27,8 @@ std::uint64_t AllSetFrom(std::uint64_t mask, int length) {
 }
 
 // Bits s .. s + length - 1 for every bit s of `starts`.
-std::uint64_t Smear(std::uint64_t starts, int length) {
+template <typename Bits>
+Bits Smear(Bits starts, int length) {
   int span = 1;
   for (; span * 2 <= length; span *= 2) starts |= starts << span;
   if (length > span) starts |= starts << (length - span);
@@ -38,15 +42,21 @@ std::uint64_t Reverse(std::uint64_t x) {
   return __builtin_bswap64(x);
 }
 
+LineSolver::Pair Reverse(LineSolver::Pair x) {
+  return (LineSolver::Pair{Reverse(static_cast<std::uint64_t>(x))} << 64) |
+         Reverse(static_cast<std::uint64_t>(x >> 64));
+}
+
 // after[j], bit i: cells [0, i) can hold exactly the first j runs. Runs are read from the end when
 // `reversed`. False when the whole line cannot hold them.
-bool Prefixes(std::span<const int> runs, bool reversed, std::uint64_t canEmpty, std::uint64_t canFill, int n,
-              std::uint64_t* after, std::uint64_t* placed) {
+template <typename Bits>
+bool Prefixes(std::span<const int> runs, bool reversed, Bits canEmpty, Bits canFill, int n, Bits* after,
+              Bits* placed) {
   const int k = static_cast<int>(runs.size());
-  after[0] = FillRight(1, canEmpty);
+  after[0] = FillRight(Bits{1}, canEmpty);
   for (int j = 0; j < k; ++j) {
     const int r = runs[reversed ? k - 1 - j : j];
-    const std::uint64_t starts = ((after[j] & canEmpty) << 1) | (j == 0 ? 1 : 0);
+    const Bits starts = ((after[j] & canEmpty) << 1) | Bits{j == 0 ? 1u : 0u};
     placed[j] = starts & AllSetFrom(canFill, r);
     after[j + 1] = FillRight(placed[j] << r, canEmpty);
   }
@@ -203,46 +213,94 @@ bool LineSolver::SolveWide(std::span<const int> runs, std::span<std::uint8_t> ce
   return true;
 }
 
-bool LineSolver::SolveShort(std::span<const int> runs, std::span<std::uint8_t> cells) {
+namespace {
+
+// Lines whose positions 0..n fit in one word of `Bits`: the recurrences on whole masks at once.
+template <typename Bits>
+bool SolveOnMasks(std::span<const int> runs, std::span<std::uint8_t> cells, std::vector<Bits>& masks) {
+  constexpr int kBits = static_cast<int>(sizeof(Bits) * 8);
   const int n = static_cast<int>(cells.size());
   const int k = static_cast<int>(runs.size());
-  std::uint64_t canEmpty = 0, canFill = 0, canEmptyReversed = 0, canFillReversed = 0;
-  for (int p = 0; p < n; ++p) {
-    if (cells[p] & kEmpty) {
-      canEmpty |= std::uint64_t{1} << p;
-      canEmptyReversed |= std::uint64_t{1} << (n - 1 - p);
+  Bits canEmpty = 0, canFill = 0, canEmptyReversed = 0, canFillReversed = 0;
+  if constexpr (kBits == 64) {
+    for (int p = 0; p < n; ++p) {
+      if (cells[p] & kEmpty) {
+        canEmpty |= Bits{1} << p;
+        canEmptyReversed |= Bits{1} << (n - 1 - p);
+      }
+      if (cells[p] & kFilled) {
+        canFill |= Bits{1} << p;
+        canFillReversed |= Bits{1} << (n - 1 - p);
+      }
     }
-    if (cells[p] & kFilled) {
-      canFill |= std::uint64_t{1} << p;
-      canFillReversed |= std::uint64_t{1} << (n - 1 - p);
+  } else {
+    // Wider masks are built a 64-bit word at a time: their own shifts cost more.
+    std::uint64_t words[4][2] = {};  // may be empty, may be filled; each also from the right end
+    for (int p = 0; p < n; ++p) {
+      const int q = n - 1 - p;
+      if (cells[p] & kEmpty) {
+        words[0][p >> 6] |= std::uint64_t{1} << (p & 63);
+        words[2][q >> 6] |= std::uint64_t{1} << (q & 63);
+      }
+      if (cells[p] & kFilled) {
+        words[1][p >> 6] |= std::uint64_t{1} << (p & 63);
+        words[3][q >> 6] |= std::uint64_t{1} << (q & 63);
+      }
     }
+    const auto bits = [](const std::uint64_t* word) { return (Bits{word[1]} << 64) | word[0]; };
+    canEmpty = bits(words[0]);
+    canFill = bits(words[1]);
+    canEmptyReversed = bits(words[2]);
+    canFillReversed = bits(words[3]);
   }
-  masks_.resize(4 * (static_cast<std::size_t>(k) + 1));
-  std::uint64_t* after = masks_.data();
-  std::uint64_t* placed = after + (k + 1);
-  std::uint64_t* before = placed + (k + 1);  // the same from the right end, reversed
-  std::uint64_t* unused = before + (k + 1);
+  masks.resize(4 * (static_cast<std::size_t>(k) + 1));
+  Bits* after = masks.data();
+  Bits* placed = after + (k + 1);
+  Bits* before = placed + (k + 1);  // the same from the right end, reversed
+  Bits* unused = before + (k + 1);
   if (!Prefixes(runs, false, canEmpty, canFill, n, after, placed)) return false;
   Prefixes(runs, true, canEmptyReversed, canFillReversed, n, before, unused);
   // rest[j], bit i: cells [i, n) can hold exactly runs j .. k - 1.
-  auto rest = [&](int j) { return Reverse(before[k - j]) >> (63 - n); };
+  auto rest = [&](int j) { return Reverse(before[k - j]) >> (kBits - 1 - n); };
 
-  std::uint64_t empty = 0, filled = 0;
-  std::uint64_t restHere = rest(0);
+  Bits empty = 0, filled = 0;
+  Bits restHere = rest(0);
   for (int j = 0; j <= k; ++j) {
     empty |= after[j] & canEmpty & (restHere >> 1);
     if (j == k) break;
-    const std::uint64_t restNext = rest(j + 1);
+    const Bits restNext = rest(j + 1);
     const int r = runs[j];
-    const std::uint64_t ends = (canEmpty & (restNext >> 1)) | (j == k - 1 ? std::uint64_t{1} << n : 0);
+    const Bits ends = (canEmpty & (restNext >> 1)) | (j == k - 1 ? Bits{1} << n : Bits{0});
     filled |= Smear(placed[j] & (ends >> r), r);
     restHere = restNext;
   }
-  for (int p = 0; p < n; ++p) {
-    cells[p] =
-        static_cast<std::uint8_t>((((empty >> p) & 1) ? kEmpty : 0) | (((filled >> p) & 1) ? kFilled : 0));
+  if constexpr (kBits == 64) {
+    for (int p = 0; p < n; ++p) {
+      cells[p] =
+          static_cast<std::uint8_t>((((empty >> p) & 1) ? kEmpty : 0) | (((filled >> p) & 1) ? kFilled : 0));
+    }
+  } else {
+    const std::uint64_t emptyWords[2] = {static_cast<std::uint64_t>(empty),
+                                         static_cast<std::uint64_t>(empty >> 64)};
+    const std::uint64_t filledWords[2] = {static_cast<std::uint64_t>(filled),
+                                          static_cast<std::uint64_t>(filled >> 64)};
+    for (int p = 0; p < n; ++p) {
+      const std::uint64_t e = (emptyWords[p >> 6] >> (p & 63)) & 1;
+      const std::uint64_t f = (filledWords[p >> 6] >> (p & 63)) & 1;
+      cells[p] = static_cast<std::uint8_t>(e * kEmpty | f * kFilled);
+    }
   }
   return true;
+}
+
+}  // namespace
+
+bool LineSolver::SolveShort(std::span<const int> runs, std::span<std::uint8_t> cells) {
+  return SolveOnMasks(runs, cells, masks_);
+}
+
+bool LineSolver::SolvePair(std::span<const int> runs, std::span<std::uint8_t> cells) {
+  return SolveOnMasks(runs, cells, pairMasks_);
 }
 
 // Only entries inside each run's slack window are computed: the clue alone rules out the others, and
@@ -346,6 +404,7 @@ bool LineSolver::Fits(int j, int start) const {
 
 bool LineSolver::Solve(std::span<const int> runs, std::span<std::uint8_t> cells) {
   if (cells.size() <= static_cast<std::size_t>(kBitParallelLength)) return SolveShort(runs, cells);
+  if (cells.size() <= static_cast<std::size_t>(kPairLength)) return SolvePair(runs, cells);
   if (cells.size() <= static_cast<std::size_t>(kWideLength)) return SolveWide(runs, cells);
   return SolveWithTables(runs, cells);
 }

@@ -13,6 +13,8 @@ inline constexpr std::uint8_t kUnknown = kEmpty | kFilled;
 
 // Lines up to this length are solved on single-word bit masks: faster than looking a result up.
 inline constexpr int kBitParallelLength = 63;
+// Lines up to this length run on masks of two words, as one 128-bit integer.
+inline constexpr int kPairLength = 127;
 // Lines up to this length run on bit masks of several words, longer ones on byte tables.
 inline constexpr int kWideLength = 4095;
 
@@ -21,6 +23,8 @@ inline constexpr int kWideLength = 4095;
 // bit masks, a run's positions at a time. Not thread-safe: one per thread.
 class LineSolver {
  public:
+  __extension__ typedef unsigned __int128 Pair;
+
   // Narrows every cell to the values some fitting placement gives it. Returns false, leaving cells
   // unchanged, when no placement fits.
   bool Solve(std::span<const int> runs, std::span<std::uint8_t> cells);
@@ -32,6 +36,7 @@ class LineSolver {
 
  private:
   bool SolveShort(std::span<const int> runs, std::span<std::uint8_t> cells);
+  bool SolvePair(std::span<const int> runs, std::span<std::uint8_t> cells);
   bool SolveWide(std::span<const int> runs, std::span<std::uint8_t> cells);
   bool Tables(std::span<const int> runs, std::span<const std::uint8_t> cells);
   bool Fits(int run, int start) const;  // run `run` placed at `start`, tables filled
@@ -48,6 +53,7 @@ class LineSolver {
   std::vector<int> minStart_;
   std::vector<int> maxStart_;
   std::vector<std::uint64_t> masks_;
+  std::vector<Pair> pairMasks_;
 };
 
 }  // namespace velmaro::puzzle
