@@ -343,7 +343,7 @@ int RunPuzzleCommand(const Options& options, const std::string& output) {
         const puzzle::GridMaker grids = puzzle::PictureGrids(picture);
         puzzle::Suggestion suggestion = puzzle::Suggest(grids, SuggestOptionsOf(options));
         puzzle::FixCountOptions fixes;
-        if (options.timeoutGiven) fixes.timeout = options.timeout;
+        if (options.timeoutGiven) fixes.timeout = fixes.total = options.timeout;
         fixes.threads = options.jobs;
         puzzle::CountFixes(grids, puzzle::PictureGreys(picture), suggestion, fixes);
         WriteOutput(kStandardOutput,

@@ -215,12 +215,15 @@ void CountFixes(const GridMaker& makeGrid, std::span<const std::uint8_t> greys, 
                    [&](std::size_t a, std::size_t b) { return Distance(rows[a]) < Distance(rows[b]); });
   const unsigned threads =
       std::max(options.threads ? options.threads : std::thread::hardware_concurrency(), 1u);
+  const auto end = std::chrono::steady_clock::now() + options.total;
   ParallelFor(order.size(), threads, options.cancel, [&](std::size_t k) {
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return;
     const std::size_t i = order[k];
     const int threshold = rows[i].threshold;
     const Grid grid = makeGrid(threshold);
     RepairOptions repair;
-    repair.timeout = options.timeout;
+    repair.timeout = std::min(options.timeout, left);
     repair.maxChanges = options.maxChanges;
     repair.threads = 1;
     repair.cancel = options.cancel;

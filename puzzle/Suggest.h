@@ -66,7 +66,9 @@ Suggestion Suggest(const GridMaker& makeGrid, const SuggestOptions& options = {}
 
 // What counting the repairs may take.
 struct FixCountOptions {
-  std::chrono::steady_clock::duration timeout = std::chrono::seconds(2);  // per matrix, on one thread
+  std::chrono::steady_clock::duration timeout = std::chrono::seconds(1);  // per matrix, on one thread
+  // For all of them: a matrix not started by then is not counted, one started stops then.
+  std::chrono::steady_clock::duration total = std::chrono::seconds(4);
   int maxChanges = 30;
   unsigned threads = 0;  // matrices repaired at once; 0: one per core
   const std::atomic<bool>* cancel = nullptr;

@@ -728,6 +728,7 @@ void PuzzleWindow::SuggestThreshold() {
     // Then the changes each threshold's repair needs, row by row as they come.
     puzzle::FixCountOptions fixes;
     fixes.threads = options.threads;
+    fixes.total = std::chrono::seconds(30);  // the table is usable meanwhile, and Стоп ends it
     fixes.cancel = &cancel;
     try {
       puzzle::CountFixes(grids, greys, suggestion, fixes, [&](std::size_t row) {
