@@ -136,6 +136,13 @@ enum class MessageId {
   kGivenOutside,
   kRepairPictureSize,
   kThresholdRangeEmpty,
+  // A grid from a picture
+  kImportWidth,
+  kImportHeight,
+  kImportShare,
+  kImportGamma,
+  kImportNoPixels,
+  kImportEmptyArea,
   // Sheets: their captions and notices, and why one cannot be drawn
   kMillimetres,
   kSheetPage,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "imaging/BlackTest.h"
 
 namespace velmaro::imaging {
@@ -44,8 +45,8 @@ std::vector<Span> Spans(double origin, double length, int cells, int size) {
   return spans;
 }
 
-void Require(bool ok, const std::string& text) {
-  if (!ok) throw Error(text);
+void Require(bool ok, const Message& fault) {
+  if (!ok) throw MessageError(fault);
 }
 
 }  // namespace
@@ -183,24 +184,21 @@ std::size_t CellGreys::FilledAt(int threshold) const {
 }
 
 Area ImportArea(const GreyPicture& picture, const ImportSettings& settings) {
-  const std::string range = std::to_string(kMaxGridSide);
   Require(settings.width >= 1 && settings.width <= kMaxGridSide,
-          "The grid's width must be 1 to " + range + ", not " + std::to_string(settings.width));
+          {MessageId::kImportWidth, {kMaxGridSide, settings.width}});
   Require(settings.height >= 1 && settings.height <= kMaxGridSide,
-          "The grid's height must be 1 to " + range + ", not " + std::to_string(settings.height));
+          {MessageId::kImportHeight, {kMaxGridSide, settings.height}});
   Require(settings.mode != GridMode::kLines || (settings.share > 0 && settings.share <= 1),
-          "The share of dark pixels must be above 0 and at most 1");
-  Require(settings.levels.gamma >= kMinGamma && settings.levels.gamma <= kMaxGamma,
-          "The gamma must be 0.1 to 10");
-  Require(picture.width > 0 && picture.height > 0, "The picture has no pixels");
+          MessageId::kImportShare);
+  Require(settings.levels.gamma >= kMinGamma && settings.levels.gamma <= kMaxGamma, MessageId::kImportGamma);
+  Require(picture.width > 0 && picture.height > 0, MessageId::kImportNoPixels);
   if (!settings.area)
     return FitArea(settings.fit, picture.width, picture.height, settings.width, settings.height);
   const Area& a = *settings.area;
   const double x0 = std::max(a.x, 0.0), y0 = std::max(a.y, 0.0);
   const double x1 = std::min(a.x + a.width, static_cast<double>(picture.width));
   const double y1 = std::min(a.y + a.height, static_cast<double>(picture.height));
-  Require(std::isfinite(x0 + y0 + x1 + y1) && x1 > x0 && y1 > y0,
-          "The rectangle holds nothing of the picture");
+  Require(std::isfinite(x0 + y0 + x1 + y1) && x1 > x0 && y1 > y0, MessageId::kImportEmptyArea);
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
