@@ -486,6 +486,39 @@ TEST_F(PuzzleWindowTest, TheSidePanelShowsTheWholeThresholdTableAndNamesTheSugge
   });
 }
 
+TEST_F(PuzzleWindowTest, StopWhileTheChangesAreCountedKeepsTheTable) {
+  // Noise: most thresholds give several solutions, whose repairs take a while.
+  Bitmap picture(40, 40);
+  unsigned seed = 7;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      picture.SetPixel(x, y, static_cast<TColor>(0x010101 * ((seed >> 16) % 256)));
+    }
+  }
+  form->workingPicture->picture().Assign(picture);
+  Open("0\r\n", [&](PuzzleWindow& w) {
+    w.SuggestThreshold();
+    ASSERT_TRUE(WaitUntil([&] { return !w.Suggesting(); }));
+    ASSERT_TRUE(w.CountingFixes());
+    EXPECT_TRUE(w.thresholdStop->isEnabled());
+    w.thresholdStop->click();
+    EXPECT_FALSE(w.CountingFixes());
+    QCoreApplication::processEvents();
+    QTableWidget* table = w.thresholdTable;
+    EXPECT_TRUE(table->isVisibleTo(&w));
+    ASSERT_EQ(table->rowCount(), 255);
+    for (int r = 0; r < 255; ++r) EXPECT_NE(table->item(r, 4)->text(), QStringLiteral("…")) << r;
+    EXPECT_FALSE(w.thresholdStop->isVisibleTo(&w));
+    // Counts of the stopped run that still arrive change nothing.
+    std::vector<QString> before;
+    for (int r = 0; r < 255; ++r) before.push_back(table->item(r, 4)->text());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QCoreApplication::processEvents();
+    for (int r = 0; r < 255; ++r) EXPECT_EQ(table->item(r, 4)->text(), before[r]) << r;
+  });
+}
+
 TEST_F(PuzzleWindowTest, ItSaysWhatItDidAndWhatItsMarksMean) {
   Open("01\r\n10\r\n", [&](PuzzleWindow& w) {
     Click(w, 0, 0);
