@@ -17,9 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -446,14 +444,13 @@ struct SaveBatch::Queue {
     std::function<void(std::exception_ptr)> done;
     std::exception_ptr error;
   };
-  // Each thread flushes one file at a time: the disk takes several flushes at once, and a flush of the
-  // whole file system would also wait for every other program's data on it.
-  static constexpr std::size_t kThreads = 8;
+  // One thread flushes a group while the saves handed over meanwhile wait for the next one.
+  static constexpr std::size_t kThreads = 2;
 
   std::mutex mutex;
   std::condition_variable work;  // committing threads: saves wait, or the batch finishes
   std::condition_variable room;  // threads handing over saves: the batch holds fewer files
-  std::deque<Item> waiting;
+  std::vector<Item> waiting;
   std::size_t holding = 0;  // saves handed over and not yet done, each an open file
   std::size_t idle = 0;     // committing threads waiting for saves
   const std::size_t capacity = Capacity();
@@ -473,17 +470,17 @@ struct SaveBatch::Queue {
 
   void Run() {
     for (;;) {
-      std::optional<Item> item;
+      std::vector<Item> group;
       {
         std::unique_lock lock(mutex);
         ++idle;
         work.wait(lock, [&] { return finishing || !waiting.empty(); });
         --idle;
         if (waiting.empty()) return;
-        item.emplace(std::move(waiting.front()));
-        waiting.pop_front();
+        // No wait for company: the saves that came while the other thread flushed make the group.
+        group.swap(waiting);
       }
-      CommitOne(*item);
+      CommitGroup(group);
     }
   }
 
@@ -497,21 +494,60 @@ struct SaveBatch::Queue {
     room.notify_one();
   }
 
-  // The file's data reaches the disk before it takes its name.
-  void CommitOne(Item& item) {
-    try {
-      PendingFile::State& s = *item.file.state_;
-      if (s.mode == Mode::kReplace) {
-        s.PrepareReplace();
-        s.FinishReplace(s.FlushData());
-        item.file.state_.reset();
-      } else {
-        item.file.Commit();
+  // The data of every file of the group reaches the disk before any of them takes its name. Flushing
+  // the whole file system once costs about what one file's flush does, so a group shares one; a single
+  // file flushes only itself, since the other programs' data need not wait for it.
+  static void FlushGroup(std::vector<Item>& group, std::vector<int>& flushErrors) {
+    std::vector<std::size_t> replaced;
+    for (std::size_t i = 0; i < group.size(); ++i)
+      if (!group[i].error && group[i].file.state_->mode == Mode::kReplace) replaced.push_back(i);
+    if (replaced.size() >= 2) {
+      std::vector<dev_t> synced, failed;
+      for (const std::size_t i : replaced) {
+        const PendingFile::State& s = *group[i].file.state_;
+        struct stat st {};
+        if (::fstat(s.fd, &st) != 0) continue;
+        if (std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
+          synced.push_back(st.st_dev);
+          if (::syncfs(s.fd) != 0) failed.push_back(st.st_dev);
+        }
+        // A failure may be another file's: each file of that file system tells its own.
+        if (std::find(failed.begin(), failed.end(), st.st_dev) == failed.end()) flushErrors[i] = -1;
       }
-    } catch (...) {
-      item.error = std::current_exception();
     }
-    Done(item);
+    for (const std::size_t i : replaced)
+      flushErrors[i] = flushErrors[i] == -1 ? 0 : group[i].file.state_->FlushData();
+  }
+
+  void CommitGroup(std::vector<Item>& group) {
+    for (Item& item : group) {
+      PendingFile::State& s = *item.file.state_;
+      if (s.mode != Mode::kReplace) continue;
+      try {
+        s.PrepareReplace();
+      } catch (...) {
+        item.error = std::current_exception();
+      }
+    }
+    std::vector<int> flushErrors(group.size(), 0);  // per save: 0, or why its data is not on the disk
+    FlushGroup(group, flushErrors);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      Item& item = group[i];
+      if (!item.error) {
+        try {
+          PendingFile::State& s = *item.file.state_;
+          if (s.mode == Mode::kReplace) {
+            s.FinishReplace(flushErrors[i]);
+            item.file.state_.reset();
+          } else {
+            item.file.Commit();
+          }
+        } catch (...) {
+          item.error = std::current_exception();
+        }
+      }
+      Done(item);
+    }
   }
 };
 
@@ -522,15 +558,18 @@ SaveBatch::~SaveBatch() { Finish(); }
 void SaveBatch::Commit(PendingFile file, std::function<void(std::exception_ptr)> done) {
   file.state_->batch = this;
   Queue& q = *queue_;
+  bool wake = false;
   {
     std::unique_lock lock(q.mutex);
     q.room.wait(lock, [&] { return q.holding < q.capacity; });
-    // Another thread only once every one is busy: a lone save starts one.
+    // The second thread only once the first is busy: a lone save starts one.
     if (q.idle == 0 && q.threads.size() < Queue::kThreads) q.threads.emplace_back([&q] { q.Run(); });
     ++q.holding;
     q.waiting.push_back({std::move(file), std::move(done), nullptr});
+    // A committing thread that is awake takes what was added meanwhile.
+    wake = q.waiting.size() == 1;
   }
-  q.work.notify_one();
+  if (wake) q.work.notify_one();
 }
 
 void SaveBatch::Finish() noexcept {

@@ -63,10 +63,13 @@ class PendingFile {
   std::unique_ptr<State> state_;
 };
 
-// Many saves at once, each made durable before it takes its name. The saves handed to Commit are committed
-// on threads of the batch's own, several at once, each flushing its file alone (a flush of the whole file
-// system would also wait for every other program's data on it). No save waits for company. Each folder is
-// flushed once, at Finish. The saves of one batch go to different files. Safe to share between threads.
+// Many saves at once, made durable together, since flushing each file and its folder on its own costs a
+// batch of small files several times its work. The saves handed to Commit are committed on threads of
+// the batch's own, each taking every save that waits: the data of such a group reaches the disk by one
+// flush of its file system (a group of one flushes only its file), before any of them is renamed; where
+// that flush fails, each file is flushed on its own, so a failure is reported for its save alone. No save
+// waits for company: a group is what came while the other thread flushed. Each folder is flushed once,
+// at Finish. The saves of one batch go to different files. Safe to share between threads.
 class SaveBatch {
  public:
   SaveBatch();
