@@ -2,7 +2,8 @@
 // 30 ms, on "forever" and "9-Dom" within 150 ms; a repaint of a 100 x 100 grid within 8 ms at any zoom; the
 // matrix of the 4000 x 3000 benchmark photo open within 1 s, scrolled and zoomed smoothly, in at most 3
 // bytes a cell; --fixes on a 30 x 30 picture puzzle with two solutions: one-cell fixes within 1 s, two-cell
-// fixes within 10 s; in solving mode a click's clues and repaint on 50 x 50 and 100 x 100 within 16 ms.
+// fixes within 10 s; in solving mode a click's clues and repaint on 50 x 50 and 100 x 100 within 16 ms;
+// "Стоп" and closing during "Подобрать порог" on the photo within 100 ms.
 //   bench_puzzle_window [benchmark flags] [--photo=PATH]   (PATH: the 24-bit bitmap of the benchmark photo)
 #include <malloc.h>
 
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -320,9 +322,25 @@ void BM_Fixes30x30Exhaustive(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 
-// Solving mode on a side x side photo-like grid (range(0)): from a click on a cell to the player's clues
-// worked out again (the click's handling) and to the grid drawn again (a full repaint of a 1000 x 800
-// view). The goal: both within one frame, 16 ms.
+// Counts the viewport's paint events and the pixels they cover.
+class PaintWatch : public QObject {
+ public:
+  int paints = 0;
+  double pixels = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+        pixels += static_cast<double>(r.width()) * r.height();
+    }
+    return false;
+  }
+};
+
+// Solving mode on a side x side photo-like grid (range(0)) in a window of 1400 x 1000 (a view of about
+// 770 x 920 pixels): from a click on a cell to the player's clues worked out again (the click's handling),
+// and to the window painted again through Qt as a user sees it (what the click asked to repaint); and, beside
+// them, a repaint of the whole view, as scrolling gives. The goal: a click within one frame, 16 ms.
 void BM_SolveClick(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   std::mt19937 random(7);
@@ -330,17 +348,22 @@ void BM_SolveClick(benchmark::State& state) {
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) grid.Set(y, x, random() % 100 < 55);
   auto window = OpenWindow(grid);
+  window->resize(1400, 1000);
+  QCoreApplication::processEvents();
   ui::GridView* view = window->View();
-  view->resize(1000, 800);
   window->SetSolving(true);
   view->FitToWindow();
+  QCoreApplication::processEvents();
+  PaintWatch watch;
+  view->viewport()->installEventFilter(&watch);
   QImage image(view->viewport()->size(), QImage::Format_RGB32);
-  double clues = 0, repaint = 0, worst = 0;
-  int step = 0;
+  double clues = 0, repaint = 0, full = 0, worst = 0;
+  int step = 0, unpainted = 0;
   for (auto _ : state) {
     const int row = (step * 7) % side, column = (step * 13) % side;
     ++step;
     const QPointF at = view->CellCentre(row, column);
+    const int paints = watch.paints;
     const auto start = Clock::now();
     QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, {});
@@ -349,20 +372,31 @@ void BM_SolveClick(benchmark::State& state) {
                         Qt::NoButton, {});
     QCoreApplication::sendEvent(view->viewport(), &release);
     const auto handled = Clock::now();
+    for (int i = 0; i < 100 && watch.paints == paints; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    const auto drawn = Clock::now();
+    unpainted += watch.paints == paints;
     {
       QPainter painter(&image);
       view->PaintArea(painter, image.rect());
     }
-    const auto drawn = Clock::now();
+    full += Seconds(Clock::now() - drawn);
     clues += Seconds(handled - start);
     repaint += Seconds(drawn - start);
     worst = std::max(worst, Seconds(drawn - start));
     state.SetIterationTime(Seconds(drawn - start));
   }
+  if (unpainted) state.SkipWithError("a click painted nothing");
   state.counters["clues_ms"] = benchmark::Counter(clues * 1000, benchmark::Counter::kAvgIterations);
   state.counters["repaint_ms"] = benchmark::Counter(repaint * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["full_view_ms"] = benchmark::Counter(full * 1000, benchmark::Counter::kAvgIterations);
   state.counters["worst_ms"] = worst * 1000;
+  state.counters["painted_px"] = benchmark::Counter(watch.pixels, benchmark::Counter::kAvgIterations);
   state.counters["cell_px"] = view->CellSize();
+  state.SetLabel(std::to_string(view->viewport()->width()) + "x" +
+                 std::to_string(view->viewport()->height()));
 }
 
 BENCHMARK(BM_EditVerdictDisney50x50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);

@@ -196,13 +196,29 @@ void GridView::SetSolving(SolveModel* solve) {
 }
 
 void GridView::SetWrong(std::vector<int> cells) {
+  // Every move clears them: most moves find nothing to clear, and repaint only what they changed.
+  if (cells.empty() && wrong_.empty()) return;
   wrong_ = std::move(cells);
   viewport()->update();
 }
 
 void GridView::SetHint(std::optional<SolveModel::Hint> hint) {
+  if (!hint && !hint_) return;
   hint_ = std::move(hint);
   viewport()->update();
+}
+
+void GridView::UpdateCell(int row, int column) {
+  // The cell with the lines around it, and the clues of its row and column, which may turn grey.
+  const QPointF o = Origin();
+  const QRect cell = QRectF(o.x() + column * cell_, o.y() + row * cell_, cell_, cell_)
+                         .toAlignedRect()
+                         .adjusted(-2, -2, 2, 2);
+  viewport()->update(cell);
+  if (metrics_.beside) {
+    viewport()->update(QRect(0, cell.top(), metrics_.left, cell.height()));
+    viewport()->update(QRect(cell.left(), metrics_.band, cell.width(), metrics_.top - metrics_.band));
+  }
 }
 
 bool GridView::CellValue(int row, int column) const {
@@ -214,7 +230,8 @@ bool GridView::CellValue(int row, int column) const {
 
 void GridView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  PaintArea(painter, event->rect());
+  // A move in solving repaints a cell and two strips of clues, not the rectangle around them.
+  for (const QRect& area : event->region()) PaintArea(painter, area);
 }
 
 void GridView::PaintArea(QPainter& painter, const QRect& area) {
@@ -230,10 +247,11 @@ void GridView::PaintArea(QPainter& painter, const QRect& area) {
   };
   const QRect gridArea = area.intersected(QRect(
       metrics_.left, metrics_.top, viewport()->width() - metrics_.left, viewport()->height() - metrics_.top));
-  const int c0 = first(std::max(gridArea.left(), metrics_.left), origin.x(), model_.Width());
-  const int c1 = last(gridArea.right() + 1, origin.x(), model_.Width());
-  const int r0 = first(std::max(gridArea.top(), metrics_.top), origin.y(), model_.Height());
-  const int r1 = last(gridArea.bottom() + 1, origin.y(), model_.Height());
+  // The rows and columns the area spans, also where it holds only their clues.
+  const int c0 = first(std::max(area.left(), metrics_.left), origin.x(), model_.Width());
+  const int c1 = std::max(c0, last(area.right() + 1, origin.x(), model_.Width()));
+  const int r0 = first(std::max(area.top(), metrics_.top), origin.y(), model_.Height());
+  const int r1 = std::max(r0, last(area.bottom() + 1, origin.y(), model_.Height()));
   if (!gridArea.isEmpty()) {
     painter.save();
     painter.setClipRect(gridArea);
@@ -544,10 +562,15 @@ void GridView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void GridView::PaintStroke(int row, int column) {
   if (solve_) {
+    const bool marked = !wrong_.empty() || hint_;
     if (solve_->Paint(row, column)) {
       // What a check or a hint showed belongs to the cells before.
       wrong_.clear();
       hint_.reset();
+      if (marked)
+        viewport()->update();
+      else
+        UpdateCell(row, column);
       emit Played();
     }
     return;
@@ -572,7 +595,7 @@ void GridView::mousePressEvent(QMouseEvent* event) {
   }
   drag_ = Drag{cell->first, cell->second, Drag::Axis::kNone, cell->first, cell->second, button};
   PaintStroke(cell->first, cell->second);
-  viewport()->update();
+  if (!solve_) viewport()->update();
 }
 
 void GridView::mouseMoveEvent(QMouseEvent* event) {
@@ -605,7 +628,7 @@ void GridView::mouseMoveEvent(QMouseEvent* event) {
   }
   d.lastRow = targetRow;
   d.lastColumn = targetColumn;
-  viewport()->update();
+  if (!solve_) viewport()->update();
 }
 
 void GridView::mouseReleaseEvent(QMouseEvent* event) {
@@ -615,7 +638,7 @@ void GridView::mouseReleaseEvent(QMouseEvent* event) {
   else
     model_.EndStroke();
   drag_.reset();
-  viewport()->update();
+  if (!solve_) viewport()->update();
 }
 
 void GridView::wheelEvent(QWheelEvent* event) {

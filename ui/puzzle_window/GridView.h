@@ -94,6 +94,7 @@ class GridView : public QAbstractScrollArea {
   void PaintClues(QPainter& painter, const QRect& area, int r0, int r1, int c0, int c1);
   void PaintBand(QPainter& painter);
   void PaintStroke(int row, int column);
+  void UpdateCell(int row, int column);
   void SetHovered(int row, int column);
   bool viewportEvent(QEvent* event) override;
 

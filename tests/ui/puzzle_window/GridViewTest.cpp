@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <string>
+#include <vector>
 
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleModel.h"
+#include "ui/puzzle_window/SolveModel.h"
 
 namespace velmaro::test {
 namespace {
@@ -129,6 +133,67 @@ TEST(GridViewTest, GivensAreLargeEnoughToSeeOnSmallCells) {
       green += c.green() > 100 && c.red() < 100 && c.blue() < 120;
     }
   EXPECT_GE(green, 12) << "a dot of some 4 pixels across";
+}
+
+// The regions each paint event covers.
+class PaintRegions : public QObject {
+ public:
+  QRegion last;
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      last = static_cast<QPaintEvent*>(event)->region();
+      ++paints;
+    }
+    return false;
+  }
+};
+
+// A click in solving repaints only its cell and the clues of its two lines, and what that repaints is
+// what a repaint of the whole view would show, clues turned grey included.
+TEST(GridViewTest, ASolvingClickRepaintsItsCellAndTheCluesOfItsLines) {
+  // The corner cell is a row's and a column's whole clue "1": filling it satisfies both.
+  Shown s(GridOf(12, 10, [](int y, int x) { return (y == 0 && x == 0) || (y > 2 && x > 2 && (x + y) % 3); }));
+  ui::SolveModel solve(s.model.Grid());
+  s.view.SetSolving(&solve);
+  s.view.SetCellSize(24);
+  ASSERT_TRUE(s.view.AllCluesShown());
+  s.view.setFocus();
+  QCoreApplication::processEvents();
+  const QSize size = s.view.viewport()->size();
+  const auto paintAll = [&] {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    s.view.PaintArea(painter, image.rect());
+    return image;
+  };
+  PaintRegions regions;
+  s.view.viewport()->installEventFilter(&regions);
+  for (const auto& [row, column] : {std::pair(0, 0), std::pair(5, 7)}) {
+    SCOPED_TRACE(row * 100 + column);
+    QImage shown = paintAll();
+    const int paints = regions.paints;
+    QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, s.view.CellCentre(row, column));
+    for (int i = 0; i < 50 && regions.paints == paints; ++i) QCoreApplication::processEvents();
+    ASSERT_GT(regions.paints, paints);
+    EXPECT_TRUE(regions.last.contains(s.view.CellCentre(row, column)));
+    long pixels = 0;
+    for (const QRect& r : regions.last) pixels += static_cast<long>(r.width()) * r.height();
+    EXPECT_LT(pixels, static_cast<long>(size.width()) * size.height() / 4) << "not the whole view";
+    // Each region painted alone, kept inside its bounds as the paint event's clip keeps it.
+    for (const QRect& r : regions.last) {
+      QImage part(size, QImage::Format_RGB32);
+      {
+        QPainter painter(&part);
+        s.view.PaintArea(painter, r);
+      }
+      QPainter painter(&shown);
+      painter.drawImage(r.topLeft(), part, r);
+    }
+    EXPECT_EQ(shown, paintAll());
+  }
+  EXPECT_EQ(solve.RowDone(0), std::vector<bool>{true}) << "the clue it greys";
+  s.view.SetSolving(nullptr);
 }
 
 }  // namespace
