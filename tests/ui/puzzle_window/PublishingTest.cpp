@@ -12,6 +12,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
+#include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/Publishing.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 
@@ -83,7 +84,7 @@ TEST_F(PublishingTest, OpensPuzzleFilesAndClueOnlyOnesWithTheirSolution) {
 }
 
 TEST_F(PublishingTest, ExportsSheetsAndPuzzleFiles) {
-  Open("110\r\n011\r\n", [&](ui::PuzzleWindow&, ui::Publishing& p) {
+  Open("110\r\n011\r\n", [&](ui::PuzzleWindow& w, ui::Publishing& p) {
     dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/s.pdf"), 0});
     p.exportAs->trigger();
     EXPECT_EQ(ReadFile(dir + "/s.pdf").substr(0, 5), "%PDF-");
@@ -97,6 +98,8 @@ TEST_F(PublishingTest, ExportsSheetsAndPuzzleFiles) {
     dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/p.sgt"), 6});
     p.exportAs->trigger();
     EXPECT_EQ(ReadFile(dir + "/p.sgt"), "3x2:1/2/1/2/2\n");
+    EXPECT_EQ(w.statusLabel->text(), QStringLiteral("Сохранено: ") + QString::fromStdString(dir + "/p.sgt"))
+        << "Экспорт… says what it did";
     dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/p.pbm"), 7});
     p.exportAs->trigger();
     EXPECT_EQ(ReadFile(dir + "/p.pbm"), "P1\n3 2\n110\n011\n");
