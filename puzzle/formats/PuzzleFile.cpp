@@ -122,10 +122,12 @@ std::string_view FormatName(PuzzleFormat format) {
   return "matrix";
 }
 
-Grid SolutionOf(const Puzzle& puzzle, std::chrono::steady_clock::duration timeout) {
+Grid SolutionOf(const Puzzle& puzzle, std::chrono::steady_clock::duration timeout,
+                const std::atomic<bool>* cancel) {
   if (puzzle.goal) return *puzzle.goal;
   CheckOptions options;
   options.timeout = timeout;
+  options.cancel = cancel;
   CheckResult result = Check(puzzle.clues, options);
   if (result.verdict == Verdict::kUniqueLineSolvable || result.verdict == Verdict::kUniqueNeedsSearch)
     return std::move(result.solution);

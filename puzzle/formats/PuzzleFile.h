@@ -1,6 +1,7 @@
 #pragma once
 // A puzzle as files carry it, and the file formats that solvers and puzzle sites read: the ".non" text,
 // the webpbn XML, Olšák's ".g", Simon Tatham's Pattern game IDs and plain PBM pictures.
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -29,8 +30,9 @@ std::string WritePuzzle(PuzzleFormat format, const Puzzle& puzzle);
 std::string_view FormatName(PuzzleFormat format);
 
 // The goal when there is one, else the solution the check finds when it is unique; throws Error
-// naming the verdict otherwise.
-Grid SolutionOf(const Puzzle& puzzle, std::chrono::steady_clock::duration timeout = std::chrono::seconds(10));
+// naming the verdict otherwise. A set `cancel` ends the check soon after, as undecided.
+Grid SolutionOf(const Puzzle& puzzle, std::chrono::steady_clock::duration timeout = std::chrono::seconds(10),
+                const std::atomic<bool>* cancel = nullptr);
 
 // Each reader alone, for the fuzz targets and tests; ParsePuzzle picks among them.
 Puzzle ParseNon(std::string_view text);

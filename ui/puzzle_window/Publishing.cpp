@@ -3,12 +3,17 @@
 #include <QAction>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <memory>
 
@@ -18,6 +23,7 @@
 #include "puzzle/formats/PuzzleFile.h"
 #include "sheet/SheetPage.h"
 #include "system/Modules.h"
+#include "ui/puzzle_window/Analysis.h"
 #include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/PrintPreview.h"
 #include "ui/puzzle_window/PuzzleModel.h"
@@ -85,6 +91,23 @@ Publishing::Publishing(PublishingHost host) : QObject(host.window), host_(std::m
   menu->insertAction(host_.before, exportAs);
   menu->insertSeparator(host_.before);
 
+  openBar = new QWidget(host_.window);
+  openBar->setObjectName("OpenBar");
+  auto* row = new QHBoxLayout(openBar);
+  row->setContentsMargins(0, 0, 0, 0);
+  openProgress = new QProgressBar(openBar);
+  openProgress->setObjectName("OpenProgress");
+  openProgress->setRange(0, 0);  // the solver tells nothing of how far it is
+  openStop = new QPushButton(QStringLiteral("Стоп"), openBar);
+  openStop->setObjectName("OpenStop");
+  openStop->setAutoDefault(false);  // Enter in the window must not stop a search
+  BindCall(openStop, &QPushButton::clicked, this, [this] { StopOpen(); });
+  row->addWidget(new QLabel(QStringLiteral("поиск решения…"), openBar));
+  row->addWidget(openProgress, 1);
+  row->addWidget(openStop);
+  if (host_.side) host_.side->addWidget(openBar);
+  openBar->hide();
+
   openDialog_.SetMaker([this] {
     return MakeDialog(host_.window, "OpenPuzzleDialog", QFileDialog::AcceptOpen,
                       {QStringLiteral("Головоломки и матрицы (*.txt *.non *.xml *.g *.sgt *.pbm)"),
@@ -107,9 +130,53 @@ sheet::SheetContent Publishing::Content() const {
 void Publishing::Open() {
   const std::optional<FileChoice> choice = Dialogs().RunFileDialog(*openDialog_);
   if (!choice) return;
-  // A file of clues alone opens with its solution, when it has just one.
-  const puzzle::Puzzle puzzle = puzzle::ReadPuzzleFile(choice->path.toStdString());
-  host_.replaceGrid(puzzle::SolutionOf(puzzle));
+  puzzle::Puzzle puzzle = puzzle::ReadPuzzleFile(choice->path.toStdString());
+  // The file opened last wins over a search still running for one before.
+  openWork_.Cancel();
+  ++openRun_;
+  EndOpen();
+  if (puzzle.goal) {
+    host_.replaceGrid(std::move(*puzzle.goal));
+    return;
+  }
+  // A file of clues alone opens with its solution, when it has just one. The search may take the
+  // solver's whole time: the window stays usable meanwhile.
+  opening_ = true;
+  openBar->show();
+  const std::uint64_t run = ++openRun_;
+  openWork_.Start([this, run, puzzle = std::move(puzzle)](const std::atomic<bool>& cancel,
+                                                          const Background::Deliver& deliver) {
+    puzzle::Grid grid;
+    std::exception_ptr error;
+    try {
+      grid = puzzle::SolutionOf(puzzle, kCheckTimeout, &cancel);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (cancel) return;
+    deliver([this, run, grid = std::move(grid), error] {
+      // A stopped search has been answered already.
+      if (run != openRun_) return;
+      EndOpen();
+      RunGuarded([&] {
+        if (error) std::rethrow_exception(error);
+        host_.replaceGrid(grid);
+      });
+    });
+  });
+}
+
+void Publishing::StopOpen() {
+  if (!opening_) return;
+  openWork_.Cancel();
+  ++openRun_;
+  EndOpen();
+  host_.showStatus(QStringLiteral("Открытие остановлено"));
+}
+
+void Publishing::EndOpen() {
+  opening_ = false;
+  openBar->hide();
 }
 
 void Publishing::Print() {

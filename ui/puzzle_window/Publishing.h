@@ -3,18 +3,24 @@
 // the printable sheet through Qt's print dialog with its preview, and the sheet or the puzzle's file
 // formats through a save dialog. Pages are drawn by the sheet renderer, as the command line draws them.
 // The print dialog and the sheet's files come from modules, loaded on first use (PrintPreview.h, Sheet.h).
+// Clues alone are solved on a worker thread, with a progress bar and "Стоп".
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "puzzle/Grid.h"
 #include "sheet/Sheet.h"
+#include "ui/puzzle_window/Background.h"
 #include "widgets/Dialogs.h"
 
 class QAction;
 class QMenu;
 class QPagedPaintDevice;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace velmaro::ui {
@@ -23,9 +29,10 @@ class PuzzleModel;
 
 // What publishing asks of the window it serves.
 struct PublishingHost {
-  QWidget* window = nullptr;  // owns the actions, parents the dialogs
-  QMenu* menu = nullptr;      // "Головоломка"
-  QAction* before = nullptr;  // "Применить": the actions go before it
+  QWidget* window = nullptr;    // owns the actions, parents the dialogs
+  QMenu* menu = nullptr;        // "Головоломка"
+  QAction* before = nullptr;    // "Применить": the actions go before it
+  QVBoxLayout* side = nullptr;  // the side panel's column: the search for a solution shows at its end
   std::function<const PuzzleModel&()> model;
   std::function<void(puzzle::Grid)> replaceGrid;
   std::function<void(const QString&)> showStatus;
@@ -38,6 +45,9 @@ class Publishing : public QObject {
   explicit Publishing(PublishingHost host);
 
   void Open();
+  // Ends the search for an opened file's solution at once; the grid stays as it is.
+  void StopOpen();
+  bool Opening() const { return opening_; }
   void Print();
   void Export();
 
@@ -47,10 +57,18 @@ class Publishing : public QObject {
   void PaintSheet(QPagedPaintDevice& printer) const;
 
   QAction *open = nullptr, *print = nullptr, *exportAs = nullptr;
+  QWidget* openBar = nullptr;  // the text, progress and "Стоп" of a search, shown while it runs
+  QProgressBar* openProgress = nullptr;
+  QPushButton* openStop = nullptr;
 
  private:
+  void EndOpen();
+
   PublishingHost host_;
   LazyFileDialog openDialog_, exportDialog_;
+  bool opening_ = false;
+  std::uint64_t openRun_ = 0;  // the search whose solution is awaited
+  Background openWork_{this};
 };
 
 }  // namespace velmaro::ui

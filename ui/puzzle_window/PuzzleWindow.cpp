@@ -99,6 +99,7 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   publishing.window = this;
   publishing.menu = PuzzleMenu();
   publishing.before = ApplyAction();
+  publishing.side = SideColumn();
   publishing.model = [this]() -> const PuzzleModel& { return model_; };
   publishing.replaceGrid = [this](puzzle::Grid grid) { ReplaceGrid(std::move(grid)); };
   publishing.showStatus = [this](const QString& text) { statusLabel->setText(text); };

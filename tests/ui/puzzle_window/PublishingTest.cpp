@@ -6,10 +6,16 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <random>
+#include <thread>
 #include <vector>
 
+#include "puzzle/formats/PuzzleFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/puzzle_window/ElidedLabel.h"
@@ -39,6 +45,22 @@ std::string ReadFile(const std::string& path) {
   return {bytes.begin(), bytes.end()};
 }
 
+// Pumps the window's events until `done`, false after `ms`.
+bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void OpenFile(FakeDialogs& dialogs, ui::Publishing& p, const std::string& path) {
+  dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(path), 0});
+  p.open->trigger();
+}
+
 TEST_F(PublishingTest, ActionsStandBeforeApply) {
   Open("10\r\n01\r\n", [](ui::PuzzleWindow& w, ui::Publishing& p) {
     const QList<QAction*> actions = w.PuzzleMenu()->actions();
@@ -59,8 +81,10 @@ TEST_F(PublishingTest, OpensPuzzleFilesAndClueOnlyOnesWithTheirSolution) {
   const std::string id = "3x2:2/1/1/3/1\n";
   WriteBytes(dir + "/good.sgt", std::vector<std::uint8_t>(id.begin(), id.end()));
   Open("10\r\n01\r\n", [&](ui::PuzzleWindow& w, ui::Publishing& p) {
-    dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/good.sgt"), 0});
-    p.open->trigger();
+    OpenFile(dialogs, p, dir + "/good.sgt");
+    // The solution comes from a worker thread, and replaces the grid when it arrives.
+    ASSERT_TRUE(WaitUntil([&] { return !p.Opening(); }));
+    EXPECT_FALSE(p.openBar->isVisibleTo(&w));
     EXPECT_EQ(w.Model().Grid(), puzzle::Grid::FromRows({"111", "100"}));
     EXPECT_TRUE(w.Model().CanUndo());
     // A file that is no puzzle: the error box in the window's language, and the grid stays.
@@ -75,11 +99,43 @@ TEST_F(PublishingTest, OpensPuzzleFilesAndClueOnlyOnesWithTheirSolution) {
     };
     for (const auto& [file, error] : bad) {
       dialogs.appErrors.clear();
-      dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + file), 0});
-      p.open->trigger();
+      OpenFile(dialogs, p, dir + file);
+      ASSERT_TRUE(WaitUntil([&] { return !p.Opening(); }));
       EXPECT_EQ(dialogs.appErrors, std::vector<QString>{error});
       EXPECT_EQ(w.Model().Grid(), puzzle::Grid::FromRows({"111", "100"}));
     }
+  });
+}
+
+// Clues that keep the solver busy for its whole time: a random 100 x 100 grid's.
+TEST_F(PublishingTest, StopEndsTheSearchForASolutionAtOnceAndKeepsTheGrid) {
+  std::mt19937 random(1);
+  puzzle::Grid noise;
+  noise.width = noise.height = 100;
+  for (int i = 0; i < 100 * 100; ++i) noise.cells.push_back(static_cast<std::uint8_t>(random() & 1));
+  const std::string clues = puzzle::WriteNon({puzzle::CluesOf(noise), std::nullopt, {}});
+  WriteBytes(dir + "/hard.non", std::vector<std::uint8_t>(clues.begin(), clues.end()));
+  Open("10\r\n01\r\n", [&](ui::PuzzleWindow& w, ui::Publishing& p) {
+    const puzzle::Grid before = w.Model().Grid();
+    OpenFile(dialogs, p, dir + "/hard.non");
+    ASSERT_TRUE(p.Opening());
+    WaitUntil([] { return false; }, 200);
+    ASSERT_TRUE(p.Opening());
+    ASSERT_TRUE(p.openStop->isVisibleTo(&w));
+    // Only a bound for being stuck: how fast it answers is for the benchmarks.
+    const auto start = std::chrono::steady_clock::now();
+    QTest::mouseClick(p.openStop, Qt::LeftButton);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(p.Opening());
+    EXPECT_FALSE(p.openBar->isVisibleTo(&w));
+    // Whatever the cancelled worker still delivers is dropped.
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(w.Model().Grid(), before);
+    EXPECT_FALSE(w.Model().CanUndo());
+    EXPECT_TRUE(dialogs.appErrors.empty());
+    // Closing during a search does not wait for it, and nothing reaches the window once it is gone.
+    OpenFile(dialogs, p, dir + "/hard.non");
+    ASSERT_TRUE(p.Opening());
   });
 }
 
