@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QTest>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/FakeKernel.h"
@@ -16,6 +19,17 @@ namespace velmaro::test {
 // Keys go where the focus is, as a user's would.
 inline void PressKey(QWidget* window, Qt::Key key) {
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key);
+}
+
+// Pumps the events until `done`, false after `ms`: a bound for being stuck, not a speed goal.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 class FormTest : public ::testing::Test {

@@ -25,16 +25,6 @@ namespace {
 using ui::ImportDialog;
 using ui::PuzzleWindow;
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 Bitmap Photo(int width, int height) {
   Bitmap picture(width, height);
   for (int y = 0; y < height; ++y)

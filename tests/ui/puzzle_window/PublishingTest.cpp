@@ -45,17 +45,6 @@ std::string ReadFile(const std::string& path) {
   return {bytes.begin(), bytes.end()};
 }
 
-// Pumps the window's events until `done`, false after `ms`.
-bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 void OpenFile(FakeDialogs& dialogs, ui::Publishing& p, const std::string& path) {
   dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(path), 0});
   p.open->trigger();

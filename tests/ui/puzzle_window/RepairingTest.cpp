@@ -19,16 +19,6 @@ namespace {
 
 using ui::PuzzleWindow;
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 class RepairingTest : public FormTest {
  protected:
   void Open(const std::string& matrix, std::function<void(PuzzleWindow&, ui::Repairing&)> script) {
