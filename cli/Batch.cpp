@@ -89,9 +89,10 @@ int SuggestedThreshold(const Options& options, const std::string& input, unsigne
 }
 
 // The input's result, written and waiting for its commit (none for the puzzle commands).
+// `opened`: the input already open in place, or null.
 std::optional<PendingFile> ConvertOne(const Options& options, const std::string& input,
-                                      const std::string& output, PictureFileFormat format,
-                                      unsigned rowThreads, RowObserver& rows,
+                                      const PictureFileInPlace* opened, const std::string& output,
+                                      PictureFileFormat format, unsigned rowThreads, RowObserver& rows,
                                       std::vector<std::string>& notes) {
   if (options.autoThreshold &&
       (options.subcommand == Subcommand::kMatrix || options.subcommand == Subcommand::kBw)) {
@@ -99,7 +100,7 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
     chosen.autoThreshold = false;
     chosen.threshold = SuggestedThreshold(options, input, rowThreads);
     notes.push_back("threshold " + std::to_string(chosen.threshold) + ", as suggest picks it");
-    return ConvertOne(chosen, input, output, format, rowThreads, rows, notes);
+    return ConvertOne(chosen, input, opened, output, format, rowThreads, rows, notes);
   }
   switch (options.subcommand) {
     case Subcommand::kMatrix: {
@@ -116,7 +117,13 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       };
       // From a regular file each decoding thread reads a piece at a time: no more of it is held.
       bool tried = false;
-      if (const int fd = OpenJpegInPlace(InputPath(input)); fd >= 0) {
+      if (opened) {
+        if (opened->IsJpeg()) {
+          if (MatrixFromJpegFile(opened->Descriptor(), options.threshold, rows, rowThreads, open))
+            return made();
+          tried = true;
+        }
+      } else if (const int fd = OpenJpegInPlace(InputPath(input)); fd >= 0) {
         const DescriptorCloser closer(fd);
         if (MatrixFromJpegFile(fd, options.threshold, rows, rowThreads, open)) return made();
         tried = true;
@@ -206,34 +213,23 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
 
 // What converting one input may hold at its peak, from the file's size and the size its header states: the
 // file's bytes, plus the text of a matrix or two copies of a 24-bit picture, plus what the format's reader
-// holds beside them. An input whose size cannot
-// be told counts as nothing here; its own checks refuse what it cannot hold.
-std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input) {
-  // Without O_NONBLOCK a FIFO would be waited for here, and a writer that met this reader would lose it.
-  const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
-  struct stat info {};
-  std::optional<PictureDimensions> size;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    if (subcommand != Subcommand::kDecode) {
-      size = ReadPictureDimensions([fd](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
-        std::size_t got = 0;
-        while (got < into.size()) {
-          const ssize_t n =
-              ::pread(fd, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
-          if (n <= 0) break;
-          got += static_cast<std::size_t>(n);
-        }
-        return got;
-      });
-    }
-  } else {
-    info.st_size = 0;
+// holds beside them. An input whose size cannot be told counts as nothing here; its own checks refuse
+// what it cannot hold. `opened`: the input already open in place, or null.
+std::uint64_t MemoryNeeded(Subcommand subcommand, const std::string& input,
+                           const PictureFileInPlace* opened) {
+  if (subcommand == Subcommand::kDecode) {
+    // Looked at by name: opening a FIFO would take the place of the reader its writer waits for.
+    struct stat info {};
+    if (::stat(input.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    // A matrix decodes to 3 bytes a character and is written whole once more.
+    return 7 * static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
   }
-  ::close(fd);
-  const auto fileBytes = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-  // A matrix decodes to 3 bytes a character and is written whole once more.
-  if (subcommand == Subcommand::kDecode) return 7 * fileBytes;
+  std::optional<PictureFileInPlace> own;
+  if (!opened) opened = &own.emplace(input);
+  if (!opened->IsOpen()) return 0;
+  const std::uint64_t fileBytes = opened->Size();
+  const std::optional<PictureDimensions> size = ReadPictureDimensions(
+      [opened](std::uint64_t offset, std::span<std::uint8_t> into) { return opened->ReadAt(offset, into); });
   std::uint64_t pixels = 0;
   if (size && size->width > 0 && size->height > 0)
     pixels =
@@ -294,16 +290,20 @@ int RunBatch(const Options& options, const OutputPlan& outputs) {
       std::uint64_t held = 0;
       try {
         CheckNotStopped();
+        // A matrix's input is opened once, for its size and its reading.
+        std::optional<PictureFileInPlace> opened;
+        if (options.subcommand == Subcommand::kMatrix) opened.emplace(InputPath(options.inputs[i]));
         if (budget) {
-          held = MemoryNeeded(options.subcommand, options.inputs[i]);
+          held = MemoryNeeded(options.subcommand, options.inputs[i], opened ? &*opened : nullptr);
           budget->Acquire(held);
         }
         std::optional<PendingFile> save;
         {
           InputRows rows(progress);  // its last rows are counted when it ends, before the input is done
-          save = ConvertOne(options, options.inputs[i], outputs.paths[i], outputs.format, rowThreads, rows,
-                            outcome.notes);
+          save = ConvertOne(options, options.inputs[i], opened ? &*opened : nullptr, outputs.paths[i],
+                            outputs.format, rowThreads, rows, outcome.notes);
         }
+        opened.reset();
         outcome.state = State::kDone;
         if (save) {
           if (budget) budget->Release(std::exchange(held, 0));

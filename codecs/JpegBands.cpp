@@ -50,8 +50,10 @@ BandPlan PlanBands(jpeg_decompress_struct& cinfo, std::size_t bytes, unsigned th
   // beyond the context rows.
   const JDIMENSION unit = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
   const JDIMENSION chunkRows = std::max<JDIMENSION>(1, kChunkRows / unit) * unit;
-  // More bands than cores only add travel: each band's thread would wait for a core anyway.
-  unsigned count = std::min({threads, kMaxThreads, UsableCores(), height / chunkRows});
+  unsigned count = std::min({threads, kMaxThreads, height / chunkRows});
+  // More bands than cores only add travel: each band's thread would wait for a core anyway. Asked only
+  // where a split is possible: a batch decodes every picture on one thread.
+  if (count >= 2) count = std::min(count, UsableCores());
   // Dithering carries errors from row to row, and a file of several scans holds all its coefficients
   // in memory before the first row: neither can be split.
   if (count < 2 || pixels < kBandMinPixels || cinfo.quantize_colors || jpeg_has_multiple_scans(&cinfo))

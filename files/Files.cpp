@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -46,22 +47,37 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::uint64_t Mix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+// Random enough that other programs cannot guess the next name (O_EXCL settles any clash): the kernel's
+// randomness once a process, then a count and the clock, so a batch of small saves asks the kernel once.
 std::string RandomChars() {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[kRandomChars];
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    static std::atomic<std::uint64_t> counter{0};
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ (counter.fetch_add(1) << 40) ^
-                        (static_cast<std::uint64_t>(::getpid()) << 20);
-    for (unsigned char& b : bytes) {
-      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
-      b = static_cast<unsigned char>(mix >> 56);
+  static const std::uint64_t seed = [] {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      value = Mix(static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                  (static_cast<std::uint64_t>(::getpid()) << 20));
     }
-  }
+    return value;
+  }();
+  static std::atomic<std::uint64_t> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::uint64_t bits =
+      Mix(seed ^ Mix(counter.fetch_add(1) ^ (static_cast<std::uint64_t>(now.tv_nsec) << 32)));
   std::string out;
-  for (const unsigned char b : bytes) out += kAlphabet[b % (sizeof kAlphabet - 1)];
+  for (std::size_t i = 0; i < kRandomChars; ++i) {
+    out += kAlphabet[bits % (sizeof kAlphabet - 1)];
+    bits /= sizeof kAlphabet - 1;
+  }
   return out;
 }
 
@@ -111,13 +127,17 @@ bool MayReplace(const std::string& target, const struct stat& file) {
   return me == 0 || file.st_uid == me || folder.st_uid == me;
 }
 
-// Whether a replaced file may be held open across the rename on the file system of `fd`. Local file
+// The type of the file system that `fd` is on (statfs's f_type), 0 where it cannot be told.
+long FileSystemType(int fd) {
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
+}
+
+// Whether a replaced file may be held open across the rename on a file system of that type. Local file
 // systems free it after the rename either way; a network one (NFS) would move a file that is still open
 // out of the way first, leaving the target's name missing between two requests.
-bool HoldingKeepsRenameAtomic(int fd) {
-  struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
+bool HoldingKeepsRenameAtomic(long type) {
+  switch (static_cast<unsigned long>(type)) {
     case TMPFS_MAGIC:
     case EXT4_SUPER_MAGIC:
     case XFS_SUPER_MAGIC:
@@ -160,6 +180,13 @@ struct PendingFile::State {
   std::string held;  // kInPlace: the new content
   SaveBatch* batch = nullptr;
   TemporaryName noted;
+  long fileSystem = -1;  // FileSystemType of the temporary file, once asked
+
+  long FileSystem() {
+    if (fileSystem == -1)
+      fileSystem = batch ? batch->FileSystemTypeOf(FolderOf(target), fd) : FileSystemType(fd);
+    return fileSystem;
+  }
 
   void Close() noexcept {
     if (fd >= 0 && ownsFd) ::close(fd);
@@ -224,7 +251,8 @@ struct PendingFile::State {
       }
       ::fchmod(fd, old.st_mode & 07777);
     }
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // A file in memory has no write-back to start.
+    if (FileSystem() != TMPFS_MAGIC) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 
   // 0, or why the data could not be flushed.
@@ -232,7 +260,7 @@ struct PendingFile::State {
 
   void FinishReplace(int flushError) {
     if (flushError != 0) throw StreamWriteError(path, flushError);
-    const bool hold = existed && HoldingKeepsRenameAtomic(fd);
+    const bool hold = existed && HoldingKeepsRenameAtomic(FileSystem());
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) throw StreamWriteError(path, errno);
@@ -457,6 +485,8 @@ struct SaveBatch::Queue {
   bool finishing = false;
   std::vector<std::thread> threads;
   std::set<std::string> folders;
+  std::mutex typesMutex;
+  std::map<std::string, long> fileSystemTypes;  // by folder, as its first save found it
 
   // How many saves the batch may hold, waiting or being committed, each an open file (a committing
   // thread opens two more for a moment: the replaced file and the folder). Half of what the process may
@@ -588,6 +618,21 @@ void SaveBatch::Finish() noexcept {
     folders.swap(q.folders);
   }
   for (const std::string& folder : folders) FlushFolder(folder);
+  const std::lock_guard lock(q.typesMutex);
+  q.fileSystemTypes.clear();
+}
+
+long SaveBatch::FileSystemTypeOf(const std::string& folder, int fd) {
+  Queue& q = *queue_;
+  {
+    const std::lock_guard lock(q.typesMutex);
+    if (const auto known = q.fileSystemTypes.find(folder); known != q.fileSystemTypes.end())
+      return known->second;
+  }
+  const long type = FileSystemType(fd);
+  const std::lock_guard lock(q.typesMutex);
+  q.fileSystemTypes.emplace(folder, type);
+  return type;
 }
 
 void SaveBatch::NoteFolder(const std::string& folder) {

@@ -88,6 +88,10 @@ class SaveBatch {
   void NoteFolder(const std::string& folder);
 
  private:
+  friend struct PendingFile::State;
+  // The file system type (statfs's f_type) of `folder`, asked through `fd`, a file in it, once a batch.
+  long FileSystemTypeOf(const std::string& folder, int fd);
+
   struct Queue;
   std::unique_ptr<Queue> queue_;
 };

@@ -156,6 +156,42 @@ int OpenJpegInPlace(const std::string& path) {
   return fd;
 }
 
+PictureFileInPlace::PictureFileInPlace(const std::string& path) {
+  fd_ = OpenRegularPicture(path, size_);
+  if (fd_ < 0) return;
+  head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeadBytes)));
+  std::size_t got = 0;
+  while (got < head_.size()) {
+    const ssize_t n = ::pread(fd_, head_.data() + got, head_.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  head_.resize(got);
+}
+
+PictureFileInPlace::~PictureFileInPlace() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool PictureFileInPlace::IsJpeg() const { return IsJpegContent(head_); }
+
+std::size_t PictureFileInPlace::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  std::size_t got = 0;
+  if (offset < head_.size()) {
+    got = std::min(into.size(), head_.size() - static_cast<std::size_t>(offset));
+    std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(offset), got, into.begin());
+  }
+  // A head shorter than its room is the whole file.
+  while (got < into.size() && head_.size() == kHeadBytes) {
+    const ssize_t n = ::pread(fd_, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 bool RewriteBitmapFile(const std::string& path, const std::function<void(int height)>& begin,
                        const BandChange& change, const ByteSink& write) {
   return WithBitmapInPlace(

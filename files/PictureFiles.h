@@ -45,6 +45,30 @@ bool RewriteBitmapFile(const std::string& path, const std::function<void(int hei
 // the caller closes, or -1, with nothing decided, for anything else.
 int OpenJpegInPlace(const std::string& path);
 
+// A regular file of a picture's size opened once for all that a batch does with it: its first bytes tell
+// its kind and size, and its descriptor reads it in place. Not open, with nothing decided, for anything
+// else (a FIFO is not even opened, since that would take the place of the reader its writer waits for).
+class PictureFileInPlace {
+ public:
+  explicit PictureFileInPlace(const std::string& path);
+  ~PictureFileInPlace();
+  PictureFileInPlace(const PictureFileInPlace&) = delete;
+  PictureFileInPlace& operator=(const PictureFileInPlace&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  std::uint64_t Size() const { return size_; }
+  bool IsJpeg() const;
+  // Up to into.size() bytes at `offset` (fewer at the end of the file), the first ones from those read.
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
+
+ private:
+  static constexpr std::size_t kHeadBytes = std::size_t{16} << 10;  // what telling a size reads
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::vector<std::uint8_t> head_;
+};
+
 // The window saves the first two; the command line writes them all (codecs/PictureWriters.h).
 enum class PictureFileFormat { Bmp, Jpeg, Png, Pbm, Tiff };
 

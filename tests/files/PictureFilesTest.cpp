@@ -2,8 +2,10 @@
 // and saves that never lose or leave a file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -373,6 +375,47 @@ TEST(OpenPictureByContent, BitmapReadInPlaceIsWhatItsBytesGive) {
 // A bitmap changed a band at a time is written as the whole picture, changed the same way, would be:
 // the change sees each row at its place, whichever way the file stores them; a file that must be read
 // whole is left to that (false), and an invalid one fails as its whole bytes do, with nothing written.
+// Opened once for its kind, its size and its reading: reads within, across and past the first bytes give
+// the file's own bytes; what is no picture file is not opened at all.
+TEST(PictureFileInPlace, ReadsTheFilesBytesWhereverTheyLie) {
+  const std::string dir = TempDir();
+  std::vector<std::uint8_t> bytes(40000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + i / 256);
+  bytes[0] = 0xFF;
+  bytes[1] = 0xD8;
+  WriteBytes(dir + "/large.jpg", bytes);
+  const std::vector<std::uint8_t> small(bytes.begin(), bytes.begin() + 100);
+  WriteBytes(dir + "/small.jpg", small);
+
+  const PictureFileInPlace large(dir + "/large.jpg");
+  ASSERT_TRUE(large.IsOpen());
+  EXPECT_TRUE(large.IsJpeg());
+  EXPECT_EQ(large.Size(), bytes.size());
+  const struct {
+    std::uint64_t at;
+    std::size_t count, expected;
+  } reads[] = {{0, 10, 10}, {16384 - 7, 20, 20}, {20000, 5000, 5000}, {39990, 100, 10}, {50000, 4, 0}};
+  for (const auto& r : reads) {
+    std::vector<std::uint8_t> into(r.count);
+    ASSERT_EQ(large.ReadAt(r.at, into), r.expected) << r.at;
+    into.resize(r.expected);
+    EXPECT_TRUE(std::equal(into.begin(), into.end(), bytes.begin() + static_cast<std::ptrdiff_t>(r.at)))
+        << r.at;
+  }
+  const PictureFileInPlace whole(dir + "/small.jpg");
+  std::vector<std::uint8_t> into(300);
+  ASSERT_EQ(whole.ReadAt(0, into), small.size());
+  into.resize(small.size());
+  EXPECT_EQ(into, small);
+
+  WriteBytes(dir + "/one.jpg", {0xFF});
+  ASSERT_EQ(::mkfifo((dir + "/fifo.jpg").c_str(), 0600), 0);
+  for (const char* name : {"one.jpg", "fifo.jpg", "missing.jpg", ""})  // "": the folder
+    EXPECT_FALSE(PictureFileInPlace(dir + "/" + name).IsOpen()) << name;
+  WriteBytes(dir + "/picture.bmp", BmpBytes());
+  EXPECT_FALSE(PictureFileInPlace(dir + "/picture.bmp").IsJpeg());
+}
+
 TEST(RewriteBitmapFile, BandsGiveTheFileOfTheWholeChangedPicture) {
   const std::string dir = TempDir();
   const std::set<std::string> mustStream = {"rgb24.bmp",
