@@ -29,6 +29,12 @@ constexpr std::size_t kPairPool = 24;
 constexpr std::size_t kLazyBatch = 48;
 // Candidates times cells up to which every candidate of a step is scored: a few milliseconds a step.
 constexpr double kScoreAllWork = 4.0 * (1 << 20);
+// How far from an undone change the cell that may replace it and another is looked for: such a cell
+// takes over the lines of the two, and the ones found lie beside or next but one to one of them.
+constexpr int kReplaceReach = 2;
+// Pairs of changes tried at a time before the best replacement among them is taken: a fixed number, so
+// that the result does not depend on the number of threads.
+constexpr std::size_t kReplaceBatch = 16;
 // Line solving keeps one state per cell and its tables per thread: beyond this a repair's steps would
 // take minutes each.
 constexpr std::int64_t kMaxRepairCells = std::int64_t{1} << 20;
@@ -63,6 +69,13 @@ class Scorer {
     grid_ = grid;
     clues_ = CluesOf(grid);
     base_ = std::move(base);
+  }
+  // Reset to `grid` with a solving of this scorer's own, for work spread over grids rather than cells.
+  std::int64_t Rebase(const Grid& grid) {
+    Reset(grid, std::make_shared<Base>());
+    std::shared_ptr<const Base> base = Solve();
+    base_ = std::move(base);
+    return base_->open;
   }
 
   // The open cells after flipping `cells` (none: the grid as it is); -1 when the deadline passed first.
@@ -197,6 +210,108 @@ struct Step {
   std::vector<int> cells;
   std::int64_t openAfter = 0;
 };
+
+// A good grid reached greedily often holds two changes that one cell beside them does as well: the
+// greedy order chose each for the open cells it took away then, not for the whole. Such pairs are
+// replaced, the pairs whose undoing leaves the fewest cells open tried first, until none is left. The
+// new cell becomes the last step.
+void Tighten(const Grid& input, Grid& current, const RepairCosts& costs, Scorers& scorers,
+             const Deadline& deadline, unsigned threads, std::vector<Step>& steps) {
+  const int w = input.width;
+  const int h = input.height;
+  while (!deadline.Passed()) {
+    std::vector<int> changed;
+    for (const Step& step : steps) changed.insert(changed.end(), step.cells.begin(), step.cells.end());
+    std::sort(changed.begin(), changed.end());
+    std::vector<std::pair<int, int>> pairs;
+    for (std::size_t a = 0; a < changed.size(); ++a)
+      for (std::size_t b = a + 1; b < changed.size(); ++b) pairs.emplace_back(changed[a], changed[b]);
+    if (pairs.empty()) return;
+    std::vector<std::int64_t> undone(pairs.size(), -1);
+    ForEachIndex(
+        pairs.size(), threads, [&] { return deadline.Passed(); },
+        [&](std::size_t i, unsigned worker) {
+          const int cells[2] = {pairs[i].first, pairs[i].second};
+          undone[i] = scorers[worker].OpenAfter(cells);
+        });
+    if (deadline.Passed()) return;
+    std::vector<std::size_t> order(pairs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return undone[a] < undone[b]; });
+
+    // Per pair: the cost of the cheapest cell that replaces it (-1: the pair can simply go), or none.
+    constexpr std::int64_t kNone = -2;
+    std::size_t chosen = pairs.size();
+    int chosenCell = -1;
+    std::int64_t chosenCost = 0;
+    for (std::size_t from = 0; from < order.size() && chosen == pairs.size() && !deadline.Passed();
+         from += kReplaceBatch) {
+      const std::size_t count = std::min(kReplaceBatch, order.size() - from);
+      std::vector<int> cell(count, -1);
+      std::vector<std::int64_t> cost(count, kNone);
+      ForEachIndex(
+          count, threads, [&] { return deadline.Passed(); },
+          [&](std::size_t i, unsigned worker) {
+            const auto [a, b] = pairs[order[from + i]];
+            Grid without = current;
+            without.cells[a] ^= 1;
+            without.cells[b] ^= 1;
+            Scorer& scorer = scorers[worker];
+            const std::int64_t open = scorer.Rebase(without);
+            if (open == 0) {
+              cost[i] = -1;
+              return;
+            }
+            if (open < 0) return;
+            // The cells near either, in place order, each changed at most once.
+            std::vector<int> near;
+            for (const int m : {a, b})
+              for (int y = std::max(0, m / w - kReplaceReach); y <= std::min(h - 1, m / w + kReplaceReach);
+                   ++y)
+                for (int x = std::max(0, m % w - kReplaceReach); x <= std::min(w - 1, m % w + kReplaceReach);
+                     ++x)
+                  near.push_back(y * w + x);
+            std::sort(near.begin(), near.end());
+            near.erase(std::unique(near.begin(), near.end()), near.end());
+            for (const int c : near) {
+              if (c == a || c == b || current.cells[c] != input.cells[c] || deadline.Passed()) continue;
+              if (cost[i] != kNone && costs.Of(c) >= cost[i]) continue;
+              if (scorer.OpenAfter(std::span(&c, 1)) == 0) {
+                cell[i] = c;
+                cost[i] = costs.Of(c);
+              }
+            }
+          });
+      if (deadline.Passed()) break;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (cost[i] == kNone) continue;
+        if (chosen == pairs.size() || cost[i] < chosenCost) {
+          chosen = order[from + i];
+          chosenCell = cell[i];
+          chosenCost = cost[i];
+        }
+      }
+    }
+    // The scorers hold other grids now; the caller's next use starts from the current one.
+    if (chosen == pairs.size()) {
+      scorers.Reset(current);
+      return;
+    }
+    const auto [a, b] = pairs[chosen];
+    for (Step& step : steps) std::erase_if(step.cells, [&](int c) { return c == a || c == b; });
+    std::erase_if(steps, [](const Step& step) { return step.cells.empty(); });
+    current.cells[a] ^= 1;
+    current.cells[b] ^= 1;
+    if (chosenCell >= 0) {
+      current.cells[chosenCell] ^= 1;
+      steps.push_back({{chosenCell}, 0});
+    }
+    if (!steps.empty()) steps.back().openAfter = 0;
+    scorers.Reset(current);
+  }
+  scorers.Reset(current);
+}
 
 }  // namespace
 
@@ -444,6 +559,8 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
     }
     tell(open);
   }
+
+  if (open == 0) Tighten(grid, current, costs, scorers, deadline, threads, steps);
 
   // Each step's open cells as the steps now stand; the full check proves the end.
   for (std::size_t i = 0; i < steps.size(); ++i) {

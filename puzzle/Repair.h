@@ -12,7 +12,8 @@
 // The candidates of a step are scored in parallel, those that gained most when last scored first, each
 // from the current grid's own line solving rather than from nothing. A step that a later one makes
 // unnecessary is taken back. Once few cells stay open, the exact one- and two-cell fixes (Fixes.h) finish the
-// repair. The result is proven by the full check.
+// repair. On the good grid, two changes that one cell beside them does as well give way to it. The result
+// is proven by the full check.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "core/Errors.h"
 #include "files/PictureFiles.h"
+#include "puzzle/Fixes.h"
 #include "puzzle/Repair.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "puzzle/formats/PuzzleFile.h"
@@ -80,6 +81,29 @@ TEST(RepairTest, MakesSmallGridsGoodAsTheBruteForceOracleSeesIt) {
   EXPECT_GT(repaired, 30);
   EXPECT_GT(alreadyGood, 5);
   EXPECT_GT(withOneCell, 10);
+}
+
+TEST(RepairTest, ScatteredDotsTakeNoMoreCellsThanTheFewestThatDo) {
+  // Dots scattered as a photo's noise at the threshold leaves them. Steps chosen each for the open cells
+  // it takes away need four or five cells here; three are enough, and no one or two cells are.
+  for (const auto& [size, seed] : {std::pair{9, 20u}, {9, 41u}, {10, 17u}}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Grid grid = Random(size, size, 0.3, seed);
+    const FixSearch fixes = FindFixes(grid);
+    ASSERT_TRUE(fixes.complete);
+    ASSERT_TRUE(fixes.fixes.empty());
+    RepairOptions one;
+    one.threads = 1;
+    const RepairResult result = Repair(grid, {}, one);
+    ExpectConsistent(grid, result, one);
+    ASSERT_TRUE(result.Good());
+    EXPECT_TRUE(BruteLineSolvable(result.grid));
+    EXPECT_EQ(result.changes.size(), 3u);
+    EXPECT_EQ(result.steps.back().openAfter, 0);
+    RepairOptions four;
+    four.threads = 4;
+    EXPECT_EQ(Repair(grid, {}, four).grid, result.grid) << "the same on any number of threads";
+  }
 }
 
 TEST(RepairTest, TheGreyNearestTheThresholdIsTheCellThatChanges) {
