@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 #include "core/Errors.h"
@@ -29,9 +30,9 @@ constexpr std::size_t kPairPool = 24;
 constexpr std::size_t kLazyBatch = 48;
 // Candidates times cells up to which every candidate of a step is scored: a few milliseconds a step.
 constexpr double kScoreAllWork = 4.0 * (1 << 20);
-// How far from an undone change the cell that may replace it and another is looked for: such a cell
-// takes over the lines of the two, and the ones found lie beside or next but one to one of them.
-constexpr int kReplaceReach = 2;
+// How far (rows and columns) from an undone change the cell that may replace it and another is looked
+// for: such a cell takes over the lines of the two, and the ones found lie within three of one of them.
+constexpr int kReplaceReach = 3;
 // Pairs of changes tried at a time before the best replacement among them is taken: a fixed number, so
 // that the result does not depend on the number of threads.
 constexpr std::size_t kReplaceBatch = 16;
@@ -75,6 +76,7 @@ class Scorer {
     Reset(grid, std::make_shared<Base>());
     std::shared_ptr<const Base> base = Solve();
     base_ = std::move(base);
+    states_ = base_->states;
     return base_->open;
   }
 
@@ -92,7 +94,7 @@ class Scorer {
     // The changed grid solves its own clues, so line solving never meets a contradiction.
     return outcome == Outcome::kOk ? CountUnknown(states_) : -1;
   }
-  // The states of the last OpenAfter.
+  // The states of the last OpenAfter or Rebase.
   const States& LastStates() const { return states_; }
 
  private:
@@ -219,14 +221,18 @@ void Tighten(const Grid& input, Grid& current, const RepairCosts& costs, Scorers
              const Deadline& deadline, unsigned threads, std::vector<Step>& steps) {
   const int w = input.width;
   const int h = input.height;
+  // Pairs that no cell replaced are not tried again: a replacement elsewhere seldom opens a way for
+  // them, and trying every pair again after each one would cost most of the repair's time.
+  std::set<std::pair<int, int>> failed;
   while (!deadline.Passed()) {
     std::vector<int> changed;
     for (const Step& step : steps) changed.insert(changed.end(), step.cells.begin(), step.cells.end());
     std::sort(changed.begin(), changed.end());
     std::vector<std::pair<int, int>> pairs;
     for (std::size_t a = 0; a < changed.size(); ++a)
-      for (std::size_t b = a + 1; b < changed.size(); ++b) pairs.emplace_back(changed[a], changed[b]);
-    if (pairs.empty()) return;
+      for (std::size_t b = a + 1; b < changed.size(); ++b)
+        if (!failed.contains({changed[a], changed[b]})) pairs.emplace_back(changed[a], changed[b]);
+    if (pairs.empty()) break;
     std::vector<std::int64_t> undone(pairs.size(), -1);
     ForEachIndex(
         pairs.size(), threads, [&] { return deadline.Passed(); },
@@ -234,7 +240,7 @@ void Tighten(const Grid& input, Grid& current, const RepairCosts& costs, Scorers
           const int cells[2] = {pairs[i].first, pairs[i].second};
           undone[i] = scorers[worker].OpenAfter(cells);
         });
-    if (deadline.Passed()) return;
+    if (deadline.Passed()) break;
     std::vector<std::size_t> order(pairs.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
@@ -264,14 +270,19 @@ void Tighten(const Grid& input, Grid& current, const RepairCosts& costs, Scorers
               return;
             }
             if (open < 0) return;
-            // The cells near either, in place order, each changed at most once.
+            // The cells near either on a line that holds an open cell, in place order, each changed at
+            // most once.
+            const States& states = scorer.LastStates();
+            std::vector<std::uint8_t> openLine(static_cast<std::size_t>(w + h), 0);
+            for (std::size_t c = 0; c < states.size(); ++c)
+              if (states[c] == kUnknown) openLine[c / w] = openLine[h + c % w] = 1;
             std::vector<int> near;
             for (const int m : {a, b})
               for (int y = std::max(0, m / w - kReplaceReach); y <= std::min(h - 1, m / w + kReplaceReach);
                    ++y)
                 for (int x = std::max(0, m % w - kReplaceReach); x <= std::min(w - 1, m % w + kReplaceReach);
                      ++x)
-                  near.push_back(y * w + x);
+                  if (openLine[y] || openLine[h + x]) near.push_back(y * w + x);
             std::sort(near.begin(), near.end());
             near.erase(std::unique(near.begin(), near.end()), near.end());
             for (const int c : near) {
@@ -285,7 +296,10 @@ void Tighten(const Grid& input, Grid& current, const RepairCosts& costs, Scorers
           });
       if (deadline.Passed()) break;
       for (std::size_t i = 0; i < count; ++i) {
-        if (cost[i] == kNone) continue;
+        if (cost[i] == kNone) {
+          failed.insert(pairs[order[from + i]]);
+          continue;
+        }
         if (chosen == pairs.size() || cost[i] < chosenCost) {
           chosen = order[from + i];
           chosenCell = cell[i];
@@ -293,11 +307,7 @@ void Tighten(const Grid& input, Grid& current, const RepairCosts& costs, Scorers
         }
       }
     }
-    // The scorers hold other grids now; the caller's next use starts from the current one.
-    if (chosen == pairs.size()) {
-      scorers.Reset(current);
-      return;
-    }
+    if (chosen == pairs.size()) break;
     const auto [a, b] = pairs[chosen];
     for (Step& step : steps) std::erase_if(step.cells, [&](int c) { return c == a || c == b; });
     std::erase_if(steps, [](const Step& step) { return step.cells.empty(); });
@@ -310,6 +320,7 @@ void Tighten(const Grid& input, Grid& current, const RepairCosts& costs, Scorers
     if (!steps.empty()) steps.back().openAfter = 0;
     scorers.Reset(current);
   }
+  // The scorers may hold other grids now; the caller's next use starts from the current one.
   scorers.Reset(current);
 }
 
