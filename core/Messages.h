@@ -162,6 +162,8 @@ enum class MessageId {
   kSheetSvgNotWritten,
   kSheetPngTooLarge,
   kSheetPngNotWritten,
+  // The puzzle window's notices
+  kOpenStoppedByEdit,
   // The modules the programs load
   kNoOwnLocation,
   kNotAModuleName,

@@ -4,6 +4,10 @@
 
 namespace velmaro::ui {
 
+namespace {
+std::atomic<Background::DeliveryHook> deliveryHook{nullptr};
+}  // namespace
+
 // The runs whose owners have gone: joined as they end, and the rest when the process exits, so that no
 // thread is still running while the program's statics are destroyed.
 class Reaper {
@@ -50,6 +54,7 @@ void Background::Start(Work work) {
   auto run = std::make_unique<Run>();
   Run* raw = run.get();
   Deliver deliver = [link = link_](std::function<void()> call) {
+    if (const DeliveryHook hook = deliveryHook.load()) hook();
     const std::lock_guard lock(link->mutex);
     if (link->owner) QMetaObject::invokeMethod(link->owner, std::move(call), Qt::QueuedConnection);
   };
@@ -70,6 +75,8 @@ void Background::Start(Work work) {
 void Background::Cancel() {
   for (const auto& run : runs_) run->cancel = true;
 }
+
+void Background::SetDeliveryHook(DeliveryHook hook) { deliveryHook.store(hook); }
 
 void Background::JoinEnded() {
   auto ended = std::stable_partition(runs_.begin(), runs_.end(), [](const auto& run) { return !run->ended; });

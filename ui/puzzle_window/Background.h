@@ -29,6 +29,11 @@ class Background {
   // Cancels the current run; it still ends by itself.
   void Cancel();
 
+  // Called on a run's thread before each delivery: tests hold the workers there to see what the window
+  // does meanwhile. Nothing else sets it.
+  using DeliveryHook = void (*)();
+  static void SetDeliveryHook(DeliveryHook hook);
+
  private:
   // What the runs and the owner share: the owner while it lives.
   struct Link {

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "files/Files.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "puzzle/formats/PuzzleFile.h"
@@ -107,6 +108,11 @@ Publishing::Publishing(PublishingHost host) : QObject(host.window), host_(std::m
   row->addWidget(openStop);
   if (host_.side) host_.side->addWidget(openBar);
   openBar->hide();
+  if (host_.onGridEdited) {
+    host_.onGridEdited(this, [this] {
+      CancelOpen(QString::fromStdString(Message(MessageId::kOpenStoppedByEdit).In(Language::kRussian)));
+    });
+  }
 
   openDialog_.SetMaker([this] {
     return MakeDialog(host_.window, "OpenPuzzleDialog", QFileDialog::AcceptOpen,
@@ -166,12 +172,14 @@ void Publishing::Open() {
   });
 }
 
-void Publishing::StopOpen() {
+void Publishing::StopOpen() { CancelOpen(QStringLiteral("Открытие остановлено")); }
+
+void Publishing::CancelOpen(const QString& why) {
   if (!opening_) return;
   openWork_.Cancel();
   ++openRun_;
   EndOpen();
-  host_.showStatus(QStringLiteral("Открытие остановлено"));
+  host_.showStatus(why);
 }
 
 void Publishing::EndOpen() {

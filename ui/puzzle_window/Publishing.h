@@ -3,7 +3,8 @@
 // the printable sheet through Qt's print dialog with its preview, and the sheet or the puzzle's file
 // formats through a save dialog. Pages are drawn by the sheet renderer, as the command line draws them.
 // The print dialog and the sheet's files come from modules, loaded on first use (PrintPreview.h, Sheet.h).
-// Clues alone are solved on a worker thread, with a progress bar and "Стоп".
+// Clues alone are solved on a worker thread, with a progress bar and "Стоп"; an edit of the grid ends
+// the search too, so that the solution never replaces the maker's edit.
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -36,6 +37,8 @@ struct PublishingHost {
   std::function<const PuzzleModel&()> model;
   std::function<void(puzzle::Grid)> replaceGrid;
   std::function<void(const QString&)> showStatus;
+  // Calls the function after every change of the grid, while the receiver lives.
+  std::function<void(QObject*, std::function<void()>)> onGridEdited;
 };
 
 class Publishing : public QObject {
@@ -63,6 +66,8 @@ class Publishing : public QObject {
 
  private:
   void EndOpen();
+  // Ends a search for a solution still running, saying why.
+  void CancelOpen(const QString& why);
 
   PublishingHost host_;
   LazyFileDialog openDialog_, exportDialog_;

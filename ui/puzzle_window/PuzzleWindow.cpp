@@ -103,6 +103,9 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   publishing.model = [this]() -> const PuzzleModel& { return model_; };
   publishing.replaceGrid = [this](puzzle::Grid grid) { ReplaceGrid(std::move(grid)); };
   publishing.showStatus = [this](const QString& text) { statusLabel->setText(text); };
+  publishing.onGridEdited = [this](QObject* receiver, std::function<void()> edited) {
+    OnGridEdited(receiver, std::move(edited));
+  };
   new Publishing(std::move(publishing));
   new Importing(*this);
   new Repairing(*this);

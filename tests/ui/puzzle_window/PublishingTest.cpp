@@ -18,7 +18,9 @@
 #include "puzzle/formats/PuzzleFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/ui/puzzle_window/HeldWorkers.h"
 #include "ui/puzzle_window/ElidedLabel.h"
+#include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/Publishing.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 
@@ -125,6 +127,37 @@ TEST_F(PublishingTest, StopEndsTheSearchForASolutionAtOnceAndKeepsTheGrid) {
     // Closing during a search does not wait for it, and nothing reaches the window once it is gone.
     OpenFile(dialogs, p, dir + "/hard.non");
     ASSERT_TRUE(p.Opening());
+  });
+}
+
+// The solution found for an opened file must not replace what the maker did meanwhile: the edit ends the
+// search as Стоп does. The solution is held at its delivery until after the edit.
+TEST_F(PublishingTest, AnEditEndsTheSearchForASolutionAndKeepsTheEdit) {
+  const std::string id = "3x2:2/1/1/3/1\n";
+  WriteBytes(dir + "/good.sgt", std::vector<std::uint8_t>(id.begin(), id.end()));
+  Open("10\r\n01\r\n", [&](ui::PuzzleWindow& w, ui::Publishing& p) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(WaitUntil([&] { return !w.Working(); }));
+    HeldWorkers held;
+    OpenFile(dialogs, p, dir + "/good.sgt");
+    ASSERT_TRUE(WaitUntil([&] { return held.Held() == 1; })) << "the solution waits at its delivery";
+    ASSERT_TRUE(p.Opening());
+    QTest::mouseClick(w.View()->viewport(), Qt::LeftButton, {}, w.View()->CellCentre(0, 1));
+    const puzzle::Grid edited = puzzle::Grid::FromRows({"11", "01"});
+    ASSERT_EQ(w.Model().Grid(), edited);
+    EXPECT_FALSE(p.Opening());
+    EXPECT_FALSE(p.openBar->isVisibleTo(&w));
+    EXPECT_EQ(w.statusLabel->text(), QStringLiteral("Открытие остановлено: сетка изменена, правка остаётся"));
+    // The solution arrives now, and is dropped.
+    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return held.Held() == 0 && held.Passed() >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return !w.Working(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.Model().Grid(), edited);
+    w.Undo();
+    EXPECT_EQ(w.Model().Grid(), puzzle::Grid::FromRows({"10", "01"}));
+    EXPECT_FALSE(w.Model().CanUndo());
+    EXPECT_TRUE(dialogs.appErrors.empty());
   });
 }
 
