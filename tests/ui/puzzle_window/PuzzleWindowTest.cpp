@@ -24,6 +24,7 @@
 #include "puzzle/AutoThreshold.h"
 #include "puzzle/formats/MatrixGrid.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/ui/puzzle_window/HeldWorkers.h"
 #include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
@@ -327,49 +328,47 @@ TEST_F(PuzzleWindowTest, AThresholdSearchTooLongForAMinuteAsksFirst) {
   }
 }
 
-// Stop and closing answer at once, however long the workers take to wind down, and the workers never
-// reach the window once it has gone (the sanitizers see to that).
+// Stop and closing answer while the workers are still held at their deliveries, and what those workers
+// deliver once let go never reaches the window that has gone (the sanitizers see to that).
 TEST_F(PuzzleWindowTest, StopAndClosingNeverWaitForTheWorkers) {
   const Bitmap picture = Noise(300, 200);
   ui::PuzzleHost host;
   host.picture = [&] { return std::optional<Bitmap>(picture); };
   const puzzle::Grid noise = puzzle::PictureGrids(picture)(127);
+  HeldWorkers held;
   auto window = std::make_unique<PuzzleWindow>(noise, host);
   window->show();
   auto* repairing = window->findChild<ui::Repairing*>();
   ASSERT_NE(repairing, nullptr);
   window->SetSuggestCellLimit(std::numeric_limits<std::size_t>::max());
   const auto startAll = [&] {
+    const int before = held.Held();
     window->SuggestThreshold();
     repairing->Start();
     repairing->map->setChecked(true);
-    WaitUntil([] { return false; }, 300);
+    // The threshold search and the repair's map report progress as they go: both are held there.
+    ASSERT_TRUE(WaitUntil([&] { return held.Held() >= before + 2; }));
     ASSERT_TRUE(window->Suggesting());
     ASSERT_TRUE(repairing->Running());
   };
-  // Only a bound for being stuck: how fast they are is for the benchmarks.
-  const auto timed = [](const std::function<void()>& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::steady_clock::now() - start;
-  };
-  constexpr auto kStuck = std::chrono::seconds(1);
   startAll();
-  EXPECT_LT(timed([&] { QTest::mouseClick(window->thresholdStop, Qt::LeftButton); }), kStuck);
+  QTest::mouseClick(window->thresholdStop, Qt::LeftButton);
   EXPECT_FALSE(window->Suggesting());
-  EXPECT_LT(timed([&] { QTest::mouseClick(repairing->stop, Qt::LeftButton); }), kStuck);
+  QTest::mouseClick(repairing->stop, Qt::LeftButton);
   EXPECT_FALSE(repairing->Running());
   EXPECT_EQ(repairing->text->text(), QStringLiteral("исправление остановлено"));
   EXPECT_EQ(window->Model().Grid(), noise);
+  EXPECT_FALSE(held.GaveUp()) << "Стоп waited for a worker";
 
   startAll();
-  EXPECT_LT(timed([&] {
-              window->reject();
-              window.reset();
-            }),
-            kStuck);
-  // The cancelled workers end meanwhile, with nobody left to deliver to.
-  WaitUntil([] { return false; }, 500);
+  window->reject();
+  window.reset();
+  EXPECT_FALSE(held.GaveUp()) << "closing waited for a worker";
+  EXPECT_GE(held.Held(), 2) << "the window went while its workers were held";
+  // Let go, the workers deliver to nobody and end.
+  held.Release();
+  ASSERT_TRUE(WaitUntil([&] { return held.Held() == 0; }));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
 TEST_F(PuzzleWindowTest, ZoomKeepsThePointUnderTheWheel) {
