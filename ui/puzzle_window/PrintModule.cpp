@@ -29,16 +29,9 @@ class SheetPreview : private OwnPrinter, public QPrintPreviewDialog {
     sheetPrinter.setDocName(request.documentName);
     connect(this, &QPrintPreviewDialog::paintRequested, this,
             [paint = request.paint](QPrinter* target) { paint(*target); });
-    // The whole page stays in view however the dialog is resized.
+    // The whole page stays in view however the dialog is resized: in this mode Qt's preview fits the
+    // page again on every resize and every change of orientation or paper.
     if (auto* view = findChild<QPrintPreviewWidget*>()) view->setZoomMode(QPrintPreviewWidget::FitInView);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QPrintPreviewDialog::resizeEvent(event);
-    if (auto* view = findChild<QPrintPreviewWidget*>()) {
-      if (view->zoomMode() != QPrintPreviewWidget::CustomZoom) view->setZoomMode(view->zoomMode());
-    }
   }
 };
 

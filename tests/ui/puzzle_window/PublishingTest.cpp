@@ -218,7 +218,8 @@ TEST_F(PublishingTest, PrintPreviewShowsTheSheet) {
 }
 
 // The preview keeps the whole page in view as it is resized: the page's scale follows the height where the
-// preview is wide, and the width where it is tall.
+// preview is wide, and the width where it is tall. Qt's preview does that in its fitting modes; a fixed
+// zoom (a zoom factor set, the dialog's zoom buttons) would not.
 TEST_F(PublishingTest, PrintPreviewRefitsThePageWhenResized) {
   Open("110\r\n011\r\n", [&](ui::PuzzleWindow&, ui::Publishing& p) {
     std::vector<double> zoom;
