@@ -164,6 +164,7 @@ enum class MessageId {
   kSheetPngNotWritten,
   // The puzzle window's notices
   kOpenStoppedByEdit,
+  kExportStopped,
   // The modules the programs load
   kNoOwnLocation,
   kNotAModuleName,

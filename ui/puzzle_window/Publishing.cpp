@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -92,22 +93,31 @@ Publishing::Publishing(PublishingHost host) : QObject(host.window), host_(std::m
   menu->insertAction(host_.before, exportAs);
   menu->insertSeparator(host_.before);
 
-  openBar = new QWidget(host_.window);
-  openBar->setObjectName("OpenBar");
-  auto* row = new QHBoxLayout(openBar);
-  row->setContentsMargins(0, 0, 0, 0);
-  openProgress = new QProgressBar(openBar);
-  openProgress->setObjectName("OpenProgress");
+  // A running search or save shows a row of its own at the side panel's end: what runs, a bar and "Стоп".
+  const auto busyRow = [this](const char* name, const QString& text, QProgressBar*& bar, QPushButton*& stop,
+                              void (Publishing::*onStop)()) {
+    auto* widget = new QWidget(host_.window);
+    widget->setObjectName(QString::fromLatin1(name) + "Bar");
+    auto* row = new QHBoxLayout(widget);
+    row->setContentsMargins(0, 0, 0, 0);
+    bar = new QProgressBar(widget);
+    bar->setObjectName(QString::fromLatin1(name) + "Progress");
+    stop = new QPushButton(QStringLiteral("Стоп"), widget);
+    stop->setObjectName(QString::fromLatin1(name) + "Stop");
+    stop->setAutoDefault(false);  // Enter in the window must not stop it
+    BindCall(stop, &QPushButton::clicked, this, [this, onStop] { (this->*onStop)(); });
+    row->addWidget(new QLabel(text, widget));
+    row->addWidget(bar, 1);
+    row->addWidget(stop);
+    if (host_.side) host_.side->addWidget(widget);
+    widget->hide();
+    return widget;
+  };
+  openBar = busyRow("Open", QStringLiteral("поиск решения…"), openProgress, openStop, &Publishing::StopOpen);
   openProgress->setRange(0, 0);  // the solver tells nothing of how far it is
-  openStop = new QPushButton(QStringLiteral("Стоп"), openBar);
-  openStop->setObjectName("OpenStop");
-  openStop->setAutoDefault(false);  // Enter in the window must not stop a search
-  BindCall(openStop, &QPushButton::clicked, this, [this] { StopOpen(); });
-  row->addWidget(new QLabel(QStringLiteral("поиск решения…"), openBar));
-  row->addWidget(openProgress, 1);
-  row->addWidget(openStop);
-  if (host_.side) host_.side->addWidget(openBar);
-  openBar->hide();
+  exportBar =
+      busyRow("Export", QStringLiteral("сохранение…"), exportProgress, exportStop, &Publishing::StopExport);
+  exportProgress->setRange(0, 2);  // the file made, then written
   if (host_.onGridEdited) {
     host_.onGridEdited(this, [this] {
       CancelOpen(QString::fromStdString(Message(MessageId::kOpenStoppedByEdit).In(Language::kRussian)));
@@ -228,28 +238,78 @@ void Publishing::PaintSheet(QPagedPaintDevice& printer) const {
 }
 
 void Publishing::Export() {
+  if (exporting_) return;
   const std::optional<FileChoice> choice = Dialogs().RunFileDialog(*exportDialog_);
   if (!choice) return;
   const int index = std::clamp(choice->filterIndex, 0, static_cast<int>(std::size(kExports)) - 1);
   const ExportKind& kind = kExports[index];
-  const std::string path = choice->path.toStdString();
-  if (!kind.isSheet) {
-    const puzzle::Grid& grid = host_.model().Grid();
-    WriteWholeFile(path, puzzle::WritePuzzle(kind.puzzleFormat, {puzzle::CluesOf(grid), grid, {}}));
-    host_.showStatus(QStringLiteral("Сохранено: %1").arg(choice->path));
-    return;
-  }
-  sheet::SheetSettings settings;
-  settings.namesOptions = false;
-  settings.language = sheet::SheetLanguage::kRussian;
-  sheet::SheetContent content = Content();
-  // A PDF holds the solution on its second page, as a maker sends it.
-  if (kind.sheetFormat == sheet::SheetFormat::kPdf) content.solution = host_.model().Grid();
-  const sheet::SheetFiles files = sheet::RenderWithModule(content, settings, kind.sheetFormat, kPngDpi);
-  WriteWholeFile(path, files.files.at(0));
   QString saved = QStringLiteral("Сохранено: %1").arg(choice->path);
-  if (!files.notice.empty()) saved += QStringLiteral(". ") + QString::fromStdString(files.notice);
-  host_.showStatus(saved);
+  std::function<std::string()> make;
+  if (kind.isSheet) {
+    // Drawn here, where Qt's painter and fonts live; a sheet is as large as a page holds, done in a
+    // fraction of a second.
+    sheet::SheetSettings settings;
+    settings.namesOptions = false;
+    settings.language = sheet::SheetLanguage::kRussian;
+    sheet::SheetContent content = Content();
+    // A PDF holds the solution on its second page, as a maker sends it.
+    if (kind.sheetFormat == sheet::SheetFormat::kPdf) content.solution = host_.model().Grid();
+    sheet::SheetFiles files = sheet::RenderWithModule(content, settings, kind.sheetFormat, kPngDpi);
+    if (!files.notice.empty()) saved += QStringLiteral(". ") + QString::fromStdString(files.notice);
+    make = [bytes = std::move(files.files.at(0))] { return bytes; };
+  } else {
+    // A photo's whole matrix takes its clues and its text a while: made on the worker, from a copy.
+    make = [grid = host_.model().Grid(), format = kind.puzzleFormat] {
+      return puzzle::WritePuzzle(format, {puzzle::CluesOf(grid), grid, {}});
+    };
+  }
+  exporting_ = true;
+  exportAs->setEnabled(false);
+  exportProgress->setValue(0);
+  exportBar->show();
+  const std::uint64_t run = ++exportRun_;
+  exportWork_.Start([this, run, make = std::move(make), path = choice->path.toStdString(), saved](
+                        const std::atomic<bool>& cancel, const Background::Deliver& deliver) {
+    std::exception_ptr error;
+    bool written = false;
+    try {
+      const std::string bytes = make();
+      deliver([this, run] {
+        if (run == exportRun_) exportProgress->setValue(1);
+      });
+      // Stopped before the file is replaced, the old one stays as it was.
+      if (cancel) return;
+      PendingFile file(path);
+      file.Write(bytes);
+      if (cancel) return;
+      file.Commit();
+      written = true;
+    } catch (...) {
+      if (cancel) return;
+      error = std::current_exception();
+    }
+    deliver([this, run, written, error, saved] {
+      // Saved after all, when Стоп came too late: the status line says so.
+      if (written) host_.showStatus(saved);
+      if (run != exportRun_) return;
+      EndExport();
+      if (error) RunGuarded([&] { std::rethrow_exception(error); });
+    });
+  });
+}
+
+void Publishing::StopExport() {
+  if (!exporting_) return;
+  exportWork_.Cancel();
+  ++exportRun_;
+  EndExport();
+  host_.showStatus(QString::fromStdString(Message(MessageId::kExportStopped).In(Language::kRussian)));
+}
+
+void Publishing::EndExport() {
+  exporting_ = false;
+  exportBar->hide();
+  exportAs->setEnabled(true);
 }
 
 }  // namespace velmaro::ui

@@ -52,7 +52,12 @@ class Publishing : public QObject {
   void StopOpen();
   bool Opening() const { return opening_; }
   void Print();
+  // Sheets are drawn here; puzzle files are made on a worker, and each is saved there, with a bar and
+  // "Стоп". One at a time.
   void Export();
+  // Ends a save at once, unless the file is replaced already: then the old one stays as it was.
+  void StopExport();
+  bool Exporting() const { return exporting_; }
 
   // The sheet of the window's grid as it is now: its clues and its givens.
   sheet::SheetContent Content() const;
@@ -63,9 +68,13 @@ class Publishing : public QObject {
   QWidget* openBar = nullptr;  // the text, progress and "Стоп" of a search, shown while it runs
   QProgressBar* openProgress = nullptr;
   QPushButton* openStop = nullptr;
+  QWidget* exportBar = nullptr;  // the same for a save
+  QProgressBar* exportProgress = nullptr;
+  QPushButton* exportStop = nullptr;
 
  private:
   void EndOpen();
+  void EndExport();
   // Ends a search for a solution still running, saying why.
   void CancelOpen(const QString& why);
 
@@ -73,7 +82,9 @@ class Publishing : public QObject {
   LazyFileDialog openDialog_, exportDialog_;
   bool opening_ = false;
   std::uint64_t openRun_ = 0;  // the search whose solution is awaited
-  Background openWork_{this};
+  bool exporting_ = false;
+  std::uint64_t exportRun_ = 0;  // the save whose end is awaited
+  Background openWork_{this}, exportWork_{this};
 };
 
 }  // namespace velmaro::ui

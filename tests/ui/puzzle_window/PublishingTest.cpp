@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <thread>
@@ -50,6 +51,13 @@ std::string ReadFile(const std::string& path) {
 void OpenFile(FakeDialogs& dialogs, ui::Publishing& p, const std::string& path) {
   dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(path), 0});
   p.open->trigger();
+}
+
+// Exports as `path` with the dialog's filter `filter`, and waits for the save to end.
+void ExportFile(FakeDialogs& dialogs, ui::Publishing& p, const std::string& path, int filter) {
+  dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(path), filter});
+  p.exportAs->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return !p.Exporting(); }));
 }
 
 TEST_F(PublishingTest, ActionsStandBeforeApply) {
@@ -163,8 +171,7 @@ TEST_F(PublishingTest, AnEditEndsTheSearchForASolutionAndKeepsTheEdit) {
 
 TEST_F(PublishingTest, ExportsSheetsAndPuzzleFiles) {
   Open("110\r\n011\r\n", [&](ui::PuzzleWindow& w, ui::Publishing& p) {
-    dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/s.pdf"), 0});
-    p.exportAs->trigger();
+    ExportFile(dialogs, p, dir + "/s.pdf", 0);
     EXPECT_EQ(ReadFile(dir + "/s.pdf").substr(0, 5), "%PDF-");
     // The window's sheets speak Russian: the solution's page is captioned so.
     QProcess text;
@@ -173,15 +180,54 @@ TEST_F(PublishingTest, ExportsSheetsAndPuzzleFiles) {
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(words.contains(QStringLiteral("Решение"))) << words.toStdString();
     EXPECT_FALSE(words.contains(QStringLiteral("Solution")));
-    dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/p.sgt"), 6});
-    p.exportAs->trigger();
+    ExportFile(dialogs, p, dir + "/p.sgt", 6);
     EXPECT_EQ(ReadFile(dir + "/p.sgt"), "3x2:1/2/1/2/2\n");
     EXPECT_EQ(w.statusLabel->text(), QStringLiteral("Сохранено: ") + QString::fromStdString(dir + "/p.sgt"))
         << "Экспорт… says what it did";
-    dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/p.pbm"), 7});
-    p.exportAs->trigger();
+    ExportFile(dialogs, p, dir + "/p.pbm", 7);
     EXPECT_EQ(ReadFile(dir + "/p.pbm"), "P1\n3 2\n110\n011\n");
     EXPECT_TRUE(dialogs.appErrors.empty());
+  });
+}
+
+// A save runs on a worker with a bar and Стоп, as the window's other long jobs do: a photo's whole matrix
+// takes its puzzle file a while. The worker is held after making the file's bytes, before writing them.
+TEST_F(PublishingTest, ExportSavesOnAWorkerAndStopKeepsTheOldFile) {
+  WriteBytes(dir + "/p.non", {'o', 'l', 'd'});
+  Open("110\r\n011\r\n", [&](ui::PuzzleWindow& w, ui::Publishing& p) {
+    ASSERT_TRUE(WaitUntil([&] { return !w.Working(); }));
+    {
+      HeldWorkers held;
+      dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/p.non"), 3});
+      p.exportAs->trigger();
+      ASSERT_TRUE(WaitUntil([&] { return held.Held() == 1; }));
+      ASSERT_TRUE(p.Exporting());
+      EXPECT_TRUE(p.exportBar->isVisibleTo(&w));
+      EXPECT_FALSE(p.exportAs->isEnabled()) << "one save at a time";
+      QTest::mouseClick(p.exportStop, Qt::LeftButton);
+      EXPECT_FALSE(p.Exporting());
+      EXPECT_FALSE(p.exportBar->isVisibleTo(&w));
+      EXPECT_TRUE(p.exportAs->isEnabled());
+      EXPECT_EQ(w.statusLabel->text(), QStringLiteral("Экспорт остановлен: файл не записан"));
+      held.Release();
+      ASSERT_TRUE(WaitUntil([&] { return held.Held() == 0; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadFile(dir + "/p.non"), "old");
+    EXPECT_EQ(w.statusLabel->text(), QStringLiteral("Экспорт остановлен: файл не записан"));
+    // Not stopped, the save replaces the file and says so.
+    ExportFile(dialogs, p, dir + "/p.non", 3);
+    EXPECT_EQ(ReadFile(dir + "/p.non").substr(0, 8), "width 3\n") << ReadFile(dir + "/p.non");
+    EXPECT_EQ(w.statusLabel->text(), QStringLiteral("Сохранено: ") + QString::fromStdString(dir + "/p.non"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file stays behind";
+    // A save that fails reaches the error box, from the worker.
+    ExportFile(dialogs, p, dir + "/no/such/folder/p.non", 3);
+    ASSERT_EQ(dialogs.appErrors.size(), 1u);
+    EXPECT_TRUE(dialogs.appErrors[0].contains(QStringLiteral("no/such/folder/p.non")))
+        << dialogs.appErrors[0].toStdString();
+    EXPECT_TRUE(p.exportAs->isEnabled());
   });
 }
 
@@ -194,8 +240,7 @@ TEST_F(PublishingTest, ASheetThatFitsNoPageIsRefusedInRussian) {
         "Цифры подсказок были бы мельче 2.0 мм на листе A4 (клетки по 1.4 мм); головоломку вмещает лист не "
         "меньше A2.");
     // Exporting words it in the sheet module, printing in the window's guard.
-    dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/huge.pdf"), 0});
-    p.exportAs->trigger();
+    ExportFile(dialogs, p, dir + "/huge.pdf", 0);
     p.print->trigger();
     EXPECT_EQ(dialogs.appErrors, (std::vector<QString>{refusal, refusal}));
     EXPECT_EQ(ReadFile(dir + "/huge.pdf"), "old");
