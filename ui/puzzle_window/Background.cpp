@@ -5,7 +5,15 @@
 namespace velmaro::ui {
 
 namespace {
-std::atomic<Background::DeliveryHook> deliveryHook{nullptr};
+
+std::mutex hookMutex;
+std::shared_ptr<const Background::DeliveryHook> deliveryHook;
+
+std::shared_ptr<const Background::DeliveryHook> CurrentHook() {
+  const std::lock_guard lock(hookMutex);
+  return deliveryHook;
+}
+
 }  // namespace
 
 // The runs whose owners have gone: joined as they end, and the rest when the process exits, so that no
@@ -53,8 +61,8 @@ void Background::Start(Work work) {
   JoinEnded();
   auto run = std::make_unique<Run>();
   Run* raw = run.get();
-  Deliver deliver = [link = link_](std::function<void()> call) {
-    if (const DeliveryHook hook = deliveryHook.load()) hook();
+  Deliver deliver = [link = link_, hook = CurrentHook()](std::function<void()> call) {
+    if (hook) (*hook)();
     const std::lock_guard lock(link->mutex);
     if (link->owner) QMetaObject::invokeMethod(link->owner, std::move(call), Qt::QueuedConnection);
   };
@@ -76,7 +84,11 @@ void Background::Cancel() {
   for (const auto& run : runs_) run->cancel = true;
 }
 
-void Background::SetDeliveryHook(DeliveryHook hook) { deliveryHook.store(hook); }
+void Background::SetDeliveryHook(DeliveryHook hook) {
+  auto shared = hook ? std::make_shared<const DeliveryHook>(std::move(hook)) : nullptr;
+  const std::lock_guard lock(hookMutex);
+  deliveryHook = std::move(shared);
+}
 
 void Background::JoinEnded() {
   auto ended = std::stable_partition(runs_.begin(), runs_.end(), [](const auto& run) { return !run->ended; });

@@ -29,9 +29,9 @@ class Background {
   // Cancels the current run; it still ends by itself.
   void Cancel();
 
-  // Called on a run's thread before each delivery: tests hold the workers there to see what the window
-  // does meanwhile. Nothing else sets it.
-  using DeliveryHook = void (*)();
+  // Runs started from now on call `hook` on their thread before each delivery: tests hold the workers
+  // there to see what the window does meanwhile. Nothing else sets it.
+  using DeliveryHook = std::function<void()>;
   static void SetDeliveryHook(DeliveryHook hook);
 
  private:

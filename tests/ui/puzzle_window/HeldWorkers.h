@@ -1,8 +1,10 @@
 #pragma once
 // Holds the puzzle window's workers at their deliveries until the test lets them go: a test sees what the
-// window does while a worker still runs, without timing anything.
+// window does while a worker still runs, without timing anything. Only the runs started while it lives
+// are held, so that workers left winding down by an earlier test go their way.
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "ui/puzzle_window/Background.h"
@@ -12,13 +14,7 @@ namespace velmaro::test {
 class HeldWorkers {
  public:
   HeldWorkers() {
-    {
-      const std::lock_guard lock(Get().mutex);
-      Get().holding = true;
-      Get().held = Get().passed = 0;
-      Get().gaveUp = false;
-    }
-    ui::Background::SetDeliveryHook(&Wait);
+    ui::Background::SetDeliveryHook([state = state_] { Wait(*state); });
   }
   ~HeldWorkers() {
     Release();
@@ -27,20 +23,20 @@ class HeldWorkers {
   HeldWorkers(const HeldWorkers&) = delete;
   HeldWorkers& operator=(const HeldWorkers&) = delete;
 
-  // Deliveries waiting now, and those let through since the test began.
+  // Deliveries waiting now, and those let through since.
   int Held() const { return Read(&State::held); }
   int Passed() const { return Read(&State::passed); }
   // A worker stopped waiting by itself: something waited for it while the test held it.
   bool GaveUp() const {
-    const std::lock_guard lock(Get().mutex);
-    return Get().gaveUp;
+    const std::lock_guard lock(state_->mutex);
+    return state_->gaveUp;
   }
   void Release() {
     {
-      const std::lock_guard lock(Get().mutex);
-      Get().holding = false;
+      const std::lock_guard lock(state_->mutex);
+      state_->holding = false;
     }
-    Get().changed.notify_all();
+    state_->changed.notify_all();
   }
 
  private:
@@ -49,19 +45,14 @@ class HeldWorkers {
   struct State {
     std::mutex mutex;
     std::condition_variable changed;
-    bool holding = false, gaveUp = false;
+    bool holding = true, gaveUp = false;
     int held = 0, passed = 0;
   };
-  static State& Get() {
-    static State state;
-    return state;
+  int Read(int State::*count) const {
+    const std::lock_guard lock(state_->mutex);
+    return (*state_).*count;
   }
-  static int Read(int State::*count) {
-    const std::lock_guard lock(Get().mutex);
-    return Get().*count;
-  }
-  static void Wait() {
-    State& state = Get();
+  static void Wait(State& state) {
     std::unique_lock lock(state.mutex);
     ++state.held;
     if (!state.changed.wait_for(lock, kGiveUp, [&] { return !state.holding; })) {
@@ -72,6 +63,8 @@ class HeldWorkers {
     --state.held;
     ++state.passed;
   }
+
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace velmaro::test
