@@ -1004,12 +1004,12 @@ ParsedArguments ParseCommand(const Located& located, unsigned defaultJobs) {
 
 }  // namespace
 
-std::optional<PictureFileFormat> PictureFormatNamed(std::string_view name) {
-  if (name == "bmp") return PictureFileFormat::Bmp;
-  if (name == "jpeg" || name == "jpg") return PictureFileFormat::Jpeg;
-  if (name == "png") return PictureFileFormat::Png;
-  if (name == "pbm") return PictureFileFormat::Pbm;
-  if (name == "tiff" || name == "tif") return PictureFileFormat::Tiff;
+std::optional<OutputFormat> PictureFormatNamed(std::string_view name) {
+  if (name == "bmp") return OutputFormat::Bmp;
+  if (name == "jpeg" || name == "jpg") return OutputFormat::Jpeg;
+  if (name == "png") return OutputFormat::Png;
+  if (name == "pbm") return OutputFormat::Pbm;
+  if (name == "tiff" || name == "tif") return OutputFormat::Tiff;
   return std::nullopt;
 }
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/PictureFiles.h"
 #include "imaging/GridImport.h"
+#include "writers/PictureWriters.h"
 
 namespace velmaro::cli {
 
@@ -50,7 +50,7 @@ struct Options {
   int blur = 3;
   std::optional<std::int64_t> width;  // as typed; the fields' ranges are applied later
   std::optional<std::int64_t> height;
-  std::optional<PictureFileFormat> format;
+  std::optional<OutputFormat> format;
   unsigned jobs = 1;
   std::optional<std::uint64_t> memoryBudget;  // bytes; default: half of the available memory
   bool quiet = false;
@@ -86,7 +86,7 @@ struct Options {
 // The picture formats written, as --format names them.
 inline constexpr const char* kPictureFormats = "bmp|jpeg|png|pbm|tiff";
 // "bmp", "jpeg" or "jpg", "png", "pbm", "tiff" or "tif" (lower case); nullopt for any other.
-std::optional<PictureFileFormat> PictureFormatNamed(std::string_view name);
+std::optional<OutputFormat> PictureFormatNamed(std::string_view name);
 
 enum class Action { kRun, kHelp, kVersion };
 

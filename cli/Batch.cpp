@@ -73,8 +73,8 @@ void CheckNotStopped() {
 // PBM holds black and white alone: any other picture becomes black and white at the threshold first, as
 // bw makes it.
 PendingFile BilevelWhereNeeded(const Options& options, const std::string& output, Bitmap picture,
-                               PictureFileFormat format, RowObserver& rows) {
-  if (format == PictureFileFormat::Pbm) MakeBlackWhite(picture, options.threshold, rows);
+                               OutputFormat format, RowObserver& rows) {
+  if (format == OutputFormat::Pbm) MakeBlackWhite(picture, options.threshold, rows);
   return PictureOutput(output, picture, format);
 }
 
@@ -92,7 +92,7 @@ int SuggestedThreshold(const Options& options, const std::string& input, unsigne
 // `opened`: the input already open in place, or null.
 std::optional<PendingFile> ConvertOne(const Options& options, const std::string& input,
                                       const PictureFileInPlace* opened, const std::string& output,
-                                      PictureFileFormat format, unsigned rowThreads, RowObserver& rows,
+                                      OutputFormat format, unsigned rowThreads, RowObserver& rows,
                                       std::vector<std::string>& notes) {
   if (options.autoThreshold &&
       (options.subcommand == Subcommand::kMatrix || options.subcommand == Subcommand::kBw)) {
@@ -155,7 +155,7 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       return PictureOutput(output, picture, format);
     }
     case Subcommand::kBw: {
-      if (format == PictureFileFormat::Bmp) {
+      if (format == OutputFormat::Bmp) {
         // A bitmap to a bitmap goes through one band of rows; the file is opened with the headers, once
         // the source's own are known to be sound.
         std::optional<PendingFile> file;
@@ -180,7 +180,7 @@ std::optional<PendingFile> ConvertOne(const Options& options, const std::string&
       const Bitmap picture = OpenPicture(input, true, rowThreads);
       const ResizePlan plan = PlanResize(picture, options.width, options.height);
       notes = plan.notes;
-      if (format == PictureFileFormat::Bmp && !plan.Unchanged()) {
+      if (format == OutputFormat::Bmp && !plan.Unchanged()) {
         std::optional<PendingFile> file;
         if (ResizeToBitmap(picture, plan, options.blur, rows, [&](std::span<const std::uint8_t> bytes) {
               if (!file) file.emplace(OpenOutput(output));

@@ -21,6 +21,7 @@
 #include "puzzle/SatSearch.h"
 #include "system/Cores.h"
 #include "system/Signals.h"
+#include "writers/PictureWriters.h"
 
 namespace velmaro::cli {
 
@@ -37,8 +38,8 @@ int Main(int argc, char** argv) {
     if (parsed.action == Action::kVersion) {
       std::printf(
           "%s %s\n%sCaDiCaL %s\nQt %s (loaded only for PNG, GIF, WebP and TIFF inputs and for sheets)\n%s\n",
-          kProgram, VELMARO_VERSION, PictureLibraryVersions().c_str(), puzzle::SatSolverVersion(),
-          VELMARO_QT_VERSION, kLicenceLine);
+          kProgram, VELMARO_VERSION, (PictureLibraryVersions() + TiffLibraryVersion()).c_str(),
+          puzzle::SatSolverVersion(), VELMARO_QT_VERSION, kLicenceLine);
       return kExitOk;
     }
     try {

@@ -19,13 +19,12 @@ namespace {
 
 // The format a file name asks for: its extension, in any case; bitmap for a name without one. A name
 // whose extension no writer serves is refused rather than given a bitmap it does not expect.
-PictureFileFormat FormatOfName(const std::string& path) {
+OutputFormat FormatOfName(const std::string& path) {
   std::string extension = FileExtension(path);
-  if (extension.size() < 2 || extension.find('/') != std::string::npos) return PictureFileFormat::Bmp;
+  if (extension.size() < 2 || extension.find('/') != std::string::npos) return OutputFormat::Bmp;
   for (char& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (const std::optional<PictureFileFormat> format =
-          PictureFormatNamed(std::string_view(extension).substr(1)))
+  if (const std::optional<OutputFormat> format = PictureFormatNamed(std::string_view(extension).substr(1)))
     return *format;
   throw UsageError("cannot write " + extension + " files; use --format " + kPictureFormats);
 }
@@ -45,17 +44,17 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-const char* PictureExtension(PictureFileFormat format) {
+const char* PictureExtension(OutputFormat format) {
   switch (format) {
-    case PictureFileFormat::Bmp:
+    case OutputFormat::Bmp:
       return ".bmp";
-    case PictureFileFormat::Jpeg:
+    case OutputFormat::Jpeg:
       return ".jpg";
-    case PictureFileFormat::Png:
+    case OutputFormat::Png:
       return ".png";
-    case PictureFileFormat::Pbm:
+    case OutputFormat::Pbm:
       return ".pbm";
-    case PictureFileFormat::Tiff:
+    case OutputFormat::Tiff:
       return ".tif";
   }
   return ".bmp";
@@ -71,8 +70,8 @@ PendingFile OpenOutput(const std::string& path, SaveBatch* batch) {
   return path == kStandardOutput ? PendingFile::StandardOutput() : PendingFile(path, batch);
 }
 
-PendingFile PictureOutput(const std::string& path, const Bitmap& picture, PictureFileFormat format) {
-  return WritePicture(picture, format, [&] { return OpenOutput(path); });
+PendingFile PictureOutput(const std::string& path, const Bitmap& picture, OutputFormat format) {
+  return WriteOutputPicture(picture, format, [&] { return OpenOutput(path); });
 }
 
 OutputPlan PlanOutputs(const Options& options) {
@@ -83,7 +82,7 @@ OutputPlan PlanOutputs(const Options& options) {
   const std::string command = SubcommandName(options.subcommand);
   const std::vector<std::string>& inputs = options.inputs;
   OutputPlan plan;
-  plan.format = options.format.value_or(PictureFileFormat::Bmp);
+  plan.format = options.format.value_or(OutputFormat::Bmp);
 
   if (!options.output || *options.output == kStandardOutput) {
     // A picture goes to standard output only when asked for: on a terminal it would be noise.

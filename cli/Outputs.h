@@ -10,17 +10,18 @@
 #include "files/Files.h"
 #include "files/MatrixText.h"
 #include "files/PictureFiles.h"
+#include "writers/PictureWriters.h"
 
 namespace velmaro::cli {
 
 inline constexpr const char* kStandardOutput = "-";
 
 // The extension a folder's results get.
-const char* PictureExtension(PictureFileFormat format);
+const char* PictureExtension(OutputFormat format);
 
 struct OutputPlan {
   std::vector<std::string> paths;  // one per input, in input order
-  PictureFileFormat format = PictureFileFormat::Bmp;
+  OutputFormat format = OutputFormat::Bmp;
 };
 
 // Throws UsageError for outputs that cannot be planned (a missing -o, several inputs into one file, two
@@ -35,6 +36,6 @@ bool IsDirectTarget(const std::string& path);
 // The save of one output: standard output for "-", else the shared file writer.
 PendingFile OpenOutput(const std::string& path, SaveBatch* batch = nullptr);
 // A picture's save there in `format`, written and waiting for its commit.
-PendingFile PictureOutput(const std::string& path, const Bitmap& picture, PictureFileFormat format);
+PendingFile PictureOutput(const std::string& path, const Bitmap& picture, OutputFormat format);
 
 }  // namespace velmaro::cli

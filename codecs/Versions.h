@@ -4,8 +4,8 @@
 
 namespace velmaro {
 
-// One line per picture library built in: libjpeg-turbo (with the libjpeg interface it gives), libpng,
-// libtiff.
+// One line per picture library both programs have: libjpeg-turbo (with the libjpeg interface it gives),
+// libpng. The command line adds libtiff (writers/PictureWriters.h).
 std::string PictureLibraryVersions();
 
 inline constexpr const char* kLicenceLine =

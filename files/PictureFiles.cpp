@@ -13,7 +13,6 @@
 #include "codecs/BmpFile.h"
 #include "codecs/JpegFile.h"
 #include "codecs/OtherPictures.h"
-#include "codecs/PictureWriters.h"
 #include "core/Errors.h"
 #include "files/Files.h"
 #include "files/InputFiles.h"
@@ -202,35 +201,30 @@ bool RewriteBitmapFile(const std::string& path, const std::function<void(int hei
       .value_or(false);
 }
 
-PendingFile WritePicture(const Bitmap& bitmap, PictureFileFormat format,
-                         const std::function<PendingFile()>& open) {
+PendingFile WriteEncodedPicture(const std::function<void(const ByteSink& write)>& encode,
+                                const std::function<PendingFile()>& open) {
   // The file is opened with the first bytes: a picture the format cannot hold fails before that.
   std::optional<PendingFile> file;
-  const ByteSink write = [&](std::span<const std::uint8_t> bytes) {
+  encode([&](std::span<const std::uint8_t> bytes) {
     if (!file) file.emplace(open());
     file->Write(bytes);
-  };
-  // Encoding straight from the picture gives the same bytes as writing it as a bitmap, reading that back
-  // and encoding the result, without an intermediate file beside the user's.
-  switch (format) {
-    case PictureFileFormat::Bmp:
-      WriteBmp(bitmap, write);
-      break;
-    case PictureFileFormat::Jpeg:
-      EncodeJpeg(bitmap, write);
-      break;
-    case PictureFileFormat::Png:
-      EncodePng(bitmap, write);
-      break;
-    case PictureFileFormat::Pbm:
-      EncodePbm(bitmap, write);
-      break;
-    case PictureFileFormat::Tiff:
-      EncodeTiff(bitmap, write);
-      break;
-  }
+  });
   if (!file) file.emplace(open());
   return std::move(*file);
+}
+
+PendingFile WritePicture(const Bitmap& bitmap, PictureFileFormat format,
+                         const std::function<PendingFile()>& open) {
+  // Encoding straight from the picture gives the same bytes as writing it as a bitmap, reading that back
+  // and encoding the result, without an intermediate file beside the user's.
+  return WriteEncodedPicture(
+      [&](const ByteSink& write) {
+        if (format == PictureFileFormat::Bmp)
+          WriteBmp(bitmap, write);
+        else
+          EncodeJpeg(bitmap, write);
+      },
+      open);
 }
 
 void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileFormat format,

@@ -8,6 +8,7 @@
 
 #include "codecs/BmpFile.h"
 #include "core/Bitmap.h"
+#include "core/ByteSink.h"
 #include "files/Files.h"
 #include "files/InputFiles.h"
 #include "system/Cores.h"
@@ -69,8 +70,8 @@ class PictureFileInPlace {
   std::vector<std::uint8_t> head_;
 };
 
-// The window saves the first two; the command line writes them all (codecs/PictureWriters.h).
-enum class PictureFileFormat { Bmp, Jpeg, Png, Pbm, Tiff };
+// The formats both programs save; the command line's others are in writers/PictureWriters.h.
+enum class PictureFileFormat { Bmp, Jpeg };
 
 // Writes the format asked for, whatever the name's extension. The file is replaced only once the new
 // data is complete: on any error an existing file stays as it was and nothing else is left behind.
@@ -85,5 +86,8 @@ void SavePictureFile(const std::string& path, const Bitmap& bitmap, PictureFileF
 // no file. Not committed yet.
 PendingFile WritePicture(const Bitmap& bitmap, PictureFileFormat format,
                          const std::function<PendingFile()>& open);
+// The same for the bytes any encoder gives to its sink.
+PendingFile WriteEncodedPicture(const std::function<void(const ByteSink& write)>& encode,
+                                const std::function<PendingFile()>& open);
 
 }  // namespace velmaro

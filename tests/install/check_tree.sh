@@ -40,8 +40,10 @@ for program in velmaro velmaro-cli; do
   version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$prefix/bin/$program" --version 2>&1) ||
     fail "$program --version failed: $version"
   [[ $version == "$program "[0-9]* ]] || fail "$program --version printed '$version'"
-  # Then the libraries built in, each with its version, and the licence.
-  for library in libjpeg-turbo libpng libtiff CaDiCaL Qt; do
+  # Then the libraries built in, each with its version, and the licence; only the command line writes TIFF.
+  libraries=(libjpeg-turbo libpng CaDiCaL Qt)
+  [[ $program == velmaro-cli ]] && libraries+=(libtiff)
+  for library in "${libraries[@]}"; do
     grep -qE "^$library [0-9]" <<<"$version" || fail "$program --version names no $library version: $version"
   done
   [[ $(tail -1 <<<"$version") == 'Licence: MIT '* ]] || fail "$program --version ends with no licence line"

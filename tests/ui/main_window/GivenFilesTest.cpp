@@ -14,6 +14,7 @@
 #include "tests/ui/CommandsFixture.h"
 #include "ui/puzzle_window/PuzzleWindow.h"
 #include "widgets/ErrorGuard.h"
+#include "writers/PictureWriters.h"
 
 namespace velmaro::test {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(GivenFilesTest, MatrixByNameOrContentElseThePictureByItsContent) {
   WriteText(PathOf("digits.bmp"), "0110\r\n");
   WriteText(PathOf("empty"), "");
   WriteText(PathOf("bad.bmp"), "no picture");
-  SavePictureFile(PathOf("p.png"), mine, PictureFileFormat::Png);
+  WriteOutputPicture(mine, OutputFormat::Png, [&] { return PendingFile(PathOf("p.png")); }).Commit();
   const struct {
     const char* name;
     const char* matrix;  // after opening; "01\r\n" is the one before

@@ -1,4 +1,4 @@
-#include "codecs/PictureWriters.h"
+#include "writers/PictureWriters.h"
 
 #include <png.h>
 #include <tiffio.h>
@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "codecs/BmpFile.h"
+#include "codecs/JpegFile.h"
 #include "core/Errors.h"
+#include "files/PictureFiles.h"
 
 namespace velmaro {
 
@@ -189,6 +192,31 @@ void EncodePbm(const Bitmap& bitmap, const ByteSink& write) {
     }
     write(packed);
   }
+}
+
+PendingFile WriteOutputPicture(const Bitmap& bitmap, OutputFormat format,
+                               const std::function<PendingFile()>& open) {
+  switch (format) {
+    case OutputFormat::Bmp:
+      return WritePicture(bitmap, PictureFileFormat::Bmp, open);
+    case OutputFormat::Jpeg:
+      return WritePicture(bitmap, PictureFileFormat::Jpeg, open);
+    case OutputFormat::Png:
+      return WriteEncodedPicture([&](const ByteSink& write) { EncodePng(bitmap, write); }, open);
+    case OutputFormat::Pbm:
+      return WriteEncodedPicture([&](const ByteSink& write) { EncodePbm(bitmap, write); }, open);
+    case OutputFormat::Tiff:
+      return WriteEncodedPicture([&](const ByteSink& write) { EncodeTiff(bitmap, write); }, open);
+  }
+  throw Error("Not a picture format");
+}
+
+std::string TiffLibraryVersion() {
+  // libtiff's text starts "LIBTIFF, Version 4.5.0" and goes on with its copyright.
+  std::string tiff = TIFFGetVersion();
+  tiff = tiff.substr(0, tiff.find('\n'));
+  if (const std::size_t at = tiff.find("Version "); at != std::string::npos) tiff = tiff.substr(at + 8);
+  return "libtiff " + tiff + "\n";
 }
 
 }  // namespace velmaro

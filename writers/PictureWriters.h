@@ -1,10 +1,24 @@
 #pragma once
 // The picture formats the command line writes beside bitmaps and JPEG: PNG through libpng, TIFF through
-// libtiff, PBM as netpbm writes it. None of them needs Qt.
+// libtiff, PBM as netpbm writes it. None of them needs Qt. Only the command line links this library, so
+// the window starts without libtiff and the libraries it brings.
+#include <functional>
+#include <string>
+
 #include "core/Bitmap.h"
 #include "core/ByteSink.h"
+#include "files/Files.h"
 
 namespace velmaro {
+
+enum class OutputFormat { Bmp, Jpeg, Png, Pbm, Tiff };
+
+// WritePicture (files/PictureFiles.h) for every format the command line writes.
+PendingFile WriteOutputPicture(const Bitmap& bitmap, OutputFormat format,
+                               const std::function<PendingFile()>& open);
+
+// The line --version of the command line adds below PictureLibraryVersions: "libtiff 4.5.0\n".
+std::string TiffLibraryVersion();
 
 // 8-bit RGB, no alpha, the library's default compression. Throws Error("PNG error: ...") for a picture
 // libpng refuses (one without pixels).
