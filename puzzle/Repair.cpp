@@ -571,7 +571,11 @@ RepairResult Repair(const Grid& grid, const RepairCosts& costs, const RepairOpti
     tell(open);
   }
 
-  if (open == 0) Tighten(grid, current, costs, scorers, deadline, threads, steps);
+  if (open == 0) {
+    Tighten(grid, current, costs, scorers, deadline, threads, steps);
+    // The grid stays good; but a cancel also ends the check below, which must then say why.
+    if (deadline.Passed()) stopForTime();
+  }
 
   // Each step's open cells as the steps now stand; the full check proves the end.
   for (std::size_t i = 0; i < steps.size(); ++i) {
