@@ -165,6 +165,7 @@ enum class MessageId {
   // The puzzle window's notices
   kOpenStoppedByEdit,
   kExportStopped,
+  kSolveAfterSearch,
   // The modules the programs load
   kNoOwnLocation,
   kNotAModuleName,

@@ -159,6 +159,7 @@ void Publishing::Open() {
   // solver's whole time: the window stays usable meanwhile.
   opening_ = true;
   openBar->show();
+  if (host_.searching) host_.searching(true);
   const std::uint64_t run = ++openRun_;
   openWork_.Start([this, run, puzzle = std::move(puzzle)](const std::atomic<bool>& cancel,
                                                           const Background::Deliver& deliver) {
@@ -193,8 +194,10 @@ void Publishing::CancelOpen(const QString& why) {
 }
 
 void Publishing::EndOpen() {
+  const bool was = opening_;
   opening_ = false;
   openBar->hide();
+  if (was && host_.searching) host_.searching(false);
 }
 
 void Publishing::Print() {

@@ -39,6 +39,8 @@ struct PublishingHost {
   std::function<void(const QString&)> showStatus;
   // Calls the function after every change of the grid, while the receiver lives.
   std::function<void(QObject*, std::function<void()>)> onGridEdited;
+  // Told when a search for an opened file's solution starts (true) and when it ends (false).
+  std::function<void(bool)> searching;
 };
 
 class Publishing : public QObject {

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/Messages.h"
 #include "imaging/GridImport.h"
 #include "puzzle/AutoThreshold.h"
 #include "puzzle/formats/MatrixGrid.h"
@@ -106,6 +107,7 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   publishing.onGridEdited = [this](QObject* receiver, std::function<void()> edited) {
     OnGridEdited(receiver, std::move(edited));
   };
+  publishing.searching = [this](bool on) { SearchingSolution(on); };
   new Publishing(std::move(publishing));
   new Importing(*this);
   new Repairing(*this);
@@ -416,6 +418,7 @@ void PuzzleWindow::UpdateActions() {
   for (QAction* a : {givens_, fixes_, apply_}) a->setEnabled(!solving);
   if (solving) second_->setEnabled(false);
   threshold_->setEnabled(!solving && !suggesting_ && host_.picture && host_.picture().has_value());
+  solve_->setEnabled(!searchingSolution_);
   QString title = model_.Modified() ? QStringLiteral("Головоломка *") : QStringLiteral("Головоломка");
   if (solving) title += solving_->Solved() ? QStringLiteral(" — решено") : QStringLiteral(" — решаем");
   setWindowTitle(title);
@@ -892,8 +895,26 @@ void PuzzleWindow::ShowHovered(int row, int column) {
   if (row >= 0) statusLabel->setText(QStringLiteral("строка %1, столбец %2").arg(row + 1).arg(column + 1));
 }
 
+void PuzzleWindow::SearchingSolution(bool on) {
+  searchingSolution_ = on;
+  const QString waits = U(Message(MessageId::kSolveAfterSearch).In(Language::kRussian));
+  // The file opened replaces the puzzle, as one that holds its solution does at once; solving waits for
+  // the solution, so that its arrival never throws the player's moves away.
+  if (on) {
+    SetSolving(false);
+    statusLabel->setText(waits);
+  }
+  solve_->setToolTip(on ? waits : QString());
+  UpdateActions();
+}
+
 void PuzzleWindow::SetSolving(bool on) {
   if (on == IsSolving()) return;
+  if (on && searchingSolution_) {
+    solve_->setChecked(false);
+    statusLabel->setText(U(Message(MessageId::kSolveAfterSearch).In(Language::kRussian)));
+    return;
+  }
   if (solve_->isChecked() != on) solve_->setChecked(on);
   pendingHint_.reset();
   if (on) {

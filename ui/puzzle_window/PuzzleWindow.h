@@ -142,6 +142,8 @@ class PuzzleWindow : public QDialog, public HelperHost {
   void PlaceOnScreen();
   void ShowChosenThreshold();
   void ShowPart(QWidget* part);
+  // A search for an opened file's solution started or ended.
+  void SearchingSolution(bool on);
   void Played();         // after every move of the player
   void ShowSolveTime();  // the fixes or the thresholds, the first time they are wanted  // the
                          // table's selection follows the grid through undo and redo
@@ -175,7 +177,8 @@ class PuzzleWindow : public QDialog, public HelperHost {
   QSplitter* parts_ = nullptr;
   QWidget *editorPanel_ = nullptr, *solvePanel_ = nullptr;
   std::unique_ptr<SolveModel> solving_;
-  bool several_ = false;  // the last verdict found several solutions
+  bool searchingSolution_ = false;  // "Решать" waits for the solution of a file being opened
+  bool several_ = false;            // the last verdict found several solutions
   std::optional<SolveModel::Hint> pendingHint_;
   QTimer* solveClock_ = nullptr;    // the side panel's fixes over its thresholds
   QTimer* checkSoon_ = nullptr;     // one check for a burst of edits

@@ -169,6 +169,52 @@ TEST_F(PublishingTest, AnEditEndsTheSearchForASolutionAndKeepsTheEdit) {
   });
 }
 
+// Solving takes the window's grid as its solution: while an opened file's solution is still sought,
+// "Решать" waits for it, so that its arrival never ends solving and throws the player's moves away.
+TEST_F(PublishingTest, SolvingWaitsForTheSolutionOfAnOpenedFile) {
+  const std::string id = "3x2:2/1/1/3/1\n";
+  WriteBytes(dir + "/good.sgt", std::vector<std::uint8_t>(id.begin(), id.end()));
+  const QString waits = QStringLiteral("Решать можно будет, когда найдётся решение открытого файла");
+  Open("10\r\n01\r\n", [&](ui::PuzzleWindow& w, ui::Publishing& p) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(WaitUntil([&] { return !w.Working(); }));
+    {
+      HeldWorkers held;
+      OpenFile(dialogs, p, dir + "/good.sgt");
+      ASSERT_TRUE(WaitUntil([&] { return held.Held() == 1; }));
+      EXPECT_FALSE(w.solve_->isEnabled());
+      EXPECT_EQ(w.statusLabel->text(), waits);
+      QTest::keyClick(&w, Qt::Key_F5);
+      w.SetSolving(true);
+      EXPECT_FALSE(w.IsSolving());
+      EXPECT_FALSE(w.solve_->isChecked());
+      held.Release();
+      ASSERT_TRUE(WaitUntil([&] { return !p.Opening(); }));
+    }
+    const puzzle::Grid solution = puzzle::Grid::FromRows({"111", "100"});
+    ASSERT_EQ(w.Model().Grid(), solution);
+    EXPECT_TRUE(w.solve_->isEnabled());
+    QTest::keyClick(&w, Qt::Key_F5);
+    ASSERT_TRUE(w.IsSolving());
+    QTest::mouseClick(w.View()->viewport(), Qt::LeftButton, {}, w.View()->CellCentre(0, 0));
+    ASSERT_EQ(w.Solving()->Cell(0, 0), ui::SolveModel::kFilled);
+    // Opened while solving, the file replaces the puzzle at once, as a file with its solution does; Стоп
+    // gives "Решать" back.
+    {
+      HeldWorkers held;
+      OpenFile(dialogs, p, dir + "/good.sgt");
+      ASSERT_TRUE(WaitUntil([&] { return held.Held() == 1; }));
+      EXPECT_FALSE(w.IsSolving());
+      EXPECT_FALSE(w.solve_->isEnabled());
+      QTest::mouseClick(p.openStop, Qt::LeftButton);
+      EXPECT_TRUE(w.solve_->isEnabled());
+      EXPECT_EQ(w.statusLabel->text(), QStringLiteral("Открытие остановлено"));
+    }
+    EXPECT_EQ(w.Model().Grid(), solution);
+    EXPECT_TRUE(dialogs.appErrors.empty());
+  });
+}
+
 TEST_F(PublishingTest, ExportsSheetsAndPuzzleFiles) {
   Open("110\r\n011\r\n", [&](ui::PuzzleWindow& w, ui::Publishing& p) {
     ExportFile(dialogs, p, dir + "/s.pdf", 0);
