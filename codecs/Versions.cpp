@@ -21,7 +21,8 @@ std::string PictureLibraryVersions() {
   jpeg = "libjpeg-turbo " VELMARO_EXPANDED(LIBJPEG_TURBO_VERSION) " (libjpeg " +
          std::to_string(JPEG_LIB_VERSION / 10) + "." + std::to_string(JPEG_LIB_VERSION % 10) + ")";
 #endif
-  return jpeg + "\nlibpng " + png_get_libpng_ver(nullptr) + "\n";
+  // The version built against, as for libtiff: asking libpng would load it in the command line.
+  return jpeg + "\nlibpng " PNG_LIBPNG_VER_STRING "\n";
 }
 
 }  // namespace velmaro

@@ -5,7 +5,7 @@
 namespace velmaro {
 
 // One line per picture library both programs have: libjpeg-turbo (with the libjpeg interface it gives),
-// libpng. The command line adds libtiff (writers/PictureWriters.h).
+// libpng, each the version built against. The command line adds libtiff (writers/PictureWriters.h).
 std::string PictureLibraryVersions();
 
 inline constexpr const char* kLicenceLine =

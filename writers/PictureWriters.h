@@ -1,7 +1,8 @@
 #pragma once
 // The picture formats the command line writes beside bitmaps and JPEG: PNG through libpng, TIFF through
 // libtiff, PBM as netpbm writes it. None of them needs Qt. Only the command line links this library, so
-// the window starts without libtiff and the libraries it brings.
+// the window starts without libtiff and the libraries it brings; libpng and libtiff themselves are in the
+// module libvelmaro-writers.so (writers/encoders/), loaded by the first PNG or TIFF written.
 #include <functional>
 #include <string>
 
@@ -17,7 +18,8 @@ enum class OutputFormat { Bmp, Jpeg, Png, Pbm, Tiff };
 PendingFile WriteOutputPicture(const Bitmap& bitmap, OutputFormat format,
                                const std::function<PendingFile()>& open);
 
-// The line --version of the command line adds below PictureLibraryVersions: "libtiff 4.5.0\n".
+// The line --version of the command line adds below PictureLibraryVersions: "libtiff 4.5.0\n", the
+// version built against.
 std::string TiffLibraryVersion();
 
 // 8-bit RGB, no alpha, the library's default compression. Throws Error("PNG error: ...") for a picture

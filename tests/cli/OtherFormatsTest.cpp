@@ -199,7 +199,7 @@ TEST_F(CliOtherFormats, HeadersPromisingMorePixelsThanTheFileHoldsAreRefusedAtOn
       "velmaro-cli: strip.tiff: TIFF image is not valid: 10000 x 10000 pixels cannot come from 222 bytes.\n");
 }
 
-TEST_F(CliOtherFormats, QtIsLoadedOnlyForSuchAPicture) {
+TEST_F(CliOtherFormats, QtAndThePictureLibrariesAreLoadedOnlyWhenNeeded) {
   Convert("p.png");
   // The dynamic loader names every library it opens.
   auto loaded = [&](const QStringList& args) {
@@ -215,11 +215,17 @@ TEST_F(CliOtherFormats, QtIsLoadedOnlyForSuchAPicture) {
   const QByteArray bitmap = loaded({"matrix", "p.bmp", "-o", "/dev/null"});
   EXPECT_FALSE(bitmap.contains("libQt6")) << "a bitmap needs no Qt";
   EXPECT_FALSE(bitmap.contains("libvelmaro-images"));
+  // Nor libpng, libtiff and the libraries behind libtiff, which only its writers need.
+  for (const char* library : {"libvelmaro-writers", "libpng", "libtiff", "libwebp", "libLerc"})
+    EXPECT_FALSE(bitmap.contains(library)) << library;
   const QByteArray png = loaded({"matrix", "p.png", "-o", "/dev/null"});
   EXPECT_TRUE(png.contains("libvelmaro-images.so"));
-  // Writing PNG and TIFF goes through libpng and libtiff alone.
-  for (const char* out : {"w.png", "w.tif"})
-    EXPECT_FALSE(loaded({"convert", "p.bmp", "-o", out}).contains("libQt6")) << out;
+  // Writing PNG and TIFF goes through libpng and libtiff alone, in their module.
+  for (const char* out : {"w.png", "w.tif"}) {
+    const QByteArray written = loaded({"convert", "p.bmp", "-o", out});
+    EXPECT_FALSE(written.contains("libQt6")) << out;
+    EXPECT_TRUE(written.contains("libvelmaro-writers.so")) << out;
+  }
 }
 
 }  // namespace

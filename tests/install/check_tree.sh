@@ -24,6 +24,7 @@ sizes=(16 32 48 64 128 256)
 expected=(
   bin/velmaro bin/velmaro-cli
   lib/velmaro/libvelmaro-images.so lib/velmaro/libvelmaro-sheet.so lib/velmaro/libvelmaro-print.so
+  lib/velmaro/libvelmaro-writers.so
   share/applications/org.velmaro.velmaro.desktop
   share/metainfo/org.velmaro.velmaro.metainfo.xml
   share/icons/hicolor/scalable/apps/velmaro.svg
@@ -47,6 +48,12 @@ for program in velmaro velmaro-cli; do
     grep -qE "^$library [0-9]" <<<"$version" || fail "$program --version names no $library version: $version"
   done
   [[ $(tail -1 <<<"$version") == 'Licence: MIT '* ]] || fail "$program --version ends with no licence line"
+  # Neither loads libtiff to start (the window never writes TIFF, the command line loads it to write
+  # one), nor the command line libpng.
+  unwanted=libtiff
+  [[ $program == velmaro-cli ]] && unwanted='libtiff|libpng'
+  loaded=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= LD_DEBUG=files "$prefix/bin/$program" --version 2>&1)
+  ! grep -qE "file=[^ ]*($unwanted)" <<<"$loaded" || fail "$program loads $(grep -oE "($unwanted)[^ ]*" <<<"$loaded" | head -1) to start"
 done
 
 # The installed command line finds its picture readers beside itself.
