@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ui/puzzle_window/WindowText.h"
+
 namespace velmaro::ui {
 
 Verdict CheckGrid(const puzzle::Grid& grid, const std::atomic<bool>* cancel,
@@ -38,45 +40,47 @@ Verdict CheckGrid(const puzzle::Grid& grid, const std::atomic<bool>* cancel,
 std::string VerdictText(const Verdict& verdict) {
   switch (verdict.verdict) {
     case puzzle::Verdict::kUniqueLineSolvable:
-      return "единственное решение, решается логикой";
+      return WindowTextUtf8(MessageId::kUniqueByLines);
     case puzzle::Verdict::kUniqueNeedsSearch:
-      return "единственное, нужен перебор";
+      return WindowTextUtf8(MessageId::kUniqueBySearch);
     case puzzle::Verdict::kSeveral:
-      return "несколько решений";
+      return WindowTextUtf8(MessageId::kSeveralSolutions);
     case puzzle::Verdict::kNoSolution:
-      return "нет решения";
+      return WindowTextUtf8(MessageId::kNoSolution);
     case puzzle::Verdict::kUndecided:
       break;
   }
-  if (verdict.reason == puzzle::UndecidedReason::kTooLarge) return "не решено: слишком велика для перебора";
+  if (verdict.reason == puzzle::UndecidedReason::kTooLarge)
+    return WindowTextUtf8(MessageId::kUnsolvedTooLarge);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(verdict.timeout).count();
-  return "не решено за " + std::to_string(seconds) + " с";
+  return WindowTextUtf8(MessageId::kUnsolvedInTime, {seconds});
 }
 
 std::string DifficultyText(const Verdict& verdict) {
   const puzzle::Difficulty& d = verdict.difficulty;
-  std::string text = "прогонов по линиям: " + std::to_string(d.lineSolves);
-  if (verdict.verdict == puzzle::Verdict::kUniqueLineSolvable) return text + ", перебор не нужен";
+  std::string text = WindowTextUtf8(MessageId::kLinePasses, {d.lineSolves});
+  if (verdict.verdict == puzzle::Verdict::kUniqueLineSolvable)
+    return text + WindowTextUtf8(MessageId::kNoSearchNeeded);
   // What the search beyond line logic did: probes of single cells, and branches refuted past them.
-  text += ", перебор: проб клеток " + std::to_string(d.probes);
-  if (d.searchNodes == 0) return text + ", ветвлений не понадобилось";
-  return text + ", отброшенных ветвлений " + std::to_string(d.searchNodes);
+  text += WindowTextUtf8(MessageId::kCellProbes, {d.probes});
+  if (d.searchNodes == 0) return text + WindowTextUtf8(MessageId::kNoBranches);
+  return text + WindowTextUtf8(MessageId::kBranchesRefuted, {d.searchNodes});
 }
 
 std::string QualityText(const Verdict& verdict) {
   std::string text;
   switch (verdict.grade) {
     case puzzle::Grade::kEasy:
-      text = "сложность: лёгкая\n";
+      text = WindowTextUtf8(MessageId::kGradeEasy) + "\n";
       break;
     case puzzle::Grade::kMedium:
-      text = "сложность: средняя\n";
+      text = WindowTextUtf8(MessageId::kGradeMedium) + "\n";
       break;
     case puzzle::Grade::kHard:
-      text = "сложность: трудная\n";
+      text = WindowTextUtf8(MessageId::kGradeHard) + "\n";
       break;
     case puzzle::Grade::kVeryHard:
-      text = "сложность: очень трудная\n";
+      text = WindowTextUtf8(MessageId::kGradeVeryHard) + "\n";
       break;
     case puzzle::Grade::kNone:
       break;
@@ -84,21 +88,20 @@ std::string QualityText(const Verdict& verdict) {
   const puzzle::QualityWarnings& w = verdict.warnings;
   char share[32];
   std::snprintf(share, sizeof share, "%.1f", 100.0 * w.filledShare);
-  if (w.fewFilled) text += "закрашено " + std::string(share) + " % клеток: меньше 10 %\n";
-  if (w.manyFilled) text += "закрашено " + std::string(share) + " % клеток: больше 80 %\n";
+  if (w.fewFilled) text += WindowTextUtf8(MessageId::kFewFilled, {share}) + "\n";
+  if (w.manyFilled) text += WindowTextUtf8(MessageId::kManyFilled, {share}) + "\n";
   std::string border;
-  auto add = [&](int count, const char* where) {
+  auto add = [&](int count, MessageId where) {
     if (!count) return;
-    border += (border.empty() ? "" : ", ") + std::string(where) + ": " + std::to_string(count);
+    border += (border.empty() ? "" : ", ") + WindowTextUtf8(where) + ": " + std::to_string(count);
   };
-  add(w.emptyTop, "сверху");
-  add(w.emptyBottom, "снизу");
-  add(w.emptyLeft, "слева");
-  add(w.emptyRight, "справа");
-  if (!border.empty()) text += "пустые линии по краям (" + border + ")\n";
+  add(w.emptyTop, MessageId::kEdgeTop);
+  add(w.emptyBottom, MessageId::kEdgeBottom);
+  add(w.emptyLeft, MessageId::kEdgeLeft);
+  add(w.emptyRight, MessageId::kEdgeRight);
+  if (!border.empty()) text += WindowTextUtf8(MessageId::kEmptyEdges, {border}) + "\n";
   if (!w.longRows.empty() || !w.longColumns.empty()) {
-    text += "подсказки длиннее, чем умещается у сетки: строк " + std::to_string(w.longRows.size()) +
-            ", столбцов " + std::to_string(w.longColumns.size()) + "\n";
+    text += WindowTextUtf8(MessageId::kLongClues, {w.longRows.size(), w.longColumns.size()}) + "\n";
   }
   if (!text.empty()) text.pop_back();
   return text;

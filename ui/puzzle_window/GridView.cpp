@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/puzzle_window/WindowText.h"
+
 namespace velmaro::ui {
 
 namespace {
@@ -509,11 +511,9 @@ void GridView::PaintClues(QPainter& painter, const QRect& area, int r0, int r1, 
 QStringList GridView::HoveredClues() const {
   if (hoverRow_ < 0 || hoverRow_ >= model_.Height() || hoverColumn_ < 0 || hoverColumn_ >= model_.Width())
     return {};
-  auto runs = [](const puzzle::Runs& r) {
-    return r.empty() ? QStringLiteral("0") : QString::fromStdString(puzzle::FormatRuns(r, " "));
-  };
-  return {QStringLiteral("строка %1: %2").arg(hoverRow_ + 1).arg(runs(model_.RowRuns(hoverRow_))),
-          QStringLiteral("столбец %1: %2").arg(hoverColumn_ + 1).arg(runs(model_.ColumnRuns(hoverColumn_)))};
+  auto runs = [](const puzzle::Runs& r) { return r.empty() ? std::string("0") : puzzle::FormatRuns(r, " "); };
+  return {WindowText(MessageId::kRowClues, {hoverRow_ + 1, runs(model_.RowRuns(hoverRow_))}),
+          WindowText(MessageId::kColumnClues, {hoverColumn_ + 1, runs(model_.ColumnRuns(hoverColumn_))})};
 }
 
 void GridView::PaintBand(QPainter& painter) {

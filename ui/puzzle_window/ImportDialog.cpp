@@ -21,6 +21,7 @@
 
 #include "files/PictureFiles.h"
 #include "puzzle/AutoThreshold.h"
+#include "ui/puzzle_window/WindowText.h"
 #include "widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
@@ -194,7 +195,7 @@ ImportPreview MakeImportPreview(const imaging::GreyPicture& picture, const imagi
 
 ImportDialog::ImportDialog(std::optional<Bitmap> picture, QWidget* parent) : QDialog(parent) {
   setObjectName("ImportDialog");
-  setWindowTitle(QStringLiteral("Из картинки"));
+  setWindowTitle(WindowText(MessageId::kImportTitle));
   crop = new CropView(this);
   preview = new GridPreview(this);
 
@@ -206,10 +207,10 @@ ImportDialog::ImportDialog(std::optional<Bitmap> picture, QWidget* parent) : QDi
     side->setRange(1, imaging::kMaxGridSide);
     side->setValue(30);
   }
-  keepProportions = new QCheckBox(QStringLiteral("Сохранять пропорции"), this);
+  keepProportions = new QCheckBox(WindowText(MessageId::kKeepProportions), this);
   keepProportions->setChecked(true);
   mode = new QComboBox(this);
-  mode->addItems({QStringLiteral("по яркости"), QStringLiteral("по линиям")});
+  mode->addItems({WindowText(MessageId::kByBrightness), WindowText(MessageId::kByLines)});
   share = new QDoubleSpinBox(this);
   share->setRange(0.01, 1.0);
   share->setSingleStep(0.05);
@@ -220,8 +221,8 @@ ImportDialog::ImportDialog(std::optional<Bitmap> picture, QWidget* parent) : QDi
   threshold->setRange(1, 255);
   threshold->setValue(127);
   thresholdValue = new QLabel(QStringLiteral("127"), this);
-  autoThreshold = new QCheckBox(QStringLiteral("авто"), this);
-  autoLevels = new QCheckBox(QStringLiteral("Автоконтраст"), this);
+  autoThreshold = new QCheckBox(WindowText(MessageId::kAutoThreshold), this);
+  autoLevels = new QCheckBox(WindowText(MessageId::kAutoLevels), this);
   gamma = new QDoubleSpinBox(this);
   gamma->setRange(imaging::kMinGamma, imaging::kMaxGamma);
   gamma->setSingleStep(0.1);
@@ -232,28 +233,28 @@ ImportDialog::ImportDialog(std::optional<Bitmap> picture, QWidget* parent) : QDi
   verdictLabel->setWordWrap(true);
   gradeLabel = new QLabel(this);
   gradeLabel->setWordWrap(true);
-  fileButton = new QPushButton(QStringLiteral("Файл…"), this);
-  doneButton = new QPushButton(QStringLiteral("Готово"), this);
+  fileButton = new QPushButton(WindowText(MessageId::kFileButton), this);
+  doneButton = new QPushButton(WindowText(MessageId::kDoneButton), this);
   doneButton->setObjectName("ImportDone");
   doneButton->setDefault(true);
-  cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+  cancelButton = new QPushButton(WindowText(MessageId::kCancelButton), this);
 
   auto* form = new QFormLayout;
   auto* size = new QHBoxLayout;
   size->addWidget(gridWidth);
   size->addWidget(new QLabel(QStringLiteral("×"), this));
   size->addWidget(gridHeight);
-  form->addRow(QStringLiteral("Размер сетки:"), size);
+  form->addRow(WindowText(MessageId::kGridSizeField), size);
   form->addRow(QString(), keepProportions);
-  form->addRow(QStringLiteral("Режим:"), mode);
-  form->addRow(QStringLiteral("Доля линии:"), share);
+  form->addRow(WindowText(MessageId::kModeField), mode);
+  form->addRow(WindowText(MessageId::kLineShareField), share);
   auto* cut = new QHBoxLayout;
   cut->addWidget(threshold, 1);
   cut->addWidget(thresholdValue);
   cut->addWidget(autoThreshold);
-  form->addRow(QStringLiteral("Порог:"), cut);
+  form->addRow(WindowText(MessageId::kThresholdField), cut);
   form->addRow(QString(), autoLevels);
-  form->addRow(QStringLiteral("Гамма:"), gamma);
+  form->addRow(WindowText(MessageId::kGammaField), gamma);
   auto* side = new QVBoxLayout;
   side->addWidget(fileButton, 0, Qt::AlignLeft);
   side->addLayout(form);
@@ -276,9 +277,7 @@ ImportDialog::ImportDialog(std::optional<Bitmap> picture, QWidget* parent) : QDi
     dialog->setObjectName("ImportFileDialog");
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters(
-        {QStringLiteral("Изображения (*.bmp *.jpg *.jpeg *.png *.gif *.webp *.tif *.tiff)"),
-         QStringLiteral("Все файлы (*)")});
+    dialog->setNameFilters({WindowText(MessageId::kPicturesFilter), WindowText(MessageId::kAllFilesFilter)});
     return dialog;
   });
 
@@ -387,11 +386,11 @@ void ImportDialog::SettingsChanged() {
   const std::uint64_t version = ++version_;
   doneButton->setEnabled(HasPicture());
   if (!HasPicture()) {
-    verdictLabel->setText(QStringLiteral("Выберите изображение."));
+    verdictLabel->setText(WindowText(MessageId::kChoosePicture));
     return;
   }
   previewing_ = true;
-  verdictLabel->setText(QStringLiteral("проверка идёт…"));
+  verdictLabel->setText(WindowText(MessageId::kChecking));
   work_.Start([this, version, grey = grey_, settings = Settings(), cut = Threshold()](
                   const std::atomic<bool>& cancel, const Background::Deliver& deliver) {
     try {
@@ -416,7 +415,8 @@ void ImportDialog::ShowPreview(std::uint64_t version, const ImportPreview& resul
   preview->SetGrid(result.result.grid);
   if (autoThreshold->isChecked()) thresholdValue->setText(QString::number(result.result.threshold));
   fillLabel->setText(
-      QStringLiteral("Заполнено: %1 %").arg(100.0 * result.result.grid.FilledShare(), 0, 'f', 1));
+      WindowText(MessageId::kImportFilled,
+                 {QString::number(100.0 * result.result.grid.FilledShare(), 'f', 1).toStdString()}));
   verdictLabel->setText(U(VerdictText(result.verdict)));
   // The grade and the quality warnings first, then what the solver had to do.
   const std::string quality = QualityText(result.verdict);
@@ -427,7 +427,7 @@ void ImportDialog::ShowPreview(std::uint64_t version, const ImportPreview& resul
 
 Importing::Importing(HelperHost& host) : QObject(&host.Widget()), window_(host) {
   setObjectName("Importing");
-  action = new QAction(QStringLiteral("Из &картинки…"), &host.Widget());
+  action = new QAction(WindowText(MessageId::kImportAction), &host.Widget());
   action->setObjectName("ImportPicture");
   host.PuzzleMenu()->insertAction(host.ApplyAction(), action);
   BindCall(action, &QAction::triggered, this, [this] { Run(); });

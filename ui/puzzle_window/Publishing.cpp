@@ -29,6 +29,7 @@
 #include "ui/puzzle_window/ElidedLabel.h"
 #include "ui/puzzle_window/PrintPreview.h"
 #include "ui/puzzle_window/PuzzleModel.h"
+#include "ui/puzzle_window/WindowText.h"
 #include "widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
@@ -48,21 +49,21 @@ QFileDialog* MakeDialog(QWidget* parent, const char* name, QFileDialog::AcceptMo
 
 // The export dialog's filters, in order, with what each writes.
 struct ExportKind {
-  const char* filter;
+  MessageId filter;
   const char* suffix;
   bool isSheet;
   sheet::SheetFormat sheetFormat;
   puzzle::PuzzleFormat puzzleFormat;
 };
 const ExportKind kExports[] = {
-    {"Лист для печати PDF (*.pdf)", "pdf", true, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kMatrix},
-    {"Лист для печати SVG (*.svg)", "svg", true, sheet::SheetFormat::kSvg, puzzle::PuzzleFormat::kMatrix},
-    {"Лист для печати PNG (*.png)", "png", true, sheet::SheetFormat::kPng, puzzle::PuzzleFormat::kMatrix},
-    {"Головоломка .non (*.non)", "non", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kNon},
-    {"Головоломка webpbn XML (*.xml)", "xml", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kXml},
-    {"Головоломка Olšák .g (*.g)", "g", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kG},
-    {"Код игры Pattern (*.sgt)", "sgt", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kSgt},
-    {"Решение PBM (*.pbm)", "pbm", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kPbm},
+    {MessageId::kExportPdfSheet, "pdf", true, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kMatrix},
+    {MessageId::kExportSvgSheet, "svg", true, sheet::SheetFormat::kSvg, puzzle::PuzzleFormat::kMatrix},
+    {MessageId::kExportPngSheet, "png", true, sheet::SheetFormat::kPng, puzzle::PuzzleFormat::kMatrix},
+    {MessageId::kExportNon, "non", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kNon},
+    {MessageId::kExportXml, "xml", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kXml},
+    {MessageId::kExportG, "g", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kG},
+    {MessageId::kExportSgt, "sgt", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kSgt},
+    {MessageId::kExportPbm, "pbm", false, sheet::SheetFormat::kPdf, puzzle::PuzzleFormat::kPbm},
 };
 
 constexpr int kPngDpi = 300;
@@ -76,11 +77,11 @@ Publishing::Publishing(PublishingHost host) : QObject(host.window), host_(std::m
     BindCall(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return a;
   };
-  open = action(QStringLiteral("&Открыть…"), "OpenPuzzle", &Publishing::Open);
+  open = action(WindowText(MessageId::kOpenPuzzleAction), "OpenPuzzle", &Publishing::Open);
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  print = action(QStringLiteral("П&ечать…"), "PrintSheet", &Publishing::Print);
+  print = action(WindowText(MessageId::kPrintAction), "PrintSheet", &Publishing::Print);
   print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  exportAs = action(QStringLiteral("&Экспорт…"), "ExportPuzzle", &Publishing::Export);
+  exportAs = action(WindowText(MessageId::kExportAction), "ExportPuzzle", &Publishing::Export);
   exportAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   for (QAction* a : {open, print, exportAs}) {
     a->setShortcutContext(Qt::WindowShortcut);
@@ -102,7 +103,7 @@ Publishing::Publishing(PublishingHost host) : QObject(host.window), host_(std::m
     row->setContentsMargins(0, 0, 0, 0);
     bar = new QProgressBar(widget);
     bar->setObjectName(QString::fromLatin1(name) + "Progress");
-    stop = new QPushButton(QStringLiteral("Стоп"), widget);
+    stop = new QPushButton(WindowText(MessageId::kStop), widget);
     stop->setObjectName(QString::fromLatin1(name) + "Stop");
     stop->setAutoDefault(false);  // Enter in the window must not stop it
     BindCall(stop, &QPushButton::clicked, this, [this, onStop] { (this->*onStop)(); });
@@ -113,26 +114,24 @@ Publishing::Publishing(PublishingHost host) : QObject(host.window), host_(std::m
     widget->hide();
     return widget;
   };
-  openBar = busyRow("Open", QStringLiteral("поиск решения…"), openProgress, openStop, &Publishing::StopOpen);
+  openBar = busyRow("Open", WindowText(MessageId::kSearchingSolution), openProgress, openStop,
+                    &Publishing::StopOpen);
   openProgress->setRange(0, 0);  // the solver tells nothing of how far it is
   exportBar =
-      busyRow("Export", QStringLiteral("сохранение…"), exportProgress, exportStop, &Publishing::StopExport);
+      busyRow("Export", WindowText(MessageId::kSaving), exportProgress, exportStop, &Publishing::StopExport);
   exportProgress->setRange(0, 2);  // the file made, then written
   if (host_.onGridEdited) {
-    host_.onGridEdited(this, [this] {
-      CancelOpen(QString::fromStdString(Message(MessageId::kOpenStoppedByEdit).In(Language::kRussian)));
-    });
+    host_.onGridEdited(this, [this] { CancelOpen(WindowText(MessageId::kOpenStoppedByEdit)); });
   }
 
   openDialog_.SetMaker([this] {
     return MakeDialog(host_.window, "OpenPuzzleDialog", QFileDialog::AcceptOpen,
-                      {QStringLiteral("Головоломки и матрицы (*.txt *.non *.xml *.g *.sgt *.pbm)"),
-                       QStringLiteral("Все файлы (*)")},
+                      {WindowText(MessageId::kPuzzleFilesFilter), WindowText(MessageId::kAllFilesFilter)},
                       QString());
   });
   exportDialog_.SetMaker([this] {
     QStringList filters;
-    for (const ExportKind& kind : kExports) filters << QString::fromUtf8(kind.filter);
+    for (const ExportKind& kind : kExports) filters << WindowText(kind.filter);
     return MakeDialog(host_.window, "ExportPuzzleDialog", QFileDialog::AcceptSave, filters,
                       QStringLiteral("pdf"));
   });
@@ -183,7 +182,7 @@ void Publishing::Open() {
   });
 }
 
-void Publishing::StopOpen() { CancelOpen(QStringLiteral("Открытие остановлено")); }
+void Publishing::StopOpen() { CancelOpen(WindowText(MessageId::kOpenStopped)); }
 
 void Publishing::CancelOpen(const QString& why) {
   if (!opening_) return;
@@ -208,7 +207,7 @@ void Publishing::Print() {
                     {sheet::FindPage("a4"), sheet::kDefaultCellMm, false, sheet::SheetLanguage::kRussian});
   auto* make = Module::Get(print::kModuleFile).FunctionNamed<print::PreviewFunction>(print::kPreviewEntry);
   const print::PreviewRequest request{
-      host_.window, layout.landscape, QStringLiteral("Головоломка"),
+      host_.window, layout.landscape, WindowText(MessageId::kPuzzleTitle),
       [this](QPagedPaintDevice& target) { RunGuarded([&] { PaintSheet(target); }); }};
   std::string error;
   const std::unique_ptr<QDialog> preview(make(request, error));
@@ -246,7 +245,7 @@ void Publishing::Export() {
   if (!choice) return;
   const int index = std::clamp(choice->filterIndex, 0, static_cast<int>(std::size(kExports)) - 1);
   const ExportKind& kind = kExports[index];
-  QString saved = QStringLiteral("Сохранено: %1").arg(choice->path);
+  QString saved = WindowText(MessageId::kSaved, {choice->path.toStdString()});
   std::function<std::string()> make;
   if (kind.isSheet) {
     // Drawn here, where Qt's painter and fonts live; a sheet is as large as a page holds, done in a
@@ -306,7 +305,7 @@ void Publishing::StopExport() {
   exportWork_.Cancel();
   ++exportRun_;
   EndExport();
-  host_.showStatus(QString::fromStdString(Message(MessageId::kExportStopped).In(Language::kRussian)));
+  host_.showStatus(WindowText(MessageId::kExportStopped));
 }
 
 void Publishing::EndExport() {

@@ -32,6 +32,7 @@
 #include "ui/puzzle_window/ImportDialog.h"
 #include "ui/puzzle_window/Publishing.h"
 #include "ui/puzzle_window/Repairing.h"
+#include "ui/puzzle_window/WindowText.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorGuard.h"
 
@@ -61,15 +62,13 @@ QSize ReducedSize(int width, int height, std::size_t cells) {
 // "около 6 мин", "около 2 ч".
 QString DurationText(std::chrono::seconds time) {
   const auto minutes = (time.count() + 59) / 60;
-  if (minutes < 120) return QStringLiteral("около %1 мин").arg(minutes);
-  return QStringLiteral("около %1 ч").arg((minutes + 30) / 60);
+  if (minutes < 120) return WindowText(MessageId::kAboutMinutes, {minutes});
+  return WindowText(MessageId::kAboutHours, {(minutes + 30) / 60});
 }
 
 QString CellText(const puzzle::Given& cell) {
-  return QStringLiteral("строка %1, столбец %2: %3")
-      .arg(cell.row + 1)
-      .arg(cell.column + 1)
-      .arg(cell.filled ? QStringLiteral("закрасить") : QStringLiteral("очистить"));
+  return WindowText(MessageId::kFixCell, {cell.row + 1, cell.column + 1,
+                                          Message(cell.filled ? MessageId::kFixFill : MessageId::kFixClear)});
 }
 
 }  // namespace
@@ -77,7 +76,7 @@ QString CellText(const puzzle::Given& cell) {
 PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
     : QDialog(parent), model_(std::move(grid)), host_(std::move(host)) {
   setObjectName("PuzzleWindow");
-  setWindowTitle(QStringLiteral("Головоломка"));
+  setWindowTitle(WindowText(MessageId::kPuzzleTitle));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
@@ -90,7 +89,7 @@ PuzzleWindow::PuzzleWindow(puzzle::Grid grid, PuzzleHost host, QWidget* parent)
   stillWorking_->setInterval(kStillWorkingMs);
   connect(stillWorking_, &QTimer::timeout, this, [this] {
     if (checking_) {
-      verdictLabel->setText(QStringLiteral("проверка идёт…"));
+      verdictLabel->setText(WindowText(MessageId::kChecking));
       difficultyLabel->clear();
     }
   });
@@ -156,32 +155,32 @@ void PuzzleWindow::BuildActions() {
     BindCall(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return a;
   };
-  apply_ = action(QStringLiteral("&Применить"), "Apply", &PuzzleWindow::Apply);
+  apply_ = action(WindowText(MessageId::kApplyAction), "Apply", &PuzzleWindow::Apply);
   apply_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-  close_ = new QAction(QStringLiteral("&Закрыть"), this);
+  close_ = new QAction(WindowText(MessageId::kCloseAction), this);
   close_->setObjectName("Close");
   close_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
   connect(close_, &QAction::triggered, this, &QDialog::reject);
-  undo_ = action(QStringLiteral("&Отменить"), "Undo", &PuzzleWindow::Undo);
+  undo_ = action(WindowText(MessageId::kUndoAction), "Undo", &PuzzleWindow::Undo);
   undo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-  redo_ = action(QStringLiteral("&Повторить"), "Redo", &PuzzleWindow::Redo);
+  redo_ = action(WindowText(MessageId::kRedoAction), "Redo", &PuzzleWindow::Redo);
   redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  zoomIn_ = new QAction(QStringLiteral("&Крупнее"), this);
+  zoomIn_ = new QAction(WindowText(MessageId::kZoomInAction), this);
   zoomIn_->setObjectName("ZoomIn");
   zoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-  zoomOut_ = new QAction(QStringLiteral("&Мельче"), this);
+  zoomOut_ = new QAction(WindowText(MessageId::kZoomOutAction), this);
   zoomOut_->setObjectName("ZoomOut");
   zoomOut_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus)});
-  fit_ = new QAction(QStringLiteral("По &размеру окна"), this);
+  fit_ = new QAction(WindowText(MessageId::kFitAction), this);
   fit_->setObjectName("Fit");
   fit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-  second_ = new QAction(QStringLiteral("&Второе решение"), this);
+  second_ = new QAction(WindowText(MessageId::kSecondSolutionAction), this);
   second_->setObjectName("SecondSolution");
   second_->setCheckable(true);
-  givens_ = action(QStringLiteral("&Подсказки"), "Givens", &PuzzleWindow::FindGivens);
-  fixes_ = action(QStringLiteral("&Исправления"), "Fixes", &PuzzleWindow::FindFixes);
-  threshold_ = action(QStringLiteral("Подобрать &порог"), "Threshold", &PuzzleWindow::SuggestThreshold);
-  solve_ = new QAction(QStringLiteral("Р&ешать"), this);
+  givens_ = action(WindowText(MessageId::kGivensAction), "Givens", &PuzzleWindow::FindGivens);
+  fixes_ = action(WindowText(MessageId::kFixesAction), "Fixes", &PuzzleWindow::FindFixes);
+  threshold_ = action(WindowText(MessageId::kThresholdAction), "Threshold", &PuzzleWindow::SuggestThreshold);
+  solve_ = new QAction(WindowText(MessageId::kSolveAction), this);
   solve_->setObjectName("Solve");
   solve_->setCheckable(true);
   solve_->setShortcut(QKeySequence(Qt::Key_F5));
@@ -206,21 +205,21 @@ void PuzzleWindow::BuildLayout() {
   connect(view_, &GridView::Hovered, this, &PuzzleWindow::ShowHovered);
 
   menuBar_ = new QMenuBar(this);
-  puzzleMenu_ = menuBar_->addMenu(QStringLiteral("&Головоломка"));
+  puzzleMenu_ = menuBar_->addMenu(WindowText(MessageId::kPuzzleMenu));
   puzzleMenu_->setObjectName("PuzzleMenu");
   puzzleMenu_->addAction(apply_);
   puzzleMenu_->addSeparator();
   puzzleMenu_->addAction(close_);
-  QMenu* edit = menuBar_->addMenu(QStringLiteral("&Правка"));
+  QMenu* edit = menuBar_->addMenu(WindowText(MessageId::kEditMenu));
   edit->addAction(undo_);
   edit->addAction(redo_);
-  QMenu* view = viewMenu_ = menuBar_->addMenu(QStringLiteral("&Вид"));
+  QMenu* view = viewMenu_ = menuBar_->addMenu(WindowText(MessageId::kViewMenu));
   view->addAction(zoomIn_);
   view->addAction(zoomOut_);
   view->addAction(fit_);
   view->addSeparator();
   view->addAction(second_);
-  QMenu* tools = checkMenu_ = menuBar_->addMenu(QStringLiteral("П&роверка"));
+  QMenu* tools = checkMenu_ = menuBar_->addMenu(WindowText(MessageId::kCheckMenu));
   tools->addAction(solve_);
   tools->addSeparator();
   tools->addAction(givens_);
@@ -259,11 +258,7 @@ void PuzzleWindow::BuildLayout() {
   legendLabel = new QLabel(side);
   legendLabel->setObjectName("Legend");
   legendLabel->setWordWrap(true);
-  legendLabel->setText(QStringLiteral(
-      "<span style='color:#dc1e1e'>&#x2715;</span> второе решение здесь другое &nbsp; "
-      "<span style='background:#ffdc78'>&nbsp;&nbsp;&nbsp;</span> логика по линиям не решает &nbsp; "
-      "<span style='color:#00a03c'>&#x25CF;</span> подсказка &nbsp; "
-      "<span style='color:#1e5aff'>&#x25A1;</span> исправление"));
+  legendLabel->setText(WindowText(MessageId::kLegend));
 
   // Fixes above, thresholds below, with a splitter between them: each shows as much as the user wants.
   fixesBox_ = new QWidget(side);
@@ -297,7 +292,7 @@ void PuzzleWindow::BuildLayout() {
   auto* thresholdRow = new QHBoxLayout;
   thresholdProgress = new QProgressBar(thresholdBox);
   thresholdProgress->setObjectName("ThresholdProgress");
-  thresholdStop = new QPushButton(QStringLiteral("Стоп"), thresholdBox);
+  thresholdStop = new QPushButton(WindowText(MessageId::kStop), thresholdBox);
   thresholdStop->setObjectName("ThresholdStop");
   thresholdStop->setEnabled(false);
   thresholdStop->setAutoDefault(false);  // Enter in the window must not stop a search
@@ -309,9 +304,10 @@ void PuzzleWindow::BuildLayout() {
   thresholdLabel->setWordWrap(true);
   thresholdTable = new QTableWidget(0, kFixColumn + 1, thresholdBox);
   thresholdTable->setObjectName("ThresholdTable");
-  thresholdTable->setHorizontalHeaderLabels({QStringLiteral("порог"), QStringLiteral("закрашено"),
-                                             QStringLiteral("вердикт"), QStringLiteral("подсказок"),
-                                             QStringLiteral("правок")});
+  thresholdTable->setHorizontalHeaderLabels(
+      {WindowText(MessageId::kThresholdColumn), WindowText(MessageId::kFilledColumn),
+       WindowText(MessageId::kVerdictColumn), WindowText(MessageId::kGivensColumn),
+       WindowText(MessageId::kChangesColumn)});
   thresholdTable->verticalHeader()->hide();
   thresholdTable->verticalHeader()->setDefaultSectionSize(thresholdTable->fontMetrics().height() + 4);
   thresholdTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -354,18 +350,15 @@ void PuzzleWindow::BuildLayout() {
   solvePanel_->setObjectName("SolvePanel");
   auto* solve = new QVBoxLayout(solvePanel_);
   solve->setContentsMargins(0, 0, 0, 0);
-  auto* solveTitle =
-      new QLabel(QStringLiteral("Решение: левая кнопка закрашивает, правая ставит точку (пусто), "
-                                "средняя или второй щелчок очищает."),
-                 solvePanel_);
+  auto* solveTitle = new QLabel(WindowText(MessageId::kSolveHowTo), solvePanel_);
   solveTitle->setWordWrap(true);
   solveTime = new QLabel(solvePanel_);
   solveTime->setObjectName("SolveTime");
   solveTime->setFont(bold);
-  checkButton = new QPushButton(QStringLiteral("Про&верить"), solvePanel_);
+  checkButton = new QPushButton(WindowText(MessageId::kCheckPlayerButton), solvePanel_);
   checkButton->setObjectName("CheckPlayer");
   checkButton->setAutoDefault(false);
-  hintButton = new QPushButton(QStringLiteral("Подс&казка"), solvePanel_);
+  hintButton = new QPushButton(WindowText(MessageId::kHintButton), solvePanel_);
   hintButton->setObjectName("Hint");
   hintButton->setAutoDefault(false);
   BindCall(checkButton, &QPushButton::clicked, this, [this] { CheckPlayer(); });
@@ -419,8 +412,8 @@ void PuzzleWindow::UpdateActions() {
   if (solving) second_->setEnabled(false);
   threshold_->setEnabled(!solving && !suggesting_ && host_.picture && host_.picture().has_value());
   solve_->setEnabled(!searchingSolution_);
-  QString title = model_.Modified() ? QStringLiteral("Головоломка *") : QStringLiteral("Головоломка");
-  if (solving) title += solving_->Solved() ? QStringLiteral(" — решено") : QStringLiteral(" — решаем");
+  QString title = WindowText(model_.Modified() ? MessageId::kTitleModified : MessageId::kPuzzleTitle);
+  if (solving) title += WindowText(solving_->Solved() ? MessageId::kTitleSolved : MessageId::kTitleSolving);
   setWindowTitle(title);
 }
 
@@ -547,7 +540,7 @@ void PuzzleWindow::Apply() {
   host_.apply(model_.MatrixText());
   model_.MarkApplied();
   UpdateActions();
-  statusLabel->setText(QStringLiteral("Сетка записана в матрицу."));
+  statusLabel->setText(WindowText(MessageId::kApplied));
 }
 
 void PuzzleWindow::ShowChosenThreshold() {
@@ -559,7 +552,7 @@ void PuzzleWindow::ShowChosenThreshold() {
 
 void PuzzleWindow::FindGivens() {
   findingGivens_ = true;
-  givensLabel->setText(QStringLiteral("подсказки ищутся…"));
+  givensLabel->setText(WindowText(MessageId::kGivensSearching));
   OnWorker(
       givensWork_,
       [](const puzzle::Grid& grid, const std::atomic<bool>& cancel) {
@@ -577,12 +570,12 @@ void PuzzleWindow::ShowGivens(std::uint64_t version, const puzzle::CheckResult& 
   if (version != model_.Version()) return;
   findingGivens_ = false;
   if (result.verdict == puzzle::Verdict::kUniqueLineSolvable) {
-    givensLabel->setText(QStringLiteral("подсказки не нужны"));
+    givensLabel->setText(WindowText(MessageId::kGivensNotNeeded));
   } else if (!result.givensFound) {
-    givensLabel->setText(QStringLiteral("подсказки не найдены за %1 с").arg(kCheckTimeout.count()));
+    givensLabel->setText(WindowText(MessageId::kGivensNotFound, {kCheckTimeout.count()}));
   } else {
     model_.SetGivens(version, result.givens);
-    givensLabel->setText(QStringLiteral("подсказок: %1 (отмечены зелёным)").arg(result.givens.size()));
+    givensLabel->setText(WindowText(MessageId::kGivensFound, {result.givens.size()}));
   }
   view_->viewport()->update();
   emit GivensShown();
@@ -604,7 +597,7 @@ void PuzzleWindow::FindFixes() {
   findingFixes_ = true;
   fixList_.clear();
   fixesList->clear();
-  fixesLabel->setText(QStringLiteral("исправления ищутся…"));
+  fixesLabel->setText(WindowText(MessageId::kFixesSearching));
   OnWorker(
       fixesWork_,
       [](const puzzle::Grid& grid, const std::atomic<bool>& cancel) {
@@ -626,13 +619,12 @@ void PuzzleWindow::ShowFixes(std::uint64_t version, const puzzle::FixSearch& sea
     fixesList->addItem(cells.join(QStringLiteral("; ")));
   }
   if (search.verdict == puzzle::Verdict::kUniqueLineSolvable) {
-    fixesLabel->setText(QStringLiteral("исправлять нечего"));
+    fixesLabel->setText(WindowText(MessageId::kNothingToFix));
   } else if (fixList_.empty()) {
-    fixesLabel->setText(search.complete
-                            ? QStringLiteral("одной или двумя клетками не исправить")
-                            : QStringLiteral("исправлений не найдено за %1 с").arg(kCheckTimeout.count()));
+    fixesLabel->setText(search.complete ? WindowText(MessageId::kNoFixOfTwoCells)
+                                        : WindowText(MessageId::kFixesNotFound, {kCheckTimeout.count()}));
   } else {
-    fixesLabel->setText(QStringLiteral("исправления (наведите — покажет, щёлкните — применит):"));
+    fixesLabel->setText(WindowText(MessageId::kFixesFound));
   }
   emit FixesShown();
 }
@@ -653,18 +645,13 @@ void PuzzleWindow::SuggestThreshold() {
     // Half the cells take a quarter of the time: a reduced copy is done in a quarter of a minute.
     const QSize small = ReducedSize(picture->Width(), picture->Height(), suggestCellLimit_ / 2);
     const QLocale russian(QLocale::Russian);
-    const QString text = QStringLiteral(
-                             "Картинка %1 × %2 велика (клеток: %3): подбор порога займёт %4.\n\n"
-                             "Подобрать порог на уменьшенной копии %5 × %6? Это займёт меньше минуты; порог, "
-                             "выбранный в таблице, создаст матрицу полного размера.")
-                             .arg(picture->Width())
-                             .arg(picture->Height())
-                             .arg(russian.toString(static_cast<qulonglong>(cells)))
-                             .arg(DurationText(puzzle::SuggestTime(cells, UsableCores(), kCheckTimeout)))
-                             .arg(small.width())
-                             .arg(small.height());
-    switch (Dialogs().Question(QStringLiteral("Подобрать порог"), text, QStringLiteral("Уменьшенная копия"),
-                               QStringLiteral("Продолжить"))) {
+    const QString text = WindowText(
+        MessageId::kSuggestLarge,
+        {picture->Width(), picture->Height(), russian.toString(static_cast<qulonglong>(cells)).toStdString(),
+         DurationText(puzzle::SuggestTime(cells, UsableCores(), kCheckTimeout)).toStdString(), small.width(),
+         small.height()});
+    switch (Dialogs().Question(WindowText(MessageId::kSuggestTitle), text,
+                               WindowText(MessageId::kReducedCopy), WindowText(MessageId::kGoOn))) {
       case Answer::Yes:
         reduced = small;
         break;
@@ -683,11 +670,9 @@ void PuzzleWindow::SuggestThreshold() {
   thresholdProgress->show();
   thresholdStop->show();
   thresholdStop->setEnabled(true);
-  thresholdLabel->setText(reduced.isEmpty()
-                              ? QStringLiteral("пороги проверяются…")
-                              : QStringLiteral("пороги проверяются на уменьшенной копии %1 × %2…")
-                                    .arg(reduced.width())
-                                    .arg(reduced.height()));
+  thresholdLabel->setText(reduced.isEmpty() ? WindowText(MessageId::kThresholdsChecking)
+                                            : WindowText(MessageId::kThresholdsCheckingReduced,
+                                                         {reduced.width(), reduced.height()}));
   thresholdTable->show();
   UpdateActions();
   const std::uint64_t run = ++suggestRun_;
@@ -781,7 +766,7 @@ void PuzzleWindow::ShowSuggestion(const puzzle::Suggestion& suggestion) {
     thresholdProgress->hide();
     thresholdStop->hide();
     thresholdTable->hide();
-    thresholdLabel->setText(QStringLiteral("подбор порога остановлен"));
+    thresholdLabel->setText(WindowText(MessageId::kSuggestStopped));
     UpdateActions();
     emit SuggestShown();
     return;
@@ -812,13 +797,10 @@ void PuzzleWindow::ShowSuggestion(const puzzle::Suggestion& suggestion) {
     if (suggested) chosenRow = i;
   }
   thresholdTable->resizeColumnsToContents();
-  QString found = chosenRow >= 0
-                      ? QStringLiteral("предложен порог %1 (выделен жирным)").arg(suggestion.chosen)
-                      : QStringLiteral("ни один порог не даёт хорошей головоломки");
+  QString found = chosenRow >= 0 ? WindowText(MessageId::kThresholdSuggested, {suggestion.chosen})
+                                 : WindowText(MessageId::kNoGoodThreshold);
   if (!suggestReduced_.isEmpty()) {
-    found += QStringLiteral("; пороги подобраны на уменьшенной копии %1 × %2")
-                 .arg(suggestReduced_.width())
-                 .arg(suggestReduced_.height());
+    found += WindowText(MessageId::kSuggestedOnReduced, {suggestReduced_.width(), suggestReduced_.height()});
   }
   thresholdLabel->setText(found);
   if (chosenRow >= 0) {
@@ -885,19 +867,17 @@ void PuzzleWindow::ChooseThreshold(int threshold) {
   GridChanged();
   view_->FitToWindow();
   if (view_->CellSize() > 24) view_->SetCellSize(24);
-  statusLabel->setText(
-      QStringLiteral("Порог %1: матрица создана заново и показана здесь (Ctrl+Z вернёт прежнюю сетку).")
-          .arg(threshold));
+  statusLabel->setText(WindowText(MessageId::kThresholdChosen, {threshold}));
 }
 
 void PuzzleWindow::ShowHovered(int row, int column) {
   // The clues of these lines are beside the grid, or in the band above it when they do not fit there.
-  if (row >= 0) statusLabel->setText(QStringLiteral("строка %1, столбец %2").arg(row + 1).arg(column + 1));
+  if (row >= 0) statusLabel->setText(WindowText(MessageId::kHoveredCell, {row + 1, column + 1}));
 }
 
 void PuzzleWindow::SearchingSolution(bool on) {
   searchingSolution_ = on;
-  const QString waits = U(Message(MessageId::kSolveAfterSearch).In(Language::kRussian));
+  const QString waits = WindowText(MessageId::kSolveAfterSearch);
   // The file opened replaces the puzzle, as one that holds its solution does at once; solving waits for
   // the solution, so that its arrival never throws the player's moves away.
   if (on) {
@@ -912,7 +892,7 @@ void PuzzleWindow::SetSolving(bool on) {
   if (on == IsSolving()) return;
   if (on && searchingSolution_) {
     solve_->setChecked(false);
-    statusLabel->setText(U(Message(MessageId::kSolveAfterSearch).In(Language::kRussian)));
+    statusLabel->setText(WindowText(MessageId::kSolveAfterSearch));
     return;
   }
   if (solve_->isChecked() != on) solve_->setChecked(on);
@@ -944,7 +924,7 @@ void PuzzleWindow::Played() {
   ShowSolveTime();
   if (solving_->Solved()) {
     solveClock_->stop();
-    solveText->setText(QStringLiteral("Решено! Все строки и столбцы сходятся с подсказками."));
+    solveText->setText(WindowText(MessageId::kSolvedAll));
     emit Solved();
   } else {
     if (!solveClock_->isActive()) solveClock_->start();
@@ -959,7 +939,7 @@ void PuzzleWindow::ShowSolveTime() {
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(solving_->Elapsed()).count();
   solveTime->setText(QStringLiteral("%1 %2:%3")
-                         .arg(solving_->Solved() ? QStringLiteral("решено за") : QStringLiteral("время"))
+                         .arg(WindowText(solving_->Solved() ? MessageId::kSolvedIn : MessageId::kSolvingTime))
                          .arg(seconds / 60)
                          .arg(seconds % 60, 2, 10, QLatin1Char('0')));
 }
@@ -967,9 +947,8 @@ void PuzzleWindow::ShowSolveTime() {
 void PuzzleWindow::CheckPlayer() {
   if (!solving_) return;
   std::vector<int> wrong = solving_->WrongCells();
-  solveText->setText(wrong.empty()
-                         ? QStringLiteral("Ошибок нет.")
-                         : QStringLiteral("Неверных клеток: %1 (отмечены красным).").arg(wrong.size()));
+  solveText->setText(wrong.empty() ? WindowText(MessageId::kNoWrongCells)
+                                   : WindowText(MessageId::kWrongCells, {wrong.size()}));
   view_->SetWrong(std::move(wrong));
 }
 
@@ -984,18 +963,14 @@ void PuzzleWindow::Hint() {
   }
   const std::optional<SolveModel::Hint> hint = solving_->FindHint();
   const auto lineName = [](const SolveModel::Hint& h) {
-    return (h.isRow ? QStringLiteral("строке %1") : QStringLiteral("столбце %1")).arg(h.line + 1);
+    return Message(h.isRow ? MessageId::kInRow : MessageId::kInColumn, {h.line + 1});
   };
   if (!hint) {
-    solveText->setText(QStringLiteral("Логика по линиям дальше не ведёт: нужен перебор."));
+    solveText->setText(WindowText(MessageId::kHintNeedsSearch));
   } else if (hint->contradiction) {
-    solveText->setText(
-        QStringLiteral("В %1 клетки противоречат подсказке: нажмите «Проверить».").arg(lineName(*hint)));
+    solveText->setText(WindowText(MessageId::kHintContradiction, {lineName(*hint)}));
   } else {
-    solveText->setText(QStringLiteral("В %1 решаются ещё клеток: %2 (показаны синим). «Подсказка» ещё раз "
-                                      "поставит их.")
-                           .arg(lineName(*hint))
-                           .arg(hint->cells.size()));
+    solveText->setText(WindowText(MessageId::kHintCells, {lineName(*hint), hint->cells.size()}));
     pendingHint_ = hint;
   }
   view_->SetHint(hint);
@@ -1003,8 +978,7 @@ void PuzzleWindow::Hint() {
 
 bool PuzzleWindow::MayClose() {
   if (!model_.Modified()) return true;
-  switch (
-      Dialogs().Question(QStringLiteral("Головоломка"), QStringLiteral("Применить изменения к матрице?"))) {
+  switch (Dialogs().Question(WindowText(MessageId::kPuzzleTitle), WindowText(MessageId::kApplyChanges))) {
     case Answer::Yes:
       Apply();
       return true;

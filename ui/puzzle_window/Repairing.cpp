@@ -15,6 +15,7 @@
 #include "system/Cores.h"
 #include "ui/puzzle_window/GridView.h"
 #include "ui/puzzle_window/PuzzleModel.h"
+#include "ui/puzzle_window/WindowText.h"
 #include "widgets/ErrorGuard.h"
 
 namespace velmaro::ui {
@@ -27,23 +28,23 @@ constexpr int kMapRedrawMs = 100;
 constexpr std::size_t kMapCells = std::size_t{1} << 16;
 
 QString StepsText(std::int64_t open, int changes) {
-  return QStringLiteral("открыто клеток: %1, изменено: %2").arg(open).arg(changes);
+  return WindowText(MessageId::kRepairSteps, {open, changes});
 }
 
 }  // namespace
 
 Repairing::Repairing(HelperHost& host) : QObject(&host.Widget()), window_(host) {
   QWidget& window = host.Widget();
-  repair = new QAction(QStringLiteral("&Сделать решаемой"), &window);
+  repair = new QAction(WindowText(MessageId::kRepairAction), &window);
   repair->setObjectName("Repair");
   repair->setShortcut(QKeySequence(Qt::Key_F10));
   repair->setShortcutContext(Qt::WindowShortcut);
   window.addAction(repair);
   BindCall(repair, &QAction::triggered, this, [this] { Start(); });
-  undoRepair = new QAction(QStringLiteral("О&тменить исправление"), &window);
+  undoRepair = new QAction(WindowText(MessageId::kUndoRepairAction), &window);
   undoRepair->setObjectName("UndoRepair");
   BindCall(undoRepair, &QAction::triggered, this, [this] { UndoRepair(); });
-  map = new QAction(QStringLiteral("Карта &исправлений"), &window);
+  map = new QAction(WindowText(MessageId::kRepairMapAction), &window);
   map->setObjectName("RepairMap");
   map->setCheckable(true);
   map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -61,7 +62,7 @@ Repairing::Repairing(HelperHost& host) : QObject(&host.Widget()), window_(host) 
   auto* row = new QHBoxLayout;
   progress = new QProgressBar(&window);
   progress->setObjectName("RepairProgress");
-  stop = new QPushButton(QStringLiteral("Стоп"), &window);
+  stop = new QPushButton(WindowText(MessageId::kStop), &window);
   stop->setObjectName("RepairStop");
   stop->setAutoDefault(false);  // Enter in the window must not stop a repair
   BindCall(stop, &QPushButton::clicked, this, [this] { Stop(); });
@@ -125,7 +126,7 @@ void Repairing::Start() {
   progress->show();
   stop->show();
   stop->setEnabled(true);
-  text->setText(QStringLiteral("исправление идёт…"));
+  text->setText(WindowText(MessageId::kRepairing));
   UpdateActions();
   const std::uint64_t version = model.Version();
   const std::uint64_t run = ++run_;
@@ -175,15 +176,14 @@ void Repairing::Show(std::uint64_t version, const puzzle::RepairResult& result) 
   PuzzleModel& model = window_.Model();
   if (version != model.Version()) {
     // The grid changed meanwhile: the result belongs to another one.
-    text->setText(QStringLiteral("исправление прервано правкой"));
+    text->setText(WindowText(MessageId::kRepairEdited));
   } else if (result.stop == puzzle::RepairStop::kCancelled) {
-    text->setText(QStringLiteral("исправление остановлено"));
+    text->setText(WindowText(MessageId::kRepairStopped));
   } else if (!result.Good()) {
-    text->setText(result.stop == puzzle::RepairStop::kNone
-                      ? QStringLiteral("не исправить: ни одна или две клетки больше не помогают")
-                      : QStringLiteral("не исправлено за отведённое время или число клеток"));
+    text->setText(result.stop == puzzle::RepairStop::kNone ? WindowText(MessageId::kRepairNoCellHelps)
+                                                           : WindowText(MessageId::kRepairOutOfLimits));
   } else if (result.changes.empty()) {
-    text->setText(QStringLiteral("исправлять нечего"));
+    text->setText(WindowText(MessageId::kNothingToFix));
   } else {
     // Each step is an edit of its own: Ctrl+Z takes back the last, "Отменить исправление" all of them.
     revisions_ = {model.Revision()};
@@ -193,12 +193,11 @@ void Repairing::Show(std::uint64_t version, const puzzle::RepairResult& result) 
     window_.GridChanged();
     window_.View()->SetPreview(result.changes);  // the changed cells, marked until the next edit
     const QString cost = result.pictureCosts
-                             ? QStringLiteral(", средняя заметность %1").arg(result.MeanCost(), 0, 'f', 1)
+                             ? WindowText(MessageId::kRepairMeanCost,
+                                          {QString::number(result.MeanCost(), 'f', 1).toStdString()})
                              : QString();
-    text->setText(QStringLiteral("изменено клеток: %1 за шагов: %2%3")
-                      .arg(result.changes.size())
-                      .arg(result.steps.size())
-                      .arg(cost));
+    text->setText(
+        WindowText(MessageId::kRepairDone, {result.changes.size(), result.steps.size(), cost.toStdString()}));
   }
   UpdateActions();
   emit RepairShown();
