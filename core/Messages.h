@@ -1,6 +1,7 @@
 #pragma once
 // The faults of the puzzle and sheet code as an id and its values, worded where they are shown: the
-// command line in English, the windows in Russian. Each id has one text in each language's table
+// command line in English, the windows in Russian; and the puzzle window's own texts, so that each is
+// written once. Each id has one text in each language's table
 // (Messages.cpp); "{N}" stands for the N-th value, and "{N|one|few|many}" for the number with the
 // Russian form of the word that agrees with it.
 #include <memory>

@@ -883,6 +883,8 @@ void PuzzleWindow::SearchingSolution(bool on) {
   if (on) {
     SetSolving(false);
     statusLabel->setText(waits);
+  } else if (statusLabel->text() == waits) {
+    statusLabel->clear();  // no longer true
   }
   solve_->setToolTip(on ? waits : QString());
   UpdateActions();

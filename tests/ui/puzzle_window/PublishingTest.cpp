@@ -194,6 +194,7 @@ TEST_F(PublishingTest, SolvingWaitsForTheSolutionOfAnOpenedFile) {
     const puzzle::Grid solution = puzzle::Grid::FromRows({"111", "100"});
     ASSERT_EQ(w.Model().Grid(), solution);
     EXPECT_TRUE(w.solve_->isEnabled());
+    EXPECT_NE(w.statusLabel->text(), waits);
     QTest::keyClick(&w, Qt::Key_F5);
     ASSERT_TRUE(w.IsSolving());
     QTest::mouseClick(w.View()->viewport(), Qt::LeftButton, {}, w.View()->CellCentre(0, 0));
