@@ -36,7 +36,7 @@ std::string VerdictText(const Verdict& verdict);
 // "прогонов по линиям: 76, перебор не нужен", or what the search did: "прогонов по линиям: 76, перебор:
 // проб клеток 12, ветвлений не понадобилось".
 std::string DifficultyText(const Verdict& verdict);
-// "сложность: лёгкая" and one line per warning ("закрашено 4,2 % клеток: меньше 10 %", ...); "" for none.
+// "сложность: лёгкая" and one line per warning ("закрашено 4.2 % клеток: меньше 10 %", ...); "" for none.
 std::string QualityText(const Verdict& verdict);
 
 }  // namespace velmaro::ui
