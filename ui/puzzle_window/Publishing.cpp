@@ -270,39 +270,44 @@ void Publishing::Export() {
   exportProgress->setValue(0);
   exportBar->show();
   const std::uint64_t run = ++exportRun_;
-  exportWork_.Start([this, run, make = std::move(make), path = choice->path.toStdString(), saved](
-                        const std::atomic<bool>& cancel, const Background::Deliver& deliver) {
-    std::exception_ptr error;
-    bool written = false;
-    try {
-      const std::string bytes = make();
-      deliver([this, run] {
-        if (run == exportRun_) exportProgress->setValue(1);
+  // Only Стоп ends a save: closing the window lets it finish, so that the file asked for is not lost.
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  exportStopped_ = stopped;
+  exportWork_.Start(
+      [this, run, make = std::move(make), path = choice->path.toStdString(), saved,
+       stopped = std::move(stopped)](const std::atomic<bool>&, const Background::Deliver& deliver) {
+        const std::atomic<bool>& cancel = *stopped;
+        std::exception_ptr error;
+        bool written = false;
+        try {
+          const std::string bytes = make();
+          deliver([this, run] {
+            if (run == exportRun_) exportProgress->setValue(1);
+          });
+          // Stopped before the file is replaced, the old one stays as it was.
+          if (cancel) return;
+          PendingFile file(path);
+          file.Write(bytes);
+          if (cancel) return;
+          file.Commit();
+          written = true;
+        } catch (...) {
+          if (cancel) return;
+          error = std::current_exception();
+        }
+        deliver([this, run, written, error, saved] {
+          // Saved after all, when Стоп came too late: the status line says so.
+          if (written) host_.showStatus(saved);
+          if (run != exportRun_) return;
+          EndExport();
+          if (error) RunGuarded([&] { std::rethrow_exception(error); });
+        });
       });
-      // Stopped before the file is replaced, the old one stays as it was.
-      if (cancel) return;
-      PendingFile file(path);
-      file.Write(bytes);
-      if (cancel) return;
-      file.Commit();
-      written = true;
-    } catch (...) {
-      if (cancel) return;
-      error = std::current_exception();
-    }
-    deliver([this, run, written, error, saved] {
-      // Saved after all, when Стоп came too late: the status line says so.
-      if (written) host_.showStatus(saved);
-      if (run != exportRun_) return;
-      EndExport();
-      if (error) RunGuarded([&] { std::rethrow_exception(error); });
-    });
-  });
 }
 
 void Publishing::StopExport() {
   if (!exporting_) return;
-  exportWork_.Cancel();
+  if (exportStopped_) *exportStopped_ = true;
   ++exportRun_;
   EndExport();
   host_.showStatus(WindowText(MessageId::kExportStopped));

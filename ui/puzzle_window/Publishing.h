@@ -7,8 +7,10 @@
 // the search too, so that the solution never replaces the maker's edit.
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "puzzle/Grid.h"
@@ -85,7 +87,8 @@ class Publishing : public QObject {
   bool opening_ = false;
   std::uint64_t openRun_ = 0;  // the search whose solution is awaited
   bool exporting_ = false;
-  std::uint64_t exportRun_ = 0;  // the save whose end is awaited
+  std::uint64_t exportRun_ = 0;                       // the save whose end is awaited
+  std::shared_ptr<std::atomic<bool>> exportStopped_;  // Стоп of that save
   Background openWork_{this}, exportWork_{this};
 };
 

@@ -278,6 +278,26 @@ TEST_F(PublishingTest, ExportSavesOnAWorkerAndStopKeepsTheOldFile) {
   });
 }
 
+// Closing the window is not Стоп: a save already asked for still replaces the file, so that closing
+// right after Экспорт… never loses it. The worker is held until the window is gone.
+TEST_F(PublishingTest, ClosingTheWindowDuringAnExportStillSavesTheFile) {
+  WriteBytes(dir + "/p.non", {'o', 'l', 'd'});
+  std::unique_ptr<HeldWorkers> held;
+  Open("110\r\n011\r\n", [&](ui::PuzzleWindow& w, ui::Publishing& p) {
+    ASSERT_TRUE(WaitUntil([&] { return !w.Working(); }));
+    held = std::make_unique<HeldWorkers>();
+    dialogs.fileAnswers.push_back(ui::FileChoice{QString::fromStdString(dir + "/p.non"), 3});
+    p.exportAs->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return held->Held() >= 1; }));
+    w.reject();
+  });
+  ASSERT_TRUE(held);
+  held.reset();
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(dir + "/p.non") != "old"; }, 5000)) << "the save was dropped";
+  EXPECT_EQ(ReadFile(dir + "/p.non").substr(0, 8), "width 3\n");
+  EXPECT_TRUE(dialogs.appErrors.empty());
+}
+
 TEST_F(PublishingTest, ASheetThatFitsNoPageIsRefusedInRussian) {
   std::string huge;
   for (int y = 0; y < 130; ++y) huge += std::string(130, '1') + "\r\n";
