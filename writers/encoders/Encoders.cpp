@@ -25,7 +25,14 @@ struct PngState {
 
 void PngWrite(png_structp png, png_bytep data, png_size_t size) {
   auto* state = static_cast<PngState*>(png_get_io_ptr(png));
-  state->bytes.insert(state->bytes.end(), data, data + size);
+  // No exception may unwind through libpng's frames: a failed growth becomes libpng's own error.
+  bool grown = true;
+  try {
+    state->bytes.insert(state->bytes.end(), data, data + size);
+  } catch (...) {
+    grown = false;
+  }
+  if (!grown) png_error(png, "out of memory");
 }
 
 void PngFlush(png_structp) {}
@@ -80,7 +87,15 @@ tmsize_t TiffRead(thandle_t handle, void* into, tmsize_t size) {
 tmsize_t TiffWrite(thandle_t handle, void* from, tmsize_t size) {
   auto* b = static_cast<TiffBuffer*>(handle);
   const toff_t end = b->at + static_cast<toff_t>(size);
-  if (end > b->bytes.size()) b->bytes.resize(end);
+  if (end > b->bytes.size()) {
+    // As for libpng: a failed growth is a short write, which libtiff reports as its error.
+    try {
+      b->bytes.resize(end);
+    } catch (...) {
+      if (!b->message[0]) std::snprintf(b->message, sizeof b->message, "out of memory");
+      return 0;
+    }
+  }
   std::memcpy(b->bytes.data() + b->at, from, static_cast<std::size_t>(size));
   b->at = end;
   return size;
