@@ -32,6 +32,18 @@ bool IsJpegContent(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
+// Up to into.size() bytes of `fd` at `offset`, fewer only at the end of the file or on an error.
+std::size_t ReadFully(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const ssize_t n = ::pread(fd, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 // A regular file of a picture's size, open, with its size; -1 for anything else.
 int OpenRegularPicture(const std::string& path, std::uint64_t& size) {
   // Anything else is not even opened: opening a FIFO to look at it would take the place of the reader
@@ -59,14 +71,7 @@ auto WithBitmapInPlace(const std::string& path, const Use& use)
   if (fd < 0) return std::nullopt;
   const DescriptorCloser closer(fd);
   const RowReader readAt = [fd](std::uint64_t offset, std::span<std::uint8_t> into) {
-    for (std::size_t done = 0; done < into.size();) {
-      const ssize_t n =
-          ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return ReadFully(fd, offset, into) == into.size();
   };
   std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBitmapHeadBytes)));
   if (!readAt(0, head) || !IsBitmapContent(head)) return std::nullopt;
@@ -148,7 +153,7 @@ int OpenJpegInPlace(const std::string& path) {
   std::uint64_t size = 0;
   const int fd = OpenRegularPicture(path, size);
   std::uint8_t first[2] = {};
-  if (fd >= 0 && (::pread(fd, first, 2, 0) != 2 || !IsJpegContent(first))) {
+  if (fd >= 0 && (ReadFully(fd, 0, first) != 2 || !IsJpegContent(first))) {
     ::close(fd);
     return -1;
   }
@@ -159,14 +164,7 @@ PictureFileInPlace::PictureFileInPlace(const std::string& path) {
   fd_ = OpenRegularPicture(path, size_);
   if (fd_ < 0) return;
   head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeadBytes)));
-  std::size_t got = 0;
-  while (got < head_.size()) {
-    const ssize_t n = ::pread(fd_, head_.data() + got, head_.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  head_.resize(got);
+  head_.resize(ReadFully(fd_, 0, head_));
 }
 
 PictureFileInPlace::~PictureFileInPlace() {
@@ -182,12 +180,7 @@ std::size_t PictureFileInPlace::ReadAt(std::uint64_t offset, std::span<std::uint
     std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(offset), got, into.begin());
   }
   // A head shorter than its room is the whole file.
-  while (got < into.size() && head_.size() == kHeadBytes) {
-    const ssize_t n = ::pread(fd_, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  if (got < into.size() && head_.size() == kHeadBytes) got += ReadFully(fd_, offset + got, into.subspan(got));
   return got;
 }
 
